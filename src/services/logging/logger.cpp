@@ -46,14 +46,19 @@ public:
 
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
-        if (t_currentEvent) {
-            sink_->Emit(*t_currentEvent);
-            return;
+        // A failing sink loses this event only; the writer and the other sinks carry on.
+        try {
+            if (t_currentEvent) {
+                sink_->Emit(*t_currentEvent);
+                return;
+            }
+            // A message that entered through spdlog directly: its text is the whole message.
+            LogEvent e =
+                LogEvent::FromText(FromSpdlog(msg.level), std::string_view(msg.payload.data(), msg.payload.size()));
+            e.timestamp = msg.time;
+            sink_->Emit(e);
+        } catch (...) {
         }
-        // A message that entered through spdlog directly: its text is the whole message.
-        LogEvent e = LogEvent::FromText(FromSpdlog(msg.level), std::string_view(msg.payload.data(), msg.payload.size()));
-        e.timestamp = msg.time;
-        sink_->Emit(e);
     }
     void flush_() override {}
 
@@ -145,7 +150,7 @@ std::shared_ptr<Logger> LoggerConfiguration::CreateLogger() const {
     impl->logger = std::make_shared<spdlog::logger>("keepvale", sinks.begin(), sinks.end());
     impl->logger->set_level(ToSpdlog(minimumLevel_));
     impl->logger->flush_on(spdlog::level::trace);
-    // A throwing sink must not take the writer down; the event is dropped.
+    // Errors inside spdlog itself are dropped rather than printed or thrown.
     impl->logger->set_error_handler([](const std::string&) {});
     return std::make_shared<Logger>(Logger::Key{}, minimumLevel_, std::move(impl));
 }
