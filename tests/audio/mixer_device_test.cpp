@@ -19,7 +19,8 @@ TEST(AudioLevels, SliderConversions) {
         float level;
         float dB;
     };
-    const Case cases[] = {{0.0001f, -80.0f}, {1.0f, 0.0f}, {0.5f, -6.0206f}, {0.1f, -20.0f}, {2.0f, 6.0206f}};
+    const Case cases[] = {
+        {0.0001f, -80.0f}, {1.0f, 0.0f}, {0.5f, -6.0206f}, {0.1f, -20.0f}, {2.0f, 6.0206f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_NEAR(LinearToDecibels(c.level), c.dB, 1e-3f);
@@ -128,17 +129,24 @@ TEST(NullAudioDeviceTest, OverlappingOneShotsLoopsAndStops) {
     EXPECT_EQ(device.Play({nullptr, 1.0f, nullptr, false, true}), 0u);
 }
 
-std::string Le16(unsigned v) { return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)}; }
-std::string Le32(unsigned v) { return Le16(v & 0xffff) + Le16(v >> 16); }
+std::string Le16(unsigned v) {
+    return {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
+}
+std::string Le32(unsigned v) {
+    return Le16(v & 0xffff) + Le16(v >> 16);
+}
 
 TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
     // 4 stereo frames of 16-bit PCM at 8 kHz.
     const short frames[4][2] = {{16384, 16384}, {-32768, 0}, {0, 0}, {32767, -32767}};
     std::string data;
-    for (const auto& f : frames) data += Le16(static_cast<unsigned short>(f[0])) + Le16(static_cast<unsigned short>(f[1]));
-    const std::string fmt = "fmt " + Le32(16) + Le16(1) + Le16(2) + Le32(8000) + Le32(8000 * 4) + Le16(4) + Le16(16);
+    for (const auto& f : frames)
+        data += Le16(static_cast<unsigned short>(f[0])) + Le16(static_cast<unsigned short>(f[1]));
+    const std::string fmt =
+        "fmt " + Le32(16) + Le16(1) + Le16(2) + Le32(8000) + Le32(8000 * 4) + Le16(4) + Le16(16);
     const std::string list = "LIST" + Le32(3) + "abc" + std::string(1, '\0');  // odd chunk, padded
-    const std::string body = "WAVE" + fmt + list + "data" + Le32(static_cast<unsigned>(data.size())) + data;
+    const std::string body =
+        "WAVE" + fmt + list + "data" + Le32(static_cast<unsigned>(data.size())) + data;
     const std::string wav = "RIFF" + Le32(static_cast<unsigned>(body.size())) + body;
 
     char templ[] = "/tmp/kv-wav-XXXXXX";
@@ -156,7 +164,8 @@ TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
     EXPECT_NEAR(clip->samples[3], 0.0f, 1e-4f);
     EXPECT_DOUBLE_EQ(clip->lengthSeconds, 4.0 / 8000.0);
 
-    const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all", std::string()};
+    const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all",
+                               std::string()};
     for (const std::string& b : bad) {
         ASSERT_TRUE(SaveFileAtomically(dir / "bad.wav", b));
         error.clear();

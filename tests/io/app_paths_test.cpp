@@ -32,12 +32,21 @@ TEST(AppPathsTest, PersistentFolderChoice) {
     };
     const Case cases[] = {
         {"--data-dir wins", "/tmp/kv", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/home/p"}}, "/tmp/kv"},
-        {"XDG_DATA_HOME", std::nullopt, {{"XDG_DATA_HOME", "/x/share"}, {"HOME", "/home/p"}}, "/x/share/keepvale"},
-        {"relative XDG_DATA_HOME is ignored", std::nullopt, {{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/p"}},
+        {"XDG_DATA_HOME",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "/x/share"}, {"HOME", "/home/p"}},
+         "/x/share/keepvale"},
+        {"relative XDG_DATA_HOME is ignored",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/p"}},
          "/home/p/.local/share/keepvale"},
-        {"empty XDG_DATA_HOME is ignored", std::nullopt, {{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}},
+        {"empty XDG_DATA_HOME is ignored",
+         std::nullopt,
+         {{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}},
          "/home/p/.local/share/keepvale"},
-        {"empty --data-dir means default", std::filesystem::path(), {{"HOME", "/home/p"}},
+        {"empty --data-dir means default",
+         std::filesystem::path(),
+         {{"HOME", "/home/p"}},
          "/home/p/.local/share/keepvale"},
     };
     for (const Case& c : cases) {
@@ -86,8 +95,9 @@ TEST(PackagedResourcesTest, NamesThatCouldLeaveTheFolderAreRefused) {
     ASSERT_TRUE(Engine::SaveFileAtomically(dir / "data" / "wallet.json", "{}"));
     const PackagedResources res(dir / "data");
 
-    const std::string refused[] = {"../secret",  "..",          "a/../../secret", "sub/inner", "sub\\inner",
-                                   (dir / "secret").string(), "", ".",          std::string("wallet\0x", 8)};
+    const std::string refused[] = {"../secret", "..",         "a/../../secret",
+                                   "sub/inner", "sub\\inner", (dir / "secret").string(),
+                                   "",          ".",          std::string("wallet\0x", 8)};
     for (const std::string& name : refused) {
         SCOPED_TRACE("name \"" + name + "\"");
         EXPECT_FALSE(PackagedResources::IsValidName(name));

@@ -1,3 +1,5 @@
+#include "engine/io/atomic_file.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +13,6 @@
 #include <random>
 #include <thread>
 
-#include "engine/io/atomic_file.h"
 #include "io/temp_dir.h"
 
 using Engine::ReadError;
@@ -46,7 +47,8 @@ ChildResult RunInChild(Fn fn) {
     ChildResult result;
     char buf[512];
     ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.text.append(buf, static_cast<std::size_t>(n));
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        result.text.append(buf, static_cast<std::size_t>(n));
     ::close(fds[0]);
     int ws = 0;
     ::waitpid(pid, &ws, 0);
@@ -157,8 +159,9 @@ protected:
 
     // Runs the save tool under strace with `inject`; returns the tool's exit status.
     int RunTool(const std::string& inject, const std::string& content) {
-        const std::string cmd = "strace -f -qq -o /dev/null -e trace=write,fsync -e inject=" + inject + " '" +
-                                KV_ATOMIC_SAVE_TOOL + "' '" + path_.string() + "' '" + content + "' 2>/dev/null";
+        const std::string cmd =
+            "strace -f -qq -o /dev/null -e trace=write,fsync -e inject=" + inject + " '" +
+            KV_ATOMIC_SAVE_TOOL + "' '" + path_.string() + "' '" + content + "' 2>/dev/null";
         const int ws = std::system(cmd.c_str());
         return WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
     }
@@ -181,7 +184,8 @@ TEST_F(AtomicSaveInjected, FailedWriteOrFileSyncKeepsEarlierFile) {
         SCOPED_TRACE(c.inject);
         EXPECT_EQ(RunTool(c.inject, "replacement"), c.expectedErrno);
         EXPECT_EQ(Slurp(path_), "earlier contents");
-        EXPECT_EQ(Entries(dir_.Path()), std::vector<std::string>{"settings.json"}) << "temporary file left";
+        EXPECT_EQ(Entries(dir_.Path()), std::vector<std::string>{"settings.json"})
+            << "temporary file left";
     }
 }
 
@@ -244,8 +248,8 @@ TEST(AtomicSave, KillAtRandomMomentsNeverLeavesAMixedFile) {
         ASSERT_TRUE(WIFSIGNALED(ws)) << "the saving child stopped by itself (a save failed)";
         const Engine::ReadResult r = ReadFile(path);
         ASSERT_TRUE(r.Ok()) << r.error;
-        ASSERT_TRUE(IsCompleteContents(r.bytes)) << "kill " << kill << " left a mixed or cut file of "
-                                                 << r.bytes.size() << " bytes";
+        ASSERT_TRUE(IsCompleteContents(r.bytes))
+            << "kill " << kill << " left a mixed or cut file of " << r.bytes.size() << " bytes";
     }
     // Only stray temporary files may remain, and they are recognised and removed.
     Engine::RemoveStaleTempFiles(path);

@@ -4,6 +4,12 @@
 
 #include "engine/io/atomic_file.h"
 
+// The tool runs under strace, and LeakSanitizer cannot work under ptrace: in sanitizer builds
+// leak checking is switched off for this program only.
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=0";
+}
+
 int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: atomic_save_tool PATH CONTENT\n");

@@ -78,8 +78,8 @@ TEST_F(SettingsStoreTest, NothingIsWrittenBeforeSave) {
 
 TEST_F(SettingsStoreTest, SaveAndReloadKeepsArbitraryKeysAndValues) {
     const std::string binary("\xff\xfe\0\x01 not utf-8 \xc0\xaf", 16);
-    const std::string oddKeys[] = {"", "quote\"back\\slash", "{Name} and }}", "line\nbreak\ttab", "snow \u2603",
-                                   binary};
+    const std::string oddKeys[] = {
+        "", "quote\"back\\slash", "{Name} and }}", "line\nbreak\ttab", "snow \u2603", binary};
     {
         SettingsStore s = Open();
         for (const std::string& k : oddKeys) s.SetString(k, k + "|" + binary);
@@ -95,7 +95,8 @@ TEST_F(SettingsStoreTest, SaveAndReloadKeepsArbitraryKeysAndValues) {
     }
     SettingsStore r = Open();
     EXPECT_EQ(Warnings(), 0);
-    for (const std::string& k : oddKeys) EXPECT_EQ(r.GetString(k), k + "|" + binary) << "key of " << k.size() << " bytes";
+    for (const std::string& k : oddKeys)
+        EXPECT_EQ(r.GetString(k), k + "|" + binary) << "key of " << k.size() << " bytes";
     EXPECT_EQ(r.GetInt("min"), std::numeric_limits<std::int32_t>::min());
     EXPECT_EQ(r.GetInt("max"), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(r.GetFloat("tiny"), 1e-38f);
@@ -124,7 +125,9 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
     const Case cases[] = {
         {"truncated", valid.substr(0, valid.size() / 2)},
         {"empty", ""},
-        {"not JSON", "\x7f" "ELF garbage \xff\xfe"},
+        {"not JSON",
+         "\x7f"
+         "ELF garbage \xff\xfe"},
         {"JSON array", "[1,2,3]"},
         {"foreign JSON object", R"({"PlayerEnergy":5})"},
         {"int holding text", header + R"([{"key":"a","type":"int","value":"x"}]})"},
@@ -133,7 +136,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
         {"unknown type", header + R"([{"key":"a","type":"blob","value":1}]})"},
         {"entry without key", header + R"([{"type":"int","value":1}]})"},
         {"bad hex", header + R"([{"keyHex":"zz","type":"int","value":1}]})"},
-        {"duplicate key", header + R"([{"key":"a","type":"int","value":1},{"key":"a","type":"int","value":2}]})"},
+        {"duplicate key",
+         header + R"([{"key":"a","type":"int","value":1},{"key":"a","type":"int","value":2}]})"},
         {"values not a list", header + R"(7})"},
     };
     for (const Case& c : cases) {
@@ -145,7 +149,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
             EXPECT_FALSE(s.HasKey("PlayerEnergy"));
             EXPECT_EQ(s.GetInt("PlayerEnergy", 10), 10);
             ASSERT_EQ(Warnings(), 1);
-            EXPECT_NE(console_.Lines()[0].text.find(File().string()), std::string::npos) << console_.Lines()[0].text;
+            EXPECT_NE(console_.Lines()[0].text.find(File().string()), std::string::npos)
+                << console_.Lines()[0].text;
             // The damaged bytes are kept aside, not overwritten.
             EXPECT_EQ(Slurp(Folder() / "settings.json.damaged"), c.bytes);
             s.SetInt("PlayerEnergy", 3);

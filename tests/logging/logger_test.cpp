@@ -28,8 +28,8 @@ protected:
     void SetUp() override { Log::Reset(); }
     void TearDown() override { Log::Reset(); }
 
-    std::shared_ptr<RecordingSink> InstallLogger(LogEventLevel minimum,
-                                                 LogEventLevel sinkMinimum = LogEventLevel::Verbose) {
+    std::shared_ptr<RecordingSink> InstallLogger(
+        LogEventLevel minimum, LogEventLevel sinkMinimum = LogEventLevel::Verbose) {
         auto sink = std::make_shared<RecordingSink>();
         LoggerConfiguration config;
         config.MinimumLevel.Is(minimum);
@@ -114,8 +114,8 @@ TEST_F(LoggingTest, TemplateRendering) {
 
 TEST_F(LoggingTest, SinkGetsRenderedMessageAndSeparateFailure) {
     const auto sink = InstallLogger(LogEventLevel::Warning);
-    Log::GetLogger()->Error("Lost {Url} after {Tries} tries", {{"Url", "wss://node/dot"}, {"Tries", 2}},
-                            "socket closed");
+    Log::GetLogger()->Error("Lost {Url} after {Tries} tries",
+                            {{"Url", "wss://node/dot"}, {"Tries", 2}}, "socket closed");
     ASSERT_EQ(sink->messages.size(), 1u);
     EXPECT_EQ(sink->messages[0], "Lost \"wss://node/dot\" after 2 tries");
     EXPECT_EQ(sink->exceptions[0], "socket closed");
@@ -133,7 +133,8 @@ TEST_F(LoggingTest, BridgeWritesTheChainClientsTextExactly) {
     trace(LogEventLevel::Information, "connected");  // below the minimum
     trace(LogEventLevel::Warning, R"(rpc {"id":1} {Name} {{x}})");
     ChainTraceBridge{}.Trace(LogEventLevel::Error, "failed", "timeout");
-    EXPECT_EQ(lines, (std::vector<std::string>{R"([Kore API] rpc {"id":1} {Name} {{x}})", "[Kore API] failed"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{R"([Kore API] rpc {"id":1} {Name} {{x}})",
+                                               "[Kore API] failed"}));
 }
 
 TEST_F(LoggingTest, ThrowingSinkDoesNotReachTheWriterOrOtherSinks) {

@@ -19,17 +19,20 @@ std::shared_ptr<const AudioClip> AudioClip::Silent(std::string name, double leng
     return clip;
 }
 
-std::shared_ptr<const AudioClip> AudioClip::Tone(std::string name, double lengthSeconds, double frequencyHz,
-                                                 float amplitude, int sampleRate) {
-    if (sampleRate <= 0) throw std::invalid_argument("AudioClip::Tone: sample rate must be positive");
+std::shared_ptr<const AudioClip> AudioClip::Tone(std::string name, double lengthSeconds,
+                                                 double frequencyHz, float amplitude,
+                                                 int sampleRate) {
+    if (sampleRate <= 0)
+        throw std::invalid_argument("AudioClip::Tone: sample rate must be positive");
     auto clip = std::make_shared<AudioClip>();
     clip->name = std::move(name);
     clip->sampleRate = sampleRate;
     const auto count = static_cast<std::size_t>(std::max(0.0, lengthSeconds) * sampleRate);
     clip->samples.resize(count);
     for (std::size_t i = 0; i < count; ++i)
-        clip->samples[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequencyHz *
-                                                                   static_cast<double>(i) / sampleRate));
+        clip->samples[i] =
+            amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequencyHz *
+                                                    static_cast<double>(i) / sampleRate));
     clip->lengthSeconds = static_cast<double>(count) / sampleRate;
     return clip;
 }
@@ -54,7 +57,8 @@ std::shared_ptr<const AudioClip> WavFail(std::string* error, std::string message
 
 }  // namespace
 
-std::shared_ptr<const AudioClip> AudioClip::LoadWav(std::string name, const std::filesystem::path& file,
+std::shared_ptr<const AudioClip> AudioClip::LoadWav(std::string name,
+                                                    const std::filesystem::path& file,
                                                     std::string* error) {
     ReadResult read = ReadFile(file, 256u * 1024u * 1024u);
     if (!read) return WavFail(error, read.error);
@@ -76,7 +80,8 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(std::string name, const std:
             channels = U16(b, body + 2);
             rate = U32(b, body + 4);
             bits = U16(b, body + 14);
-            if (format == 0xFFFE && size >= 26) format = U16(b, body + 24);  // extensible: sub-format
+            if (format == 0xFFFE && size >= 26)
+                format = U16(b, body + 24);  // extensible: sub-format
             haveFmt = true;
         } else if (b.compare(at, 4, "data") == 0) {
             dataAt = body;
@@ -113,7 +118,8 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(std::string name, const std:
             } else if (bits == 16) {
                 v = static_cast<std::int16_t>(U16(b, at)) / 32768.0;
             } else if (bits == 24) {
-                std::int32_t x = static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+                std::int32_t x = static_cast<unsigned char>(b[at]) |
+                                 static_cast<unsigned char>(b[at + 1]) << 8 |
                                  static_cast<unsigned char>(b[at + 2]) << 16;
                 if (x & 0x800000) x -= 0x1000000;
                 v = x / 8388608.0;
@@ -130,8 +136,12 @@ std::shared_ptr<const AudioClip> AudioClip::LoadWav(std::string name, const std:
 
 // ---- levels ----
 
-float DecibelsToLinear(float dB) { return std::pow(10.0f, dB / 20.0f); }
-float LinearToDecibels(float linear) { return 20.0f * std::log10(linear); }
+float DecibelsToLinear(float dB) {
+    return std::pow(10.0f, dB / 20.0f);
+}
+float LinearToDecibels(float linear) {
+    return 20.0f * std::log10(linear);
+}
 
 // ---- mixer ----
 
@@ -144,7 +154,8 @@ void AudioMixerGroup::SetVolumeDb(float dB) {
 
 float AudioMixerGroup::LinearGain() const {
     float gain = 1.0f;
-    for (const AudioMixerGroup* g = this; g != nullptr; g = g->parent_.get()) gain *= DecibelsToLinear(g->volumeDb_);
+    for (const AudioMixerGroup* g = this; g != nullptr; g = g->parent_.get())
+        gain *= DecibelsToLinear(g->volumeDb_);
     return gain;
 }
 
@@ -154,16 +165,20 @@ AudioMixer::AudioMixer(std::string name) : name_(std::move(name)) {
     AddGroup("SFX", master, "SFX");
 }
 
-std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(std::string name, std::shared_ptr<AudioMixerGroup> parent,
+std::shared_ptr<AudioMixerGroup> AudioMixer::AddGroup(std::string name,
+                                                      std::shared_ptr<AudioMixerGroup> parent,
                                                       std::string exposedParameter) {
-    if (FindGroup(name)) throw std::invalid_argument("AudioMixer: duplicate group \"" + name + "\"");
+    if (FindGroup(name))
+        throw std::invalid_argument("AudioMixer: duplicate group \"" + name + "\"");
     if (!exposedParameter.empty()) {
         for (const Exposed& e : exposed_)
             if (e.name == exposedParameter)
-                throw std::invalid_argument("AudioMixer: duplicate parameter \"" + exposedParameter + "\"");
+                throw std::invalid_argument("AudioMixer: duplicate parameter \"" +
+                                            exposedParameter + "\"");
     }
     if (parent && std::find(groups_.begin(), groups_.end(), parent) == groups_.end())
-        throw std::invalid_argument("AudioMixer: parent of \"" + name + "\" belongs to another mixer");
+        throw std::invalid_argument("AudioMixer: parent of \"" + name +
+                                    "\" belongs to another mixer");
     auto group = std::make_shared<AudioMixerGroup>(std::move(name), std::move(parent));
     groups_.push_back(group);
     if (!exposedParameter.empty()) exposed_.push_back({std::move(exposedParameter), group});
@@ -235,13 +250,13 @@ void NullAudioDevice::Update(double seconds) {
 }
 
 std::size_t NullAudioDevice::ActiveCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(plays_.begin(), plays_.end(), [this](const PlayRecord& r) { return IsPlaying(r.id); }));
+    return static_cast<std::size_t>(std::count_if(
+        plays_.begin(), plays_.end(), [this](const PlayRecord& r) { return IsPlaying(r.id); }));
 }
 
 std::size_t NullAudioDevice::CountPlays(std::string_view clipName) const {
-    return static_cast<std::size_t>(
-        std::count_if(plays_.begin(), plays_.end(), [&](const PlayRecord& r) { return r.clipName == clipName; }));
+    return static_cast<std::size_t>(std::count_if(
+        plays_.begin(), plays_.end(), [&](const PlayRecord& r) { return r.clipName == clipName; }));
 }
 
 }  // namespace Engine

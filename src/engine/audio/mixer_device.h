@@ -24,18 +24,20 @@ struct AudioClip {
     // A clip with no samples, for tests and headless scenes.
     static std::shared_ptr<const AudioClip> Silent(std::string name, double lengthSeconds);
     // A sine tone of `frequencyHz` at `amplitude` (linear), `sampleRate` Hz.
-    static std::shared_ptr<const AudioClip> Tone(std::string name, double lengthSeconds, double frequencyHz,
-                                                 float amplitude = 0.5f, int sampleRate = 44100);
+    static std::shared_ptr<const AudioClip> Tone(std::string name, double lengthSeconds,
+                                                 double frequencyHz, float amplitude = 0.5f,
+                                                 int sampleRate = 44100);
     // Loads a RIFF/WAVE file (PCM 8/16/24/32-bit integer or 32-bit float, any channel count,
     // mixed down to mono). Returns nullptr and sets `error` when the file cannot be used.
-    static std::shared_ptr<const AudioClip> LoadWav(std::string name, const std::filesystem::path& file,
+    static std::shared_ptr<const AudioClip> LoadWav(std::string name,
+                                                    const std::filesystem::path& file,
                                                     std::string* error = nullptr);
 };
 
 // Level conversions between a linear gain (1 = unchanged) and decibels.
 inline constexpr float kMinVolumeDb = -80.0f;  // treated as the bottom of every volume
 inline constexpr float kMaxVolumeDb = 20.0f;
-float DecibelsToLinear(float dB);  // 10^(dB/20)
+float DecibelsToLinear(float dB);      // 10^(dB/20)
 float LinearToDecibels(float linear);  // 20*log10(linear); -inf for 0, NaN below 0
 
 // One output group of a mixer. Its volume is in dB; its gain multiplies along its parent chain.
@@ -69,7 +71,8 @@ public:
     // Adds a group under `parent` (nullptr: a root) and, if `exposedParameter` is not empty,
     // exposes its volume under that name. Throws std::invalid_argument for a duplicate group or
     // parameter name.
-    std::shared_ptr<AudioMixerGroup> AddGroup(std::string name, std::shared_ptr<AudioMixerGroup> parent,
+    std::shared_ptr<AudioMixerGroup> AddGroup(std::string name,
+                                              std::shared_ptr<AudioMixerGroup> parent,
                                               std::string exposedParameter = {});
     // The group named `name`, or nullptr.
     std::shared_ptr<AudioMixerGroup> FindGroup(std::string_view name) const;
@@ -126,7 +129,7 @@ public:
         AudioPlayId id = 0;
         std::string clipName;
         float volume = 1.0f;
-        std::string groupName;   // empty without a group
+        std::string groupName;       // empty without a group
         float effectiveGain = 1.0f;  // volume times the group's gain at the moment of play
         bool loop = false;
         bool oneShot = false;

@@ -29,7 +29,8 @@ std::optional<fs::path> AppPaths::UserDataFolder(const EnvLookup& env) {
         std::vector<char> buf(16384);
         passwd pw{};
         passwd* found = nullptr;
-        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+        if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found &&
+            found->pw_dir)
             home = std::string(found->pw_dir);
     }
     if (!home || home->empty() || !fs::path(*home).is_absolute()) return std::nullopt;
@@ -44,28 +45,34 @@ AppPaths::AppPaths(std::optional<fs::path> dataDir, fs::path packagedDataDir, co
         persistent_ = *user;
     } else {
         throw std::runtime_error(
-            "No persistent data folder: pass --data-dir DIR or set HOME or an absolute XDG_DATA_HOME");
+            "No persistent data folder: pass --data-dir DIR or set HOME or an absolute "
+            "XDG_DATA_HOME");
     }
 }
 
-SaveResult AppPaths::EnsurePersistentDataPath() const { return EnsurePrivateDirectory(persistent_); }
+SaveResult AppPaths::EnsurePersistentDataPath() const {
+    return EnsurePrivateDirectory(persistent_);
+}
 
 std::optional<fs::path> FindDataDirArgument(int argc, const char* const* argv) {
     constexpr std::string_view flag = "--data-dir";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == flag && i + 1 < argc) return fs::path(argv[i + 1]);
-        if (arg.size() > flag.size() + 1 && arg.substr(0, flag.size()) == flag && arg[flag.size()] == '=')
+        if (arg.size() > flag.size() + 1 && arg.substr(0, flag.size()) == flag &&
+            arg[flag.size()] == '=')
             return fs::path(std::string(arg.substr(flag.size() + 1)));
     }
     return std::nullopt;
 }
 
-PackagedResources::PackagedResources(fs::path packagedDataDir) : folder_(std::move(packagedDataDir)) {}
+PackagedResources::PackagedResources(fs::path packagedDataDir)
+    : folder_(std::move(packagedDataDir)) {}
 
 bool PackagedResources::IsValidName(std::string_view name) {
     if (name.empty() || name == ".") return false;
-    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
+    if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos)
+        return false;
     if (name.find("..") != std::string_view::npos) return false;
     if (name.find('\0') != std::string_view::npos) return false;
     return !fs::path(std::string(name)).is_absolute();
@@ -84,7 +91,8 @@ ReadResult PackagedResources::LoadText(std::string_view name, std::size_t maxByt
     }
     ReadResult missing;
     missing.kind = ReadError::NotFound;
-    missing.error = "no packaged text resource \"" + std::string(name) + "\" in " + folder_.string();
+    missing.error =
+        "no packaged text resource \"" + std::string(name) + "\" in " + folder_.string();
     return missing;
 }
 
@@ -101,7 +109,9 @@ bool PackagedResources::Exists(std::string_view name) const {
     return false;
 }
 
-Clipboard::~Clipboard() { WipeLocal(); }
+Clipboard::~Clipboard() {
+    WipeLocal();
+}
 
 void Clipboard::WipeLocal() {
     if (!text_.empty()) ::explicit_bzero(text_.data(), text_.size());
@@ -130,7 +140,8 @@ void Clipboard::Clear() {
 }
 
 void Clipboard::SetBackend(Backend backend) {
-    if (!backend.setText || !backend.getText) throw std::invalid_argument("Clipboard backend needs both setText and getText");
+    if (!backend.setText || !backend.getText)
+        throw std::invalid_argument("Clipboard backend needs both setText and getText");
     WipeLocal();
     backend_ = std::move(backend);
 }

@@ -60,7 +60,8 @@ public:
     static bool IsValidName(std::string_view name);
 
     // The text of the resource `name`, or why there is none.
-    [[nodiscard]] ReadResult LoadText(std::string_view name, std::size_t maxBytes = kDefaultReadLimit) const;
+    [[nodiscard]] ReadResult LoadText(std::string_view name,
+                                      std::size_t maxBytes = kDefaultReadLimit) const;
     // True when a packaged file of any kind (any extension, or none) has `name` as its stem.
     bool Exists(std::string_view name) const;
 

@@ -24,7 +24,9 @@ SaveResult SaveResult::Failure(int code, std::string message) {
 
 namespace {
 
-std::string ErrnoText(int code) { return std::system_category().message(code); }
+std::string ErrnoText(int code) {
+    return std::system_category().message(code);
+}
 
 SaveResult Fail(std::string_view step, const fs::path& path, int code) {
     std::string message(step);
@@ -75,7 +77,9 @@ std::string TempSuffix() {
     return s;
 }
 
-std::string TempPrefix(const fs::path& path) { return "." + path.filename().string() + ".tmp-"; }
+std::string TempPrefix(const fs::path& path) {
+    return "." + path.filename().string() + ".tmp-";
+}
 
 int WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
@@ -112,7 +116,8 @@ SaveResult SaveFileAtomically(const fs::path& path, std::string_view bytes) {
     Fd fd;
     for (int attempt = 0; attempt < 16 && fd.Get() < 0; ++attempt) {
         temp = dir / (prefix + TempSuffix());
-        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int raw =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (raw >= 0) {
             fd.Reset(raw);
             break;
@@ -138,9 +143,12 @@ SaveResult SaveFileAtomically(const fs::path& path, std::string_view bytes) {
 
     // Make the rename itself durable.
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.Get() < 0) return Fail("open folder (file saved, durability unconfirmed)", dir, errno);
-    if (const int e = SyncFd(dirFd.Get())) return Fail("fsync folder (file saved, durability unconfirmed)", dir, e);
-    if (const int e = dirFd.Close()) return Fail("close folder (file saved, durability unconfirmed)", dir, e);
+    if (dirFd.Get() < 0)
+        return Fail("open folder (file saved, durability unconfirmed)", dir, errno);
+    if (const int e = SyncFd(dirFd.Get()))
+        return Fail("fsync folder (file saved, durability unconfirmed)", dir, e);
+    if (const int e = dirFd.Close())
+        return Fail("close folder (file saved, durability unconfirmed)", dir, e);
     return SaveResult::Success();
 }
 
@@ -172,7 +180,8 @@ SaveResult EnsurePrivateDirectory(const fs::path& dir) {
         SaveResult up = EnsurePrivateDirectory(parent);
         if (!up) return up;
     }
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return Fail("create folder", dir, errno);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return Fail("create folder", dir, errno);
     return SaveResult::Success();
 }
 
@@ -197,10 +206,13 @@ ReadResult ReadFile(const fs::path& path, std::size_t maxBytes) {
                     "open " + path.string() + ": " + ErrnoText(e));
     }
     struct stat st {};
-    if (::fstat(fd.Get(), &st) != 0) return fail(ReadError::Io, "stat " + path.string() + ": " + ErrnoText(errno));
-    if (!S_ISREG(st.st_mode)) return fail(ReadError::NotAFile, path.string() + " is not a regular file");
+    if (::fstat(fd.Get(), &st) != 0)
+        return fail(ReadError::Io, "stat " + path.string() + ": " + ErrnoText(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(ReadError::NotAFile, path.string() + " is not a regular file");
     if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
-        return fail(ReadError::TooLarge, path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+        return fail(ReadError::TooLarge,
+                    path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
 
     r.bytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[16384];
@@ -213,7 +225,8 @@ ReadResult ReadFile(const fs::path& path, std::size_t maxBytes) {
         if (n == 0) break;
         // The file may grow while it is read; the cap holds regardless.
         if (r.bytes.size() + static_cast<std::size_t>(n) > maxBytes)
-            return fail(ReadError::TooLarge, path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
+            return fail(ReadError::TooLarge,
+                        path.string() + " is larger than " + std::to_string(maxBytes) + " bytes");
         r.bytes.append(buf, static_cast<std::size_t>(n));
     }
     return r;

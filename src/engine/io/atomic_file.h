@@ -33,7 +33,8 @@ struct [[nodiscard]] SaveResult {
 // but their durability is not confirmed; that is reported as a failure too (saving again is
 // safe). The folder must exist. The saved file is always mode 0600.
 // A process killed mid-save can leave a stray temporary file; RemoveStaleTempFiles cleans up.
-[[nodiscard]] SaveResult SaveFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+[[nodiscard]] SaveResult SaveFileAtomically(const std::filesystem::path& path,
+                                            std::string_view bytes);
 
 // Removes temporary files that an interrupted SaveFileAtomically of `path` left behind.
 // Returns how many were removed. Only call it when no save of `path` is under way.
@@ -65,6 +66,7 @@ struct [[nodiscard]] ReadResult {
 inline constexpr std::size_t kDefaultReadLimit = 16u * 1024u * 1024u;
 
 // Reads a whole regular file, refusing files larger than `maxBytes`.
-[[nodiscard]] ReadResult ReadFile(const std::filesystem::path& path, std::size_t maxBytes = kDefaultReadLimit);
+[[nodiscard]] ReadResult ReadFile(const std::filesystem::path& path,
+                                  std::size_t maxBytes = kDefaultReadLimit);
 
 }  // namespace Engine

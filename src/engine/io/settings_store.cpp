@@ -47,7 +47,8 @@ bool IsValidUtf8(std::string_view s) {
             if ((cc & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (cc & 0x3F);
         }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000)) return false;
+        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000))
+            return false;
         if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
         i += len;
     }
@@ -92,7 +93,8 @@ void PutText(Json& obj, const char* name, std::string_view text) {
 std::string GetText(const Json& obj, const char* name) {
     const auto plain = obj.find(name);
     const auto hex = obj.find(std::string(name) + "Hex");
-    if ((plain == obj.end()) == (hex == obj.end())) throw std::runtime_error(std::string("entry needs one ") + name);
+    if ((plain == obj.end()) == (hex == obj.end()))
+        throw std::runtime_error(std::string("entry needs one ") + name);
     if (plain != obj.end()) return plain->get<std::string>();
     return FromHex(hex->get<std::string>());
 }
@@ -124,7 +126,8 @@ std::int32_t IntFromJson(const Json& v) {
         return static_cast<std::int32_t>(u);
     }
     const auto i = v.get<std::int64_t>();
-    if (i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max())
+    if (i < std::numeric_limits<std::int32_t>::min() ||
+        i > std::numeric_limits<std::int32_t>::max())
         throw std::runtime_error("int value out of range");
     return static_cast<std::int32_t>(i);
 }
@@ -152,8 +155,10 @@ void SettingsStore::Load() {
     } else {
         try {
             const Json doc = Json::parse(read.bytes);
-            if (!doc.is_object() || doc.value("format", "") != kFormat) throw std::runtime_error("not a settings file");
-            if (doc.at("version").get<int>() != kVersion) throw std::runtime_error("unknown version");
+            if (!doc.is_object() || doc.value("format", "") != kFormat)
+                throw std::runtime_error("not a settings file");
+            if (doc.at("version").get<int>() != kVersion)
+                throw std::runtime_error("unknown version");
             std::map<std::string, Value, std::less<>> loaded;
             for (const Json& e : doc.at("values")) {
                 if (!e.is_object()) throw std::runtime_error("entry is not an object");
@@ -168,7 +173,8 @@ void SettingsStore::Load() {
                     value = GetText(e, "value");
                 else
                     throw std::runtime_error("unknown value type \"" + type + "\"");
-                if (!loaded.emplace(std::move(key), std::move(value)).second) throw std::runtime_error("duplicate key");
+                if (!loaded.emplace(std::move(key), std::move(value)).second)
+                    throw std::runtime_error("duplicate key");
             }
             values_ = std::move(loaded);
             return;
@@ -224,7 +230,9 @@ void SettingsStore::SetString(std::string_view key, std::string_view value) {
     dirty_ = true;
 }
 
-bool SettingsStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool SettingsStore::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
 
 void SettingsStore::DeleteKey(std::string_view key) {
     const auto it = values_.find(key);

@@ -30,7 +30,8 @@ public:
 
     // Reads `folder`/`fileName` at once if it exists. `folder` is created (0700) by the first
     // Save() if missing. `console` must outlive the store.
-    SettingsStore(Console& console, std::filesystem::path folder, std::string fileName = kDefaultFileName);
+    SettingsStore(Console& console, std::filesystem::path folder,
+                  std::string fileName = kDefaultFileName);
 
     std::int32_t GetInt(std::string_view key, std::int32_t defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;

@@ -16,7 +16,8 @@ public:
     using TraceFunction = std::function<void(LogEventLevel level, std::string_view message)>;
 
     // Writes one event (level, message text, optional failure text) to Log::GetLogger().
-    void Trace(LogEventLevel level, std::string_view message, std::string_view exception = {}) const;
+    void Trace(LogEventLevel level, std::string_view message,
+               std::string_view exception = {}) const;
 
     // A callback that forwards to Trace; it holds no reference to this bridge.
     static TraceFunction AsFunction();

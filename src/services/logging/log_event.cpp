@@ -8,12 +8,18 @@ namespace Engine::Logging {
 
 const char* LevelName(LogEventLevel level) {
     switch (level) {
-        case LogEventLevel::Verbose: return "Verbose";
-        case LogEventLevel::Debug: return "Debug";
-        case LogEventLevel::Information: return "Information";
-        case LogEventLevel::Warning: return "Warning";
-        case LogEventLevel::Error: return "Error";
-        case LogEventLevel::Fatal: return "Fatal";
+        case LogEventLevel::Verbose:
+            return "Verbose";
+        case LogEventLevel::Debug:
+            return "Debug";
+        case LogEventLevel::Information:
+            return "Information";
+        case LogEventLevel::Warning:
+            return "Warning";
+        case LogEventLevel::Error:
+            return "Error";
+        case LogEventLevel::Fatal:
+            return "Fatal";
     }
     return "Unknown";
 }
@@ -69,7 +75,8 @@ const LogProperty* FindProperty(std::string_view name, std::span<const LogProper
 
 // Parses the hole starting at `open` ('{'); on success appends its rendering and returns the
 // index after '}', else returns npos.
-std::size_t RenderHole(std::string_view t, std::size_t open, std::span<const LogProperty> props, std::string& out) {
+std::size_t RenderHole(std::string_view t, std::size_t open, std::span<const LogProperty> props,
+                       std::string& out) {
     const std::size_t close = t.find('}', open + 1);
     if (close == std::string_view::npos) return close;
     std::string_view body = t.substr(open + 1, close - open - 1);
@@ -83,7 +90,8 @@ std::size_t RenderHole(std::string_view t, std::size_t open, std::span<const Log
     if (const auto comma = body.find(','); comma != std::string_view::npos) {
         const std::string_view a = body.substr(comma + 1);
         const auto res = std::from_chars(a.data(), a.data() + a.size(), alignment);
-        if (res.ec != std::errc() || res.ptr != a.data() + a.size() || alignment < -1000 || alignment > 1000)
+        if (res.ec != std::errc() || res.ptr != a.data() + a.size() || alignment < -1000 ||
+            alignment > 1000)
             return std::string_view::npos;
         body = body.substr(0, comma);
     }
@@ -109,7 +117,9 @@ std::size_t RenderHole(std::string_view t, std::size_t open, std::span<const Log
 
 }  // namespace
 
-std::string LogValue::Render(std::string_view format) const { return std::visit(Renderer{format}, v_); }
+std::string LogValue::Render(std::string_view format) const {
+    return std::visit(Renderer{format}, v_);
+}
 
 std::string RenderTemplate(std::string_view t, std::span<const LogProperty> properties) {
     std::string out;
@@ -151,7 +161,8 @@ std::string EscapeTemplateText(std::string_view text) {
     return out;
 }
 
-LogEvent LogEvent::FromText(LogEventLevel level, std::string_view text, std::string_view exception) {
+LogEvent LogEvent::FromText(LogEventLevel level, std::string_view text,
+                            std::string_view exception) {
     LogEvent e;
     e.timestamp = std::chrono::system_clock::now();
     e.level = level;

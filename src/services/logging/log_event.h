@@ -22,17 +22,17 @@ const char* LevelName(LogEventLevel level);  // "Verbose", "Debug", "Information
 // A property value: null, bool, integer, floating point or text.
 class LogValue {
 public:
-    using Storage = std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string>;
+    using Storage =
+        std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string>;
 
     LogValue() = default;
     LogValue(std::nullptr_t) {}
     LogValue(bool b) : v_(b) {}
     template <std::signed_integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    LogValue(T i) : v_(static_cast<std::int64_t>(i)) {}
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) LogValue(T i)
+        : v_(static_cast<std::int64_t>(i)) {}
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool>)
-    LogValue(T u) : v_(static_cast<std::uint64_t>(u)) {}
+    requires(!std::same_as<T, bool>) LogValue(T u) : v_(static_cast<std::uint64_t>(u)) {}
     LogValue(double d) : v_(d) {}
     LogValue(float f) : v_(static_cast<double>(f)) {}
     LogValue(std::string s) : v_(std::move(s)) {}
@@ -60,7 +60,8 @@ struct LogProperty {
 //    replaced by the property of that name; "{0}", "{1}" by name first, else by position;
 //  - "{{" and "}}" are literal braces;
 //  - a hole with no matching property, and any malformed hole, is written as it stands.
-std::string RenderTemplate(std::string_view messageTemplate, std::span<const LogProperty> properties);
+std::string RenderTemplate(std::string_view messageTemplate,
+                           std::span<const LogProperty> properties);
 
 // Doubles every brace so that RenderTemplate gives `text` back unchanged.
 std::string EscapeTemplateText(std::string_view text);
@@ -77,7 +78,8 @@ struct LogEvent {
 
     // An event whose message is `text` exactly (braces and all), e.g. a line already rendered
     // by another library.
-    static LogEvent FromText(LogEventLevel level, std::string_view text, std::string_view exception = {});
+    static LogEvent FromText(LogEventLevel level, std::string_view text,
+                             std::string_view exception = {});
 };
 
 }  // namespace Engine::Logging

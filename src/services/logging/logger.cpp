@@ -14,24 +14,36 @@ namespace {
 
 spdlog::level::level_enum ToSpdlog(LogEventLevel level) {
     switch (level) {
-        case LogEventLevel::Verbose: return spdlog::level::trace;
-        case LogEventLevel::Debug: return spdlog::level::debug;
-        case LogEventLevel::Information: return spdlog::level::info;
-        case LogEventLevel::Warning: return spdlog::level::warn;
-        case LogEventLevel::Error: return spdlog::level::err;
-        case LogEventLevel::Fatal: return spdlog::level::critical;
+        case LogEventLevel::Verbose:
+            return spdlog::level::trace;
+        case LogEventLevel::Debug:
+            return spdlog::level::debug;
+        case LogEventLevel::Information:
+            return spdlog::level::info;
+        case LogEventLevel::Warning:
+            return spdlog::level::warn;
+        case LogEventLevel::Error:
+            return spdlog::level::err;
+        case LogEventLevel::Fatal:
+            return spdlog::level::critical;
     }
     return spdlog::level::info;
 }
 
 LogEventLevel FromSpdlog(spdlog::level::level_enum level) {
     switch (level) {
-        case spdlog::level::trace: return LogEventLevel::Verbose;
-        case spdlog::level::debug: return LogEventLevel::Debug;
-        case spdlog::level::info: return LogEventLevel::Information;
-        case spdlog::level::warn: return LogEventLevel::Warning;
-        case spdlog::level::err: return LogEventLevel::Error;
-        default: return LogEventLevel::Fatal;
+        case spdlog::level::trace:
+            return LogEventLevel::Verbose;
+        case spdlog::level::debug:
+            return LogEventLevel::Debug;
+        case spdlog::level::info:
+            return LogEventLevel::Information;
+        case spdlog::level::warn:
+            return LogEventLevel::Warning;
+        case spdlog::level::err:
+            return LogEventLevel::Error;
+        default:
+            return LogEventLevel::Fatal;
     }
 }
 
@@ -53,8 +65,8 @@ protected:
                 return;
             }
             // A message that entered through spdlog directly: its text is the whole message.
-            LogEvent e =
-                LogEvent::FromText(FromSpdlog(msg.level), std::string_view(msg.payload.data(), msg.payload.size()));
+            LogEvent e = LogEvent::FromText(
+                FromSpdlog(msg.level), std::string_view(msg.payload.data(), msg.payload.size()));
             e.timestamp = msg.time;
             sink_->Emit(e);
         } catch (...) {
@@ -82,7 +94,9 @@ FunctionSink::FunctionSink(Function fn) : fn_(std::move(fn)) {
     if (!fn_) throw std::invalid_argument("FunctionSink needs a function");
 }
 
-void FunctionSink::Emit(const LogEvent& logEvent) { fn_(logEvent.level, logEvent.RenderMessage()); }
+void FunctionSink::Emit(const LogEvent& logEvent) {
+    fn_(logEvent.level, logEvent.RenderMessage());
+}
 
 Logger::Logger(Key, LogEventLevel minimumLevel, std::unique_ptr<Impl> impl)
     : minimumLevel_(minimumLevel), impl_(std::move(impl)) {}
@@ -94,10 +108,12 @@ std::shared_ptr<Logger> Logger::Silent() {
     return config.CreateLogger();
 }
 
-bool Logger::IsEnabled(LogEventLevel level) const { return level >= minimumLevel_ && !impl_->logger->sinks().empty(); }
+bool Logger::IsEnabled(LogEventLevel level) const {
+    return level >= minimumLevel_ && !impl_->logger->sinks().empty();
+}
 
-void Logger::Write(LogEventLevel level, std::string_view messageTemplate, std::vector<LogProperty> properties,
-                   std::string_view exception) {
+void Logger::Write(LogEventLevel level, std::string_view messageTemplate,
+                   std::vector<LogProperty> properties, std::string_view exception) {
     if (!IsEnabled(level)) return;
     LogEvent e;
     e.timestamp = std::chrono::system_clock::now();
@@ -117,7 +133,9 @@ void Logger::Write(const LogEvent& logEvent) {
     t_currentEvent = outer;
 }
 
-void Logger::Flush() { impl_->logger->flush(); }
+void Logger::Flush() {
+    impl_->logger->flush();
+}
 
 LoggerConfiguration& LoggerMinimumLevelConfiguration::Is(LogEventLevel level) {
     owner_.minimumLevel_ = level;
@@ -170,26 +188,31 @@ void Log::SetLogger(std::shared_ptr<Logger> logger) {
     // `previous` is released outside the lock; it is not flushed.
 }
 
-void Log::Reset() { SetLogger(nullptr); }
+void Log::Reset() {
+    SetLogger(nullptr);
+}
 
 void Log::CloseAndFlush() {
     GetLogger()->Flush();
     Reset();
 }
 
-void Log::Write(LogEventLevel level, std::string_view messageTemplate, std::vector<LogProperty> properties,
-                std::string_view exception) {
+void Log::Write(LogEventLevel level, std::string_view messageTemplate,
+                std::vector<LogProperty> properties, std::string_view exception) {
     GetLogger()->Write(level, messageTemplate, std::move(properties), exception);
 }
 
-void ChainTraceBridge::Trace(LogEventLevel level, std::string_view message, std::string_view exception) const {
+void ChainTraceBridge::Trace(LogEventLevel level, std::string_view message,
+                             std::string_view exception) const {
     const std::shared_ptr<Logger> logger = Log::GetLogger();
     if (!logger->IsEnabled(level)) return;
     logger->Write(LogEvent::FromText(level, message, exception));
 }
 
 ChainTraceBridge::TraceFunction ChainTraceBridge::AsFunction() {
-    return [](LogEventLevel level, std::string_view message) { ChainTraceBridge{}.Trace(level, message); };
+    return [](LogEventLevel level, std::string_view message) {
+        ChainTraceBridge{}.Trace(level, message);
+    };
 }
 
 }  // namespace Engine::Logging

@@ -62,21 +62,29 @@ public:
 
     // Writes an event when `level` reaches the minimum level. Failures inside a sink are
     // caught and never reach the caller.
-    void Write(LogEventLevel level, std::string_view messageTemplate, std::vector<LogProperty> properties = {},
-               std::string_view exception = {});
+    void Write(LogEventLevel level, std::string_view messageTemplate,
+               std::vector<LogProperty> properties = {}, std::string_view exception = {});
     // Writes a prepared event (its level decides, as Write).
     void Write(const LogEvent& logEvent);
 
-    void Verbose(std::string_view t, std::vector<LogProperty> p = {}) { Write(LogEventLevel::Verbose, t, std::move(p)); }
-    void Debug(std::string_view t, std::vector<LogProperty> p = {}) { Write(LogEventLevel::Debug, t, std::move(p)); }
+    void Verbose(std::string_view t, std::vector<LogProperty> p = {}) {
+        Write(LogEventLevel::Verbose, t, std::move(p));
+    }
+    void Debug(std::string_view t, std::vector<LogProperty> p = {}) {
+        Write(LogEventLevel::Debug, t, std::move(p));
+    }
     void Information(std::string_view t, std::vector<LogProperty> p = {}) {
         Write(LogEventLevel::Information, t, std::move(p));
     }
-    void Warning(std::string_view t, std::vector<LogProperty> p = {}) { Write(LogEventLevel::Warning, t, std::move(p)); }
-    void Error(std::string_view t, std::vector<LogProperty> p = {}, std::string_view exception = {}) {
+    void Warning(std::string_view t, std::vector<LogProperty> p = {}) {
+        Write(LogEventLevel::Warning, t, std::move(p));
+    }
+    void Error(std::string_view t, std::vector<LogProperty> p = {},
+               std::string_view exception = {}) {
         Write(LogEventLevel::Error, t, std::move(p), exception);
     }
-    void Fatal(std::string_view t, std::vector<LogProperty> p = {}, std::string_view exception = {}) {
+    void Fatal(std::string_view t, std::vector<LogProperty> p = {},
+               std::string_view exception = {}) {
         Write(LogEventLevel::Fatal, t, std::move(p), exception);
     }
 
@@ -159,8 +167,8 @@ public:
     // Flushes the current logger, then resets.
     static void CloseAndFlush();
 
-    static void Write(LogEventLevel level, std::string_view messageTemplate, std::vector<LogProperty> properties = {},
-                      std::string_view exception = {});
+    static void Write(LogEventLevel level, std::string_view messageTemplate,
+                      std::vector<LogProperty> properties = {}, std::string_view exception = {});
 };
 
 }  // namespace Engine::Logging
