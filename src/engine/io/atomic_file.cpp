@@ -145,7 +145,8 @@ SaveResult SaveFileAtomically(const fs::path& path, std::string_view bytes) {
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dirFd.Get() < 0)
         return Fail("open folder (file saved, durability unconfirmed)", dir, errno);
-    if (const int e = SyncFd(dirFd.Get()))
+    // EINVAL: the file system cannot sync folders at all, so there is nothing more to do.
+    if (const int e = SyncFd(dirFd.Get()); e != 0 && e != EINVAL)
         return Fail("fsync folder (file saved, durability unconfirmed)", dir, e);
     if (const int e = dirFd.Close())
         return Fail("close folder (file saved, durability unconfirmed)", dir, e);

@@ -21,7 +21,8 @@
 namespace Engine::Logging {
 
 // Receives every event that passes the logger's and the sink's minimum level. Emit may be
-// called from any thread that writes to the logger, one call at a time per sink.
+// called from any thread that writes to the logger, one call at a time per sink. A sink must
+// not write to the logger that feeds it. An exception thrown by Emit loses that event only.
 class ILogEventSink {
 public:
     virtual ~ILogEventSink() = default;
