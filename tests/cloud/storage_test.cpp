@@ -90,7 +90,9 @@ TEST_F(CloudStorage, OnlyTheTokenHashIsStoredAndTheTokenFileIsPrivate) {
     EXPECT_EQ(Mode(DbPath()), 0600u);
     for (const char* side : {"-wal", "-shm"}) {
         fs::path p = DbPath().string() + side;
-        if (fs::exists(p)) EXPECT_EQ(Mode(p), 0600u) << p;
+        if (fs::exists(p)) {
+            EXPECT_EQ(Mode(p), 0600u) << p;
+        }
     }
     EXPECT_FALSE(fs::exists(TokenPath().string() + ".tmp"));
 
