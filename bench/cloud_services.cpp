@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "services/cloud/blocking.h"
 #include "services/cloud/embedded_cloud_services.h"
@@ -12,6 +14,18 @@
 using namespace Services::Cloud;
 
 namespace {
+
+// Runs one call to its end, polling without sleeping, so the figure is the call's own cost.
+template <class T, class Start>
+Result<T> Spin(ICloudServices& svc, Start start) {
+    std::optional<Result<T>> out;
+    start(Completion<T>([&out](Result<T> r) { out.emplace(std::move(r)); }));
+    while (!out) {
+        svc.Poll();
+        std::this_thread::yield();
+    }
+    return std::move(*out);
+}
 
 struct Bed {
     Bed() : folder(MakeFolder()), svc(Options(folder)) {
@@ -35,7 +49,7 @@ struct Bed {
 void BM_InitializeRoundTrip(benchmark::State& state) {
     Bed bed;
     for (auto _ : state) {
-        auto r = RunBlocking<Done>(bed.svc, [&](auto d) { bed.svc.Initialize(d); });
+        auto r = Spin<Done>(bed.svc, [&](auto d) { bed.svc.Initialize(d); });
         benchmark::DoNotOptimize(r.Ok());
     }
 }
@@ -47,7 +61,7 @@ void BM_SignInWithPassword(benchmark::State& state) {
         bed.svc.SignUpWithUsernamePassword("bench_user", "Bench2024pw", d);
     });
     for (auto _ : state) {
-        auto r = RunBlocking<PlayerInfo>(bed.svc, [&](auto d) {
+        auto r = Spin<PlayerInfo>(bed.svc, [&](auto d) {
             bed.svc.SignInWithUsernamePassword("bench_user", "Bench2024pw", d);
         });
         if (!r.Ok()) state.SkipWithError(r.Error().message.c_str());
@@ -61,7 +75,7 @@ void BM_AddPlayerScore(benchmark::State& state) {
     double score = 0;
     auto meta = ScoreMetadata::FromFields({{"PlayerName", "bench"}, {"WalletID", "5Grw"}});
     for (auto _ : state) {
-        auto r = RunBlocking<LeaderboardEntry>(
+        auto r = Spin<LeaderboardEntry>(
             bed.svc, [&](auto d) { bed.svc.AddPlayerScore("Highscore", ++score, meta, d); });
         if (!r.Ok()) state.SkipWithError(r.Error().message.c_str());
     }
@@ -77,7 +91,7 @@ void BM_GetTop100(benchmark::State& state) {
             bed.svc, [&](auto d) { bed.svc.AddPlayerScore("Highscore", i * 7 % 101, {}, d); });
     }
     for (auto _ : state) {
-        auto r = RunBlocking<ScoresPage>(bed.svc, [&](auto d) {
+        auto r = Spin<ScoresPage>(bed.svc, [&](auto d) {
             bed.svc.GetScores("Highscore", GetScoresOptions{0, 100, true}, d);
         });
         if (!r.Ok()) state.SkipWithError(r.Error().message.c_str());

@@ -1,8 +1,8 @@
+#include "services/cloud/account_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "services/cloud/account_rules.h"
 
 using namespace Services::Cloud;
 

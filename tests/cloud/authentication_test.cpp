@@ -276,9 +276,8 @@ TEST_F(CloudAuth, ListenersRunInSubscriptionOrderBeforeTheCompletion) {
     auto dropped = svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("dropped"); });
     svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("second"); });
     svc->Unsubscribe(dropped);
-    svc->SignInAnonymously([&](Result<PlayerInfo> r) {
-        order.push_back(r.Ok() ? "completion" : "failed");
-    });
+    svc->SignInAnonymously(
+        [&](Result<PlayerInfo> r) { order.push_back(r.Ok() ? "completion" : "failed"); });
     while (order.size() < 3) svc->Poll();
     EXPECT_EQ(order, (std::vector<std::string>{"first:in", "second", "completion"}));
 }

@@ -72,8 +72,8 @@ protected:
             *svc, [&](auto done) { svc->SignInWithUsernamePassword(user, pass, done); });
     }
     Result<std::string> Rename(const std::string& name) {
-        return RunBlocking<std::string>(
-            *svc, [&](auto done) { svc->UpdatePlayerName(name, done); });
+        return RunBlocking<std::string>(*svc,
+                                        [&](auto done) { svc->UpdatePlayerName(name, done); });
     }
     Result<LeaderboardEntry> AddScore(double score, ScoreMetadata meta = {},
                                       const std::string& board = "Highscore") {

@@ -100,9 +100,9 @@ TEST(CloudCrashSafety, AcknowledgedWritesSurviveSigkill) {
         }
 
         sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2((folder + "/cloud.db").c_str(), &raw, SQLITE_OPEN_READWRITE,
-                                  nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_open_v2((folder + "/cloud.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr),
+            SQLITE_OK);
         std::unique_ptr<sqlite3, decltype(&sqlite3_close_v2)> db(raw, &sqlite3_close_v2);
         auto query = [&](const char* sql, const std::string& arg) {
             sqlite3_stmt* st = nullptr;
@@ -121,10 +121,10 @@ TEST(CloudCrashSafety, AcknowledgedWritesSurviveSigkill) {
                 << "round " << round << " lost account " << name;
         }
         for (const auto& [id, score] : best) {
-            std::string stored =
-                query("SELECT score FROM scores WHERE leaderboard_id = 'Highscore' AND "
-                      "account_id = ?1",
-                      id);
+            std::string stored = query(
+                "SELECT score FROM scores WHERE leaderboard_id = 'Highscore' AND "
+                "account_id = ?1",
+                id);
             ASSERT_FALSE(stored.empty()) << "round " << round << " lost the score of " << id;
             EXPECT_GE(std::stod(stored), static_cast<double>(score)) << "round " << round;
         }

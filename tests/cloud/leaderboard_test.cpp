@@ -99,8 +99,7 @@ TEST_F(CloudLeaderboard, RefusesBadRequests) {
          ErrorCode::InvalidArgument},
         {"broken-metadata", AddScore(1, ScoreMetadata::FromJson("{\"a\":")),
          ErrorCode::InvalidArgument},
-        {"huge-metadata",
-         AddScore(1, ScoreMetadata::FromFields({{"k", std::string(5000, 'x')}})),
+        {"huge-metadata", AddScore(1, ScoreMetadata::FromFields({{"k", std::string(5000, 'x')}})),
          ErrorCode::InvalidArgument},
         {"unknown-board", AddScore(1, {}, "Weekly"), ErrorCode::LeaderboardNotFound},
     };

@@ -43,8 +43,10 @@ TEST_F(CloudService, UnreachableFailsEveryCallAsARequestFailure) {
     };
     svc->Initialize([&](Result<Done> r) { keep(r); });
     svc->SignInAnonymously([&](Result<PlayerInfo> r) { keep(r); });
-    svc->SignInWithUsernamePassword("Miner_2024", kPassword, [&](Result<PlayerInfo> r) { keep(r); });
-    svc->SignUpWithUsernamePassword("Other_name", kPassword, [&](Result<PlayerInfo> r) { keep(r); });
+    svc->SignInWithUsernamePassword("Miner_2024", kPassword,
+                                    [&](Result<PlayerInfo> r) { keep(r); });
+    svc->SignUpWithUsernamePassword("Other_name", kPassword,
+                                    [&](Result<PlayerInfo> r) { keep(r); });
     svc->UpdatePlayerName("Player", [&](Result<std::string> r) { keep(r); });
     svc->AddPlayerScore("Highscore", 3, {}, [&](Result<LeaderboardEntry> r) { keep(r); });
     svc->GetScores("Highscore", {}, [&](Result<ScoresPage> r) { keep(r); });

@@ -18,7 +18,11 @@ std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view s) {
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size();) {
         auto b = static_cast<unsigned char>(s[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        int len = b < 0x80           ? 1
+                  : (b >> 5) == 0x6  ? 2
+                  : (b >> 4) == 0xE  ? 3
+                  : (b >> 3) == 0x1E ? 4
+                                     : 0;
         if (len == 0 || i + len > s.size()) return std::nullopt;
         char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
         for (int k = 1; k < len; ++k) {
@@ -83,7 +87,9 @@ const LetterClasses& Letters() {
     return classes;
 }
 
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
 
 }  // namespace
 
@@ -93,8 +99,8 @@ bool IsValidUsername(std::string_view username) {
     int len = Utf16Length(*cps);
     if (len < kUsernameMinLength || len > kUsernameMaxLength) return false;
     return std::all_of(cps->begin(), cps->end(), [](char32_t c) {
-        return Letters().IsLetter(c) || IsDecimalDigit(c) || c == U'_' || c == U'.' ||
-               c == U'-' || c == U'@';
+        return Letters().IsLetter(c) || IsDecimalDigit(c) || c == U'_' || c == U'.' || c == U'-' ||
+               c == U'@';
     });
 }
 

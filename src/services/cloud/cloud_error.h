@@ -26,13 +26,13 @@ enum class ErrorCode : int {
     InvalidPlayerName = 1006,     // player name outside the player-name rule
     StorageFailure = 1007,        // the store failed to read or write
     // Authentication errors.
-    InvalidCredentials = 2001,    // unknown user name or wrong password (one code for both)
-    UsernameTaken = 2002,         // sign-up with a user name that already has an account
-    InvalidUsername = 2003,       // sign-up with a user name outside the user-name rule
-    InvalidPassword = 2004,       // sign-up with a password outside the password rule
-    InvalidSessionToken = 2005,   // stored session token unknown or signed out (revoked)
-    SessionExpired = 2006,        // session token past its lifetime
-    NotSignedIn = 2007,           // the call needs a signed-in player
+    InvalidCredentials = 2001,   // unknown user name or wrong password (one code for both)
+    UsernameTaken = 2002,        // sign-up with a user name that already has an account
+    InvalidUsername = 2003,      // sign-up with a user name outside the user-name rule
+    InvalidPassword = 2004,      // sign-up with a password outside the password rule
+    InvalidSessionToken = 2005,  // stored session token unknown or signed out (revoked)
+    SessionExpired = 2006,       // session token past its lifetime
+    NotSignedIn = 2007,          // the call needs a signed-in player
 };
 
 struct CloudError {

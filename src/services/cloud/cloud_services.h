@@ -51,19 +51,19 @@ struct LeaderboardEntry {
     std::string playerName;  // the account's current player name
     int rank = 0;            // 0 for first place
     double score = 0;
-    std::string metadata;    // compact JSON object text; empty when none or not asked for
+    std::string metadata;  // compact JSON object text; empty when none or not asked for
 };
 
 struct ScoresPage {
     int offset = 0;
     int limit = 0;
-    int total = 0;  // entries on the leaderboard
+    int total = 0;                          // entries on the leaderboard
     std::vector<LeaderboardEntry> results;  // in rank order, ranks offset, offset+1, ...
 };
 
 struct GetScoresOptions {
-    int offset = 0;               // 0 or more
-    int limit = 10;               // 1 to kMaxScoresLimit
+    int offset = 0;  // 0 or more
+    int limit = 10;  // 1 to kMaxScoresLimit
     bool includeMetadata = false;
 };
 

@@ -44,8 +44,8 @@ struct EmbeddedCloudServices::Impl {
             std::chrono::duration_cast<std::chrono::milliseconds>(options.sessionLifetime).count();
         limits.opsLimit = std::max<unsigned long long>(options.passwordOpsLimit,
                                                        crypto_pwhash_OPSLIMIT_INTERACTIVE);
-        limits.memLimit = std::max<std::size_t>(options.passwordMemLimit,
-                                                crypto_pwhash_MEMLIMIT_INTERACTIVE);
+        limits.memLimit =
+            std::max<std::size_t>(options.passwordMemLimit, crypto_pwhash_MEMLIMIT_INTERACTIVE);
         limits.leaderboards = options.leaderboards;
         tokenStored = file.Exists();
         worker = std::thread([this] { WorkerLoop(); });
@@ -253,8 +253,12 @@ EmbeddedCloudServices::EmbeddedCloudServices(EmbeddedCloudOptions options)
 
 EmbeddedCloudServices::~EmbeddedCloudServices() = default;
 
-void EmbeddedCloudServices::SetReachable(bool reachable) { impl_->reachable.store(reachable); }
-bool EmbeddedCloudServices::Reachable() const { return impl_->reachable.load(); }
+void EmbeddedCloudServices::SetReachable(bool reachable) {
+    impl_->reachable.store(reachable);
+}
+bool EmbeddedCloudServices::Reachable() const {
+    return impl_->reachable.load();
+}
 
 std::size_t EmbeddedCloudServices::Poll() {
     Impl& d = *impl_;
@@ -293,7 +297,9 @@ std::size_t EmbeddedCloudServices::Poll() {
     return ran;
 }
 
-ServicesState EmbeddedCloudServices::State() const { return impl_->state; }
+ServicesState EmbeddedCloudServices::State() const {
+    return impl_->state;
+}
 
 void EmbeddedCloudServices::Initialize(Completion<Done> done) {
     Impl& d = *impl_;
@@ -328,7 +334,8 @@ void EmbeddedCloudServices::SignInAnonymously(Completion<PlayerInfo> done) {
     d.Submit<PlayerInfo>(std::move(done), true, [&d](SessionChange& change) -> Result<PlayerInfo> {
         using K = SessionChange::Kind;
         if (d.session) {
-            auto r = d.AdoptResumed(d.store->Resume(d.session->token, d.Now()), change, K::SignedIn);
+            auto r =
+                d.AdoptResumed(d.store->Resume(d.session->token, d.Now()), change, K::SignedIn);
             if (!r) return r.Error();
             return r.Value().player;
         }
@@ -395,24 +402,33 @@ void EmbeddedCloudServices::SignOut(bool clearCredentials) {
     if (wasSignedIn) d.Raise(AuthEvent::SignedOut);
 }
 
-bool EmbeddedCloudServices::IsSignedIn() const { return impl_->signedIn; }
-bool EmbeddedCloudServices::SessionTokenExists() const { return impl_->tokenStored; }
-std::string EmbeddedCloudServices::PlayerId() const { return impl_->player.playerId; }
-std::string EmbeddedCloudServices::PlayerName() const { return impl_->player.playerName; }
+bool EmbeddedCloudServices::IsSignedIn() const {
+    return impl_->signedIn;
+}
+bool EmbeddedCloudServices::SessionTokenExists() const {
+    return impl_->tokenStored;
+}
+std::string EmbeddedCloudServices::PlayerId() const {
+    return impl_->player.playerId;
+}
+std::string EmbeddedCloudServices::PlayerName() const {
+    return impl_->player.playerName;
+}
 
 void EmbeddedCloudServices::UpdatePlayerName(std::string name, Completion<std::string> done) {
     Impl& d = *impl_;
-    d.Submit<std::string>(std::move(done), true,
-                          [&d, name = std::move(name)](SessionChange& change) -> Result<std::string> {
-                              auto s = d.CurrentSession(change);
-                              if (!s) return s.Error();
-                              auto r = d.store->UpdatePlayerName(s.Value().player.playerId, name);
-                              if (r) {
-                                  d.session->player.playerName = r.Value();
-                                  change.player.playerName = r.Value();
-                              }
-                              return r;
-                          });
+    d.Submit<std::string>(
+        std::move(done), true,
+        [&d, name = std::move(name)](SessionChange& change) -> Result<std::string> {
+            auto s = d.CurrentSession(change);
+            if (!s) return s.Error();
+            auto r = d.store->UpdatePlayerName(s.Value().player.playerId, name);
+            if (r) {
+                d.session->player.playerName = r.Value();
+                change.player.playerName = r.Value();
+            }
+            return r;
+        });
 }
 
 SubscriptionId EmbeddedCloudServices::Subscribe(AuthEvent event, std::function<void()> listener) {
@@ -438,8 +454,8 @@ void EmbeddedCloudServices::AddPlayerScore(std::string leaderboardId, double sco
     Impl& d = *impl_;
     d.Submit<LeaderboardEntry>(
         std::move(done), true,
-        [&d, leaderboardId = std::move(leaderboardId), score, metadata = std::move(metadata)](
-            SessionChange& change) -> Result<LeaderboardEntry> {
+        [&d, leaderboardId = std::move(leaderboardId), score,
+         metadata = std::move(metadata)](SessionChange& change) -> Result<LeaderboardEntry> {
             auto s = d.CurrentSession(change);
             if (!s) return s.Error();
             return d.store->AddScore(s.Value().player.playerId, leaderboardId, score, metadata,
@@ -451,8 +467,8 @@ void EmbeddedCloudServices::GetScores(std::string leaderboardId, GetScoresOption
                                       Completion<ScoresPage> done) {
     Impl& d = *impl_;
     d.Submit<ScoresPage>(std::move(done), true,
-                         [&d, leaderboardId = std::move(leaderboardId), options](
-                             SessionChange& change) -> Result<ScoresPage> {
+                         [&d, leaderboardId = std::move(leaderboardId),
+                          options](SessionChange& change) -> Result<ScoresPage> {
                              auto s = d.CurrentSession(change);
                              if (!s) return s.Error();
                              return d.store->GetScores(leaderboardId, options);

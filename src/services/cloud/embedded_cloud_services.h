@@ -31,7 +31,7 @@ struct EmbeddedCloudOptions {
     // Leaderboards the service knows; others give LeaderboardNotFound.
     std::vector<std::string> leaderboards = {"Highscore"};
     // Argon2id cost; values below libsodium's interactive limits are raised to them.
-    unsigned long long passwordOpsLimit = 2;        // crypto_pwhash_OPSLIMIT_INTERACTIVE
+    unsigned long long passwordOpsLimit = 2;           // crypto_pwhash_OPSLIMIT_INTERACTIVE
     std::size_t passwordMemLimit = 64u * 1024 * 1024;  // crypto_pwhash_MEMLIMIT_INTERACTIVE
     // Wall clock for session lifetimes and entry times; called on the worker and main thread.
     std::function<std::chrono::system_clock::time_point()> clock;

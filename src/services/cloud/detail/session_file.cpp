@@ -61,8 +61,8 @@ std::optional<SessionToken> SessionFile::Read() const {
     SessionToken token{};
     std::size_t len = 0;
     if (n == static_cast<ssize_t>(2 * kSessionTokenBytes) &&
-        sodium_hex2bin(token.data(), token.size(), hex, static_cast<std::size_t>(n), nullptr,
-                       &len, nullptr) == 0 &&
+        sodium_hex2bin(token.data(), token.size(), hex, static_cast<std::size_t>(n), nullptr, &len,
+                       nullptr) == 0 &&
         len == token.size()) {
         out = token;
     }

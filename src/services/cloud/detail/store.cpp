@@ -16,6 +16,7 @@ namespace Services::Cloud::Detail {
 namespace {
 
 constexpr std::size_t kMaxMetadataBytes = 2048;
+constexpr std::int64_t kExtendGranularityMs = 60'000;
 using TokenHash = std::array<std::uint8_t, 32>;
 
 TokenHash HashToken(const SessionToken& token) {
@@ -115,8 +116,8 @@ const std::string& Store::DummyHash() {
     if (dummyHash_.empty()) {
         char out[crypto_pwhash_STRBYTES];
         static constexpr char kDummy[] = "not-a-password";
-        if (crypto_pwhash_str(out, kDummy, sizeof kDummy - 1, limits_.opsLimit,
-                              limits_.memLimit) != 0) {
+        if (crypto_pwhash_str(out, kDummy, sizeof kDummy - 1, limits_.opsLimit, limits_.memLimit) !=
+            0) {
             throw std::runtime_error("password hashing failed");
         }
         dummyHash_ = out;
@@ -130,8 +131,9 @@ StoredSession Store::NewSession(PlayerInfo player, std::int64_t now) {
     randombytes_buf(s.token.data(), s.token.size());
     s.expiresAtMs = now + limits_.sessionLifetimeMs;
     TokenHash h = HashToken(s.token);
-    db_.Prepare("INSERT INTO sessions (token_hash, account_id, created_at, expires_at) "
-                "VALUES (?1, ?2, ?3, ?4)")
+    db_.Prepare(
+           "INSERT INTO sessions (token_hash, account_id, created_at, expires_at) "
+           "VALUES (?1, ?2, ?3, ?4)")
         .BindBlob(1, h.data(), h.size())
         .Bind(2, s.player.playerId)
         .Bind(3, now)
@@ -163,21 +165,27 @@ Result<StoredSession> Store::Resume(const SessionToken& token, std::int64_t now)
     TokenHash h = HashToken(token);
     Transaction tx(db_);
     std::string accountId;
+    std::int64_t expiresAt = 0;
     {
         auto st = db_.Prepare(
             "SELECT account_id, expires_at, revoked FROM sessions WHERE token_hash = ?1");
         st.BindBlob(1, h.data(), h.size());
         if (!st.Step() || st.Int(2) != 0) return InvalidSessionToken();
-        if (st.Int(1) <= now) return SessionExpired();
+        expiresAt = st.Int(1);
+        if (expiresAt <= now) return SessionExpired();
         accountId = st.Text(0);
     }
     auto player = LoadAccount(accountId);
     if (!player) return InvalidSessionToken();
-    StoredSession s{std::move(*player), token, now + limits_.sessionLifetimeMs};
-    db_.Prepare("UPDATE sessions SET expires_at = ?1 WHERE token_hash = ?2")
-        .Bind(1, s.expiresAtMs)
-        .BindBlob(2, h.data(), h.size())
-        .Run();
+    StoredSession s{std::move(*player), token, expiresAt};
+    // Extending by less than a minute is not worth a synced write on every call.
+    if (now + limits_.sessionLifetimeMs - expiresAt > kExtendGranularityMs) {
+        s.expiresAtMs = now + limits_.sessionLifetimeMs;
+        db_.Prepare("UPDATE sessions SET expires_at = ?1 WHERE token_hash = ?2")
+            .Bind(1, s.expiresAtMs)
+            .BindBlob(2, h.data(), h.size())
+            .Run();
+    }
     tx.Commit();
     return s;
 }
@@ -186,8 +194,9 @@ Result<StoredSession> Store::SignIn(const std::string& username, const std::stri
                                     std::int64_t now) {
     std::string accountId, hash;
     {
-        auto st = db_.Prepare("SELECT id, password_hash FROM accounts "
-                              "WHERE username = ?1 AND password_hash IS NOT NULL");
+        auto st = db_.Prepare(
+            "SELECT id, password_hash FROM accounts "
+            "WHERE username = ?1 AND password_hash IS NOT NULL");
         st.Bind(1, username);
         if (st.Step()) {
             accountId = st.Text(0);
@@ -242,8 +251,9 @@ Result<StoredSession> Store::SignUp(const std::string& username, const std::stri
     Transaction tx(db_);
     PlayerInfo player{NewPlayerId(), "", username};
     try {
-        db_.Prepare("INSERT INTO accounts (id, username, password_hash, created_at) "
-                    "VALUES (?1, ?2, ?3, ?4)")
+        db_.Prepare(
+               "INSERT INTO accounts (id, username, password_hash, created_at) "
+               "VALUES (?1, ?2, ?3, ?4)")
             .Bind(1, player.playerId)
             .Bind(2, username)
             .Bind(3, std::string_view(out))
@@ -267,8 +277,7 @@ void Store::Revoke(const SessionToken& token) {
         .Run();
 }
 
-Result<std::string> Store::UpdatePlayerName(const std::string& accountId,
-                                            const std::string& name) {
+Result<std::string> Store::UpdatePlayerName(const std::string& accountId, const std::string& name) {
     if (!IsValidPlayerName(name)) {
         return RequestError(ErrorCode::InvalidPlayerName,
                             "Player name must be 1 to 50 characters without control characters.");
@@ -295,8 +304,8 @@ Result<LeaderboardEntry> Store::AddScore(const std::string& accountId, const std
     Transaction tx(db_);
     bool better = true;
     {
-        auto st = db_.Prepare(
-            "SELECT score FROM scores WHERE leaderboard_id = ?1 AND account_id = ?2");
+        auto st =
+            db_.Prepare("SELECT score FROM scores WHERE leaderboard_id = ?1 AND account_id = ?2");
         st.Bind(1, board).Bind(2, accountId);
         if (st.Step()) better = score > st.Real(0);
     }
