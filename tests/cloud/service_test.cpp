@@ -108,6 +108,22 @@ TEST_F(CloudService, ThrowingCompletionLeavesTheRestQueued) {
     EXPECT_EQ(ran, 1);
 }
 
+TEST_F(CloudService, CompletionMayPollAndCallAgain) {
+    int ran = 0;
+    svc->Initialize([&](Result<Done>) {
+        ++ran;
+        // Re-entrant use from inside a completion: a new call and a nested Poll.
+        svc->Initialize([&](Result<Done>) { ++ran; });
+        while (ran < 3) svc->Poll();
+    });
+    svc->Initialize([&](Result<Done>) { ++ran; });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ran < 3 && std::chrono::steady_clock::now() < until) svc->Poll();
+    EXPECT_EQ(ran, 3);
+    svc->Poll();
+    EXPECT_EQ(ran, 3);
+}
+
 TEST(CloudError, ThrowsTheExceptionOfItsKind) {
     CloudError auth{ErrorKind::Authentication, ErrorCode::InvalidCredentials, "no"};
     CloudError req{ErrorKind::Request, ErrorCode::NetworkUnreachable, "down"};

@@ -289,6 +289,7 @@ std::size_t EmbeddedCloudServices::Poll() {
         std::function<void()> next;
         {
             std::lock_guard lock(d.completionMutex);
+            if (d.completions.empty()) break;  // a completion polled the rest itself
             next = std::move(d.completions.front());
             d.completions.pop_front();
         }
