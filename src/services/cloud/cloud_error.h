@@ -77,7 +77,7 @@ struct Done {
 
 // Either the call's value or its failure.
 template <class T>
-class Result {
+class [[nodiscard]] Result {
 public:
     Result(T value) : v_(std::move(value)) {}
     Result(CloudError error) : v_(std::move(error)) {}
