@@ -11,13 +11,18 @@ struct CloudHolder {
 }  // namespace
 
 void InstallCloud(Engine::Engine& engine, std::shared_ptr<Services::Cloud::ICloudServices> cloud) {
+    if (auto* existing = engine.Service<CloudHolder>()) {
+        existing->cloud = std::move(cloud);
+        return;
+    }
     auto holder = std::make_shared<CloudHolder>();
     holder->cloud = std::move(cloud);
-    auto* raw = holder->cloud.get();
     engine.SetService(std::move(holder));
-    engine.AddLateHook([raw, &engine] {
+    engine.AddLateHook([&engine] {
+        auto* h = engine.Service<CloudHolder>();
+        if (!h || !h->cloud) return;
         try {
-            raw->Poll();
+            h->cloud->Poll();
         } catch (const std::exception& e) {
             engine.console().Error(e.what());
         }
