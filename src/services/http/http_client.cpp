@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -82,7 +83,12 @@ struct Transfer {
     std::shared_ptr<Outcome> outcome;
     std::size_t limit = 0;
     std::size_t received = 0;
+    std::size_t countedReceived = 0;  // `received` as last seen by OnProgress
     bool overLimit = false;
+    bool stalled = false;
+    std::chrono::milliseconds stallLimit{0};
+    std::chrono::steady_clock::time_point lastProgress;
+    curl_off_t lastMoved = 0;
     std::string statusLine;
     std::string body;
     std::vector<Header> headers;
@@ -104,6 +110,25 @@ struct Transfer {
         if (!self.Account(bytes)) return 0;  // makes libcurl end with CURLE_WRITE_ERROR
         self.body.append(data, bytes);
         return bytes;
+    }
+
+    // Ends the transfer when no byte has moved for the stall limit.
+    static int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
+                          curl_off_t uploaded) {
+        auto& self = *static_cast<Transfer*>(user);
+        const auto now = std::chrono::steady_clock::now();
+        const curl_off_t moved = downloaded + uploaded;
+        if (moved != self.lastMoved || self.received != self.countedReceived) {
+            self.lastMoved = moved;
+            self.countedReceived = self.received;
+            self.lastProgress = now;
+            return 0;
+        }
+        if (now - self.lastProgress >= self.stallLimit) {
+            self.stalled = true;
+            return 1;  // CURLE_ABORTED_BY_CALLBACK
+        }
+        return 0;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -257,8 +282,11 @@ private:
         if (!options_.caBundlePath.empty()) set(CURLOPT_CAINFO, options_.caBundlePath.c_str());
         set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
         set(CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));
-        set(CURLOPT_LOW_SPEED_LIMIT, std::max(1L, options_.lowSpeedBytesPerSecond));
-        set(CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(options_.stallTimeout.count())));
+        t->stallLimit = options_.stallTimeout;
+        t->lastProgress = std::chrono::steady_clock::now();
+        set(CURLOPT_NOPROGRESS, 0L);
+        set(CURLOPT_XFERINFOFUNCTION, &Transfer::OnProgress);
+        set(CURLOPT_XFERINFODATA, t.get());
         set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maxResponseBytes));
         set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
         set(CURLOPT_WRITEDATA, t.get());
@@ -290,6 +318,12 @@ private:
             out.kind = ResultKind::ConnectionError;
             out.error = "answer larger than " + std::to_string(options_.maxResponseBytes) +
                         " bytes";
+            return;
+        }
+        if (t.stalled) {
+            out.kind = ResultKind::ConnectionError;
+            out.error = "no data moved for " + std::to_string(options_.stallTimeout.count()) +
+                        " ms (stalled)";
             return;
         }
         if (result == CURLE_BAD_CONTENT_ENCODING) {

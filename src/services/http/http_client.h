@@ -37,10 +37,10 @@ struct ClientOptions {
     // Largest answer (status line, headers and body together) that is accepted; a larger
     // one ends the transfer as a ConnectionError.
     std::size_t maxResponseBytes = 1024 * 1024;
-    // A transfer that moves less than lowSpeedBytesPerSecond for this long ends as a
-    // ConnectionError. Whole seconds (libcurl's granularity), at least 1.
-    std::chrono::seconds stallTimeout{30};
-    long lowSpeedBytesPerSecond = 1;
+    // A transfer that moves no byte, in either direction, for this long ends as a
+    // ConnectionError. Checked about once a second while idle, so a stall ends within
+    // stallTimeout plus about a second.
+    std::chrono::milliseconds stallTimeout{30000};
     // Limit for connecting, TLS handshake included.
     std::chrono::milliseconds connectTimeout{30000};
     // Limit for the whole transfer; zero means none.
