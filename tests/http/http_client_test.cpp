@@ -268,6 +268,12 @@ std::vector<HostileCase> HostileCases() {
          200, ""},
         {"empty body", [](RawConnection& c) { c.Send(Answer(200, "OK", "")); },
          ResultKind::Success, 200, ""},
+        {"body that is not UTF-8",
+         [](RawConnection& c) { c.Send(Answer(200, "OK", "{\"message\":\"\xc3\x28\"}")); },
+         ResultKind::DataProcessingError, 200, "UTF-8"},
+        {"error page that is not UTF-8",
+         [](RawConnection& c) { c.Send(Answer(500, "Oops", "\xff\xfe")); },
+         ResultKind::ProtocolError, 500, "500 Oops"},
     };
 }
 
@@ -294,7 +300,8 @@ TEST(HttpClientHostile, EveryAnswerEndsAndNothingCrashes) {
         EXPECT_EQ(op->ResponseCode(), c.code);
         EXPECT_NE(op->Error().find(c.errorHas), std::string::npos) << op->Error();
         EXPECT_LE(op->Text().size(), options.maxResponseBytes);
-        if (op->Result() == ResultKind::Success) {
+        if (op->Result() == ResultKind::Success ||
+            op->Result() == ResultKind::DataProcessingError) {
             // Whatever the body holds, reading it is a clean data error or nothing.
             if (op->Text().empty()) {
                 EXPECT_FALSE(Json::FromJson<Reply>(op->Text()));
@@ -305,6 +312,36 @@ TEST(HttpClientHostile, EveryAnswerEndsAndNothingCrashes) {
         // Redirects are not followed: the server saw exactly one request.
         EXPECT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(client.InFlight(), 0u);
+    }
+}
+
+TEST(HttpClientText, AnswerMustBeUtf8Text) {
+    struct Case {
+        std::string body;
+        ResultKind kind;
+    };
+    static const std::vector<Case> cases = {
+        {"plain", ResultKind::Success},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", ResultKind::Success},
+        {"\xef\xbb\xbf{}", ResultKind::Success},                      // BOM
+        {"\xc0\xaf", ResultKind::DataProcessingError},                 // overlong
+        {"\xe0\x80\xaf", ResultKind::DataProcessingError},            // overlong
+        {"\xed\xa0\x80", ResultKind::DataProcessingError},            // surrogate
+        {"\xf4\x90\x80\x80", ResultKind::DataProcessingError},       // above U+10FFFF
+        {"abc\xe2\x82", ResultKind::DataProcessingError},              // cut short
+        {"\x80", ResultKind::DataProcessingError},                      // lone continuation
+    };
+    RawServer server([](RawConnection& c) {
+        const std::string line = TestHttp::RequestLineOf(c.Request());
+        const std::size_t index = std::stoul(line.substr(line.find('/') + 1));
+        c.Send(Answer(200, "OK", cases.at(index).body, "text/plain"));
+    });
+    Http::HttpClient client;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        auto op = client.Send(Post(server.Url("/" + std::to_string(i))));
+        Drive(client, *op);
+        EXPECT_EQ(op->Result(), cases[i].kind) << i;
+        EXPECT_EQ(op->Text(), cases[i].body) << i;
     }
 }
 

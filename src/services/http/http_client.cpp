@@ -66,6 +66,40 @@ bool ValidHeaderName(std::string_view s) {
     });
 }
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + length > s.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 std::string Trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r\n");
     if (first == s.npos) return {};
@@ -346,6 +380,9 @@ private:
         } else if (code >= 300) {
             out.kind = ResultKind::ProtocolError;
             out.error = status + " (redirects are not followed)";
+        } else if (!IsValidUtf8(out.text)) {
+            out.kind = ResultKind::DataProcessingError;
+            out.error = "answer is not valid UTF-8 text";
         } else {
             out.kind = ResultKind::Success;
         }
@@ -393,6 +430,20 @@ std::optional<std::string> HttpOperation::ResponseHeader(std::string_view name) 
         }
     }
     return std::nullopt;
+}
+
+std::shared_ptr<HttpOperation> HttpOperation::MakeFinished(ResultKind kind, long code,
+                                                           std::string text, std::string error) {
+    if (kind == ResultKind::InProgress) {
+        throw std::invalid_argument("a finished operation cannot be in progress");
+    }
+    auto outcome = std::make_shared<detail::Outcome>();
+    outcome->kind = kind;
+    outcome->code = code;
+    outcome->text = std::move(text);
+    outcome->error = std::move(error);
+    return std::make_shared<HttpOperation>(std::weak_ptr<detail::ClientCore>(), 0,
+                                           std::move(outcome));
 }
 
 void HttpOperation::Cancel() {

@@ -27,7 +27,9 @@ enum class ResultKind {
                           // over the size limit, cancelled, client destroyed, invalid request
     ProtocolError,        // the server answered with an HTTP error status (>= 400) or a
                           // redirect (3xx; redirects are never followed)
-    DataProcessingError,  // the answer arrived but its content encoding could not be decoded
+    DataProcessingError,  // a success-status answer arrived but could not be turned into
+                          // text: not valid UTF-8, or an undecodable content encoding.
+                          // Text() still holds the bytes as received.
 };
 
 // "InProgress", "Success", "ConnectionError", "ProtocolError", "DataProcessingError".
@@ -81,6 +83,12 @@ public:
 
     // Ends an unfinished transfer as a ConnectionError ("request cancelled"); no-op when done.
     void Cancel();
+
+    // An operation that is already finished with the given outcome, bound to no client; for
+    // tests of code that judges completions. `kind` must not be InProgress.
+    [[nodiscard]] static std::shared_ptr<HttpOperation> MakeFinished(ResultKind kind, long code,
+                                                                     std::string text,
+                                                                     std::string error = {});
 
 private:
     std::weak_ptr<detail::ClientCore> core_;
