@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
     server.set_payload_max_length(kMaxRequestBytes);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
+    // Idle keep-alive connections hold a worker each, and stop() waits for them.
+    server.set_keep_alive_timeout(1);
     auto route = [&](const char* path, auto handler) {
         server.Post(path, [handler](const httplib::Request& request, httplib::Response& response) {
             const KeepvaleBackend::Reply reply = handler(request);
