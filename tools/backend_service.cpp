@@ -87,8 +87,7 @@ Reply BackendService::SendVerificationCode(std::string_view text) {
     return Answer(true, *body, "Verification code sent.");
 }
 
-Reply BackendService::CheckVerificationCode(std::string_view authorization,
-                                            std::string_view text) {
+Reply BackendService::CheckVerificationCode(std::string_view authorization, std::string_view text) {
     Reply error;
     const auto body = ReadBody<VerifyECodeRequestBody>(text, error);
     if (!body) return error;

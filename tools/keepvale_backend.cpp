@@ -9,7 +9,6 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <signal.h>
-
 #include <unistd.h>
 
 #include <atomic>

@@ -117,19 +117,22 @@ TEST(BackendCalls, ValidateEmail) {
     Call call{[](const BackendUrls& u) {
                   return BuildValidateEmailRequest(u, ValidateEmailRequestBody{"a@b.c"});
               },
-              Judge<ValidateEmailResponse>, "/emails/validate-email", {kJson},
+              Judge<ValidateEmailResponse>,
+              "/emails/validate-email",
+              {kJson},
               R"({"email_address":"a@b.c"})"};
-    RunTable(call, With({
-                       {"success true", HttpAnswer(200, R"({"success":true,"message":"Valid"})"),
-                        "answer true message=Valid"},
-                       {"success false with status 200",
-                        HttpAnswer(200, R"({"message":"Email taken","success":false})"),
-                        "answer false message=Email taken"},
-                       {"no success key", HttpAnswer(200, R"({"message":"?"})"),
-                        "answer false message=?"},
-                       {"unknown keys", HttpAnswer(200, R"({"success":true,"code":7,"message":"ok"})"),
-                        "answer true message=ok"},
-                   }));
+    RunTable(
+        call,
+        With({
+            {"success true", HttpAnswer(200, R"({"success":true,"message":"Valid"})"),
+             "answer true message=Valid"},
+            {"success false with status 200",
+             HttpAnswer(200, R"({"message":"Email taken","success":false})"),
+             "answer false message=Email taken"},
+            {"no success key", HttpAnswer(200, R"({"message":"?"})"), "answer false message=?"},
+            {"unknown keys", HttpAnswer(200, R"({"success":true,"code":7,"message":"ok"})"),
+             "answer true message=ok"},
+        }));
 }
 
 TEST(BackendCalls, EmailVerification) {
@@ -137,59 +140,75 @@ TEST(BackendCalls, EmailVerification) {
                   return BuildEmailVerificationRequest(
                       u, EVerifyRequestBody{"a@b.c", "English", "5Grw", "Keepvale: Tower Defense"});
               },
-              Judge<EVerifyResult>, "/auth/verification-code", {kJson},
+              Judge<EVerifyResult>,
+              "/auth/verification-code",
+              {kJson},
               R"({"email_address":"a@b.c","language":"English","wallet_address":"5Grw",)"
               R"("game_name":"Keepvale: Tower Defense"})"};
-    RunTable(call, With({
-                       {"success true",
-                        HttpAnswer(200, R"({"success":true,"data":{"email_address":"a@b.c","wallet_address":"5Grw"}})"),
-                        "answer true wallet=5Grw"},
-                       {"success false", HttpAnswer(200, R"({"success":false})"),
-                        "answer false wallet="},
-                       {"success without data", HttpAnswer(200, R"({"success":true})"),
-                        "answer true wallet="},
-                   }));
+    RunTable(
+        call,
+        With({
+            {"success true",
+             HttpAnswer(
+                 200,
+                 R"({"success":true,"data":{"email_address":"a@b.c","wallet_address":"5Grw"}})"),
+             "answer true wallet=5Grw"},
+            {"success false", HttpAnswer(200, R"({"success":false})"), "answer false wallet="},
+            {"success without data", HttpAnswer(200, R"({"success":true})"), "answer true wallet="},
+        }));
 }
 
 TEST(BackendCalls, EmailVerificationCode) {
-    Call call{[](const BackendUrls& u) {
-                  return BuildEmailVerificationCodeRequest(
-                      u, "  123456 ", VerifyECodeRequestBody{"a@b.c", "Vantor", "G", "5Grw"});
-              },
-              Judge<VerifyECodeResult>, "/auth/authenticate",
-              {kJson, "Authorization: Bearer   123456 "},
-              R"({"email_address":"a@b.c","category":"Vantor","game_name":"G","wallet_address":"5Grw"})"};
-    RunTable(call, With({
-                       {"success true, wallet_address last in data",
-                        HttpAnswer(200, R"({"success":true,"data":{"category":"Vantor","wallet_address":"5Grw"}})"),
-                        "answer true wallet=5Grw"},
-                       {"success false", HttpAnswer(200, R"({"success":false,"data":{}})"),
-                        "answer false wallet="},
-                       {"HTTP 401 for a wrong code", HttpAnswer(401, R"({"success":false})"),
-                        "failed ProtocolError"},
-                   }));
+    Call call{
+        [](const BackendUrls& u) {
+            return BuildEmailVerificationCodeRequest(
+                u, "  123456 ", VerifyECodeRequestBody{"a@b.c", "Vantor", "G", "5Grw"});
+        },
+        Judge<VerifyECodeResult>,
+        "/auth/authenticate",
+        {kJson, "Authorization: Bearer   123456 "},
+        R"({"email_address":"a@b.c","category":"Vantor","game_name":"G","wallet_address":"5Grw"})"};
+    RunTable(
+        call,
+        With({
+            {"success true, wallet_address last in data",
+             HttpAnswer(200,
+                        R"({"success":true,"data":{"category":"Vantor","wallet_address":"5Grw"}})"),
+             "answer true wallet=5Grw"},
+            {"success false", HttpAnswer(200, R"({"success":false,"data":{}})"),
+             "answer false wallet="},
+            {"HTTP 401 for a wrong code", HttpAnswer(401, R"({"success":false})"),
+             "failed ProtocolError"},
+        }));
 
     // Without a body the request still goes out, empty, with both headers.
     Call bodiless{[](const BackendUrls& u) {
                       return BuildEmailVerificationCodeRequest(u, "999", std::nullopt);
                   },
-                  Judge<VerifyECodeResult>, "/auth/authenticate",
-                  {kJson, "Authorization: Bearer 999"}, ""};
-    RunTable(bodiless, {{"no body", HttpAnswer(200, R"({"success":false})"), "answer false wallet="}});
+                  Judge<VerifyECodeResult>,
+                  "/auth/authenticate",
+                  {kJson, "Authorization: Bearer 999"},
+                  ""};
+    RunTable(bodiless,
+             {{"no body", HttpAnswer(200, R"({"success":false})"), "answer false wallet="}});
 }
 
 TEST(BackendCalls, RegisterEmail) {
-    Call call{[](const BackendUrls& u) {
-                  return BuildRegisterEmailRequest(u, RegisterEmailRequestBody{"a@b.c", "5Grw", "G"});
-              },
-              Judge<RegisterEmailResult>, "/emails/register", {kJson},
-              R"({"email_address":"a@b.c","wallet_address":"5Grw","game_name":"G"})"};
-    RunTable(call, With({
-                       {"success true", HttpAnswer(200, R"({"success":true,"data":{"wallet_address":"5Grw"}})"),
-                        "answer true wallet=5Grw"},
-                       {"success false", HttpAnswer(200, R"({"success":false})"),
-                        "answer false wallet="},
-                   }));
+    Call call{
+        [](const BackendUrls& u) {
+            return BuildRegisterEmailRequest(u, RegisterEmailRequestBody{"a@b.c", "5Grw", "G"});
+        },
+        Judge<RegisterEmailResult>,
+        "/emails/register",
+        {kJson},
+        R"({"email_address":"a@b.c","wallet_address":"5Grw","game_name":"G"})"};
+    RunTable(call,
+             With({
+                 {"success true",
+                  HttpAnswer(200, R"({"success":true,"data":{"wallet_address":"5Grw"}})"),
+                  "answer true wallet=5Grw"},
+                 {"success false", HttpAnswer(200, R"({"success":false})"), "answer false wallet="},
+             }));
 }
 
 TEST(BackendCalls, AddFeedback) {
@@ -198,7 +217,9 @@ TEST(BackendCalls, AddFeedback) {
                       u, FeedbackWalletRequestBodyContainer::FeedbackWalletRequestBody{
                              "5Grw", "Keepvale: Tower Defense", 4, 2, "More waves"});
               },
-              Judge<FeedbackResponse>, "/feedbacks", {kJson},
+              Judge<FeedbackResponse>,
+              "/feedbacks",
+              {kJson},
               R"({"wallet_address":"5Grw","game_name":"Keepvale: Tower Defense","gameplay":4,)"
               R"("visual_apperance":2,"feedback":"More waves"})"};
     RunTable(call, With({
@@ -213,17 +234,22 @@ TEST(BackendCalls, AddWalletAddress) {
     Call call{[](const BackendUrls& u) {
                   return BuildAddWalletAddressRequest(u, WalletRequestBody{"5Grw", "Vantor", "G"});
               },
-              Judge<WalletResult>, "/auth/addWalletAddress", {kJson},
+              Judge<WalletResult>,
+              "/auth/addWalletAddress",
+              {kJson},
               R"({"wallet_address":"5Grw","category":"Vantor","game_name":"G"})"};
-    RunTable(call, With({
-                       {"success true", HttpAnswer(200, R"({"success":true,"data":{"wallet_address":"5Grw"}})"),
-                        "answer true wallet=5Grw"},
-                       {"success false", HttpAnswer(200, R"({"success":false,"data":{"wallet_address":"5Grw"}})"),
-                        "answer false wallet=5Grw"},
-                       {"answer that is not UTF-8 text is parsed and refused",
-                        HttpAnswer(200, "{\"success\":true,\"data\":{\"wallet_address\":\"\xff\"}}"),
-                        "raises"},
-                   }));
+    RunTable(call,
+             With({
+                 {"success true",
+                  HttpAnswer(200, R"({"success":true,"data":{"wallet_address":"5Grw"}})"),
+                  "answer true wallet=5Grw"},
+                 {"success false",
+                  HttpAnswer(200, R"({"success":false,"data":{"wallet_address":"5Grw"}})"),
+                  "answer false wallet=5Grw"},
+                 {"answer that is not UTF-8 text is parsed and refused",
+                  HttpAnswer(200, "{\"success\":true,\"data\":{\"wallet_address\":\"\xff\"}}"),
+                  "raises"},
+             }));
 }
 
 // A data-processing error goes on to the parse step like a success; connection and

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "game/backend/records.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -8,11 +8,13 @@ using namespace Assets::Scripts;
 
 TEST(BackendBodies, ExactWireFormatInDeclarationOrder) {
     EXPECT_EQ(Json::ToJson(ValidateEmailRequestBody{"a@b.c"}), R"({"email_address":"a@b.c"})");
-    EXPECT_EQ(Json::ToJson(EVerifyRequestBody{"a@b.c", "English", "5Grw", "Keepvale: Tower Defense"}),
-              R"({"email_address":"a@b.c","language":"English","wallet_address":"5Grw",)"
-              R"("game_name":"Keepvale: Tower Defense"})");
-    EXPECT_EQ(Json::ToJson(VerifyECodeRequestBody{"a@b.c", "Vantor", "G", "5Grw"}),
-              R"({"email_address":"a@b.c","category":"Vantor","game_name":"G","wallet_address":"5Grw"})");
+    EXPECT_EQ(
+        Json::ToJson(EVerifyRequestBody{"a@b.c", "English", "5Grw", "Keepvale: Tower Defense"}),
+        R"({"email_address":"a@b.c","language":"English","wallet_address":"5Grw",)"
+        R"("game_name":"Keepvale: Tower Defense"})");
+    EXPECT_EQ(
+        Json::ToJson(VerifyECodeRequestBody{"a@b.c", "Vantor", "G", "5Grw"}),
+        R"({"email_address":"a@b.c","category":"Vantor","game_name":"G","wallet_address":"5Grw"})");
     EXPECT_EQ(Json::ToJson(RegisterEmailRequestBody{"a@b.c", "5Grw", "G"}),
               R"({"email_address":"a@b.c","wallet_address":"5Grw","game_name":"G"})");
     EXPECT_EQ(Json::ToJson(WalletRequestBody{"5Grw", "Vantor", "G"}),
@@ -23,8 +25,9 @@ TEST(BackendBodies, ExactWireFormatInDeclarationOrder) {
               R"({"wallet_address":"5Grw","game_name":"Keepvale: Tower Defense","gameplay":2,)"
               R"("visual_apperance":3,"feedback":"Nice \"game\""})");
     // A body that holds no values writes empty strings and zeros, keys all present.
-    EXPECT_EQ(Json::ToJson(FeedbackWalletRequestBody{}),
-              R"({"wallet_address":"","game_name":"","gameplay":0,"visual_apperance":0,"feedback":""})");
+    EXPECT_EQ(
+        Json::ToJson(FeedbackWalletRequestBody{}),
+        R"({"wallet_address":"","game_name":"","gameplay":0,"visual_apperance":0,"feedback":""})");
 }
 
 TEST(BackendAnswers, EnvelopeReadsWalletAddressWhereverItStands) {
@@ -64,13 +67,15 @@ TEST(BackendRequests, UrlsHeadersAndBodies) {
         {BuildEmailVerificationRequest(urls, EVerifyRequestBody{"a", "English", "w", "g"}),
          "https://staging.test/auth/verification-code", json,
          R"({"email_address":"a","language":"English","wallet_address":"w","game_name":"g"})"},
-        {BuildEmailVerificationCodeRequest(urls, " 12 34 \t", VerifyECodeRequestBody{"a", "Vantor", "g", "w"}),
+        {BuildEmailVerificationCodeRequest(urls, " 12 34 \t",
+                                           VerifyECodeRequestBody{"a", "Vantor", "g", "w"}),
          "https://staging.test/auth/authenticate",
          {{"Content-Type", "application/json"}, {"Authorization", "Bearer  12 34 \t"}},
          R"({"email_address":"a","category":"Vantor","game_name":"g","wallet_address":"w"})"},
         {BuildEmailVerificationCodeRequest(urls, "123456", std::nullopt),
          "https://staging.test/auth/authenticate",
-         {{"Content-Type", "application/json"}, {"Authorization", "Bearer 123456"}}, ""},
+         {{"Content-Type", "application/json"}, {"Authorization", "Bearer 123456"}},
+         ""},
         {BuildRegisterEmailRequest(urls, RegisterEmailRequestBody{"a", "w", "g"}),
          "https://api.test/emails/register", json,
          R"({"email_address":"a","wallet_address":"w","game_name":"g"})"},
@@ -80,8 +85,8 @@ TEST(BackendRequests, UrlsHeadersAndBodies) {
         {BuildAddWalletAddressRequest(urls, WalletRequestBody{"w", "Vantor", "g"}),
          "https://product.test/auth/addWalletAddress", json,
          R"({"wallet_address":"w","category":"Vantor","game_name":"g"})"},
-        {BuildAddWalletAddressRequest(urls, std::nullopt), "https://product.test/auth/addWalletAddress",
-         json, ""},
+        {BuildAddWalletAddressRequest(urls, std::nullopt),
+         "https://product.test/auth/addWalletAddress", json, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -100,7 +105,8 @@ TEST(BackendRequests, UrlsHeadersAndBodies) {
 
 TEST(BackendRequests, DefaultsPointAtTheLocalStandIn) {
     const BackendUrls urls;
-    for (const auto* base : {&urls.ApiBaseUrl, &urls.ProductPageStagingBaseUrl, &urls.ProductPageBaseUrl}) {
+    for (const auto* base :
+         {&urls.ApiBaseUrl, &urls.ProductPageStagingBaseUrl, &urls.ProductPageBaseUrl}) {
         EXPECT_EQ(*base, "http://127.0.0.1:8085");
         EXPECT_TRUE(Http::IsAcceptableBaseUrl(*base));
     }

@@ -110,8 +110,8 @@ TEST(BackendStandIn, MailsACodeAndAcceptsIt) {
     ASSERT_TRUE(backend.Started());
     const std::string listening = backend.ReadLine();
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(listening, m,
-                                 std::regex(R"(\[backend\] listening on (http://127\.0\.0\.1:(\d+)))")))
+    ASSERT_TRUE(std::regex_match(
+        listening, m, std::regex(R"(\[backend\] listening on (http://127\.0\.0\.1:(\d+)))")))
         << listening;
     int filePort = 0;
     std::ifstream(portFile) >> filePort;
@@ -120,9 +120,10 @@ TEST(BackendStandIn, MailsACodeAndAcceptsIt) {
     const BackendUrls urls{base, base, base};
     Http::HttpClient client;
 
-    EXPECT_TRUE(Call<ValidateEmailResponse>(
-                    client, BuildValidateEmailRequest(urls, ValidateEmailRequestBody{"ann@example.org"}))
-                    .success);
+    EXPECT_TRUE(
+        Call<ValidateEmailResponse>(
+            client, BuildValidateEmailRequest(urls, ValidateEmailRequestBody{"ann@example.org"}))
+            .success);
     const auto invalid = Call<ValidateEmailResponse>(
         client, BuildValidateEmailRequest(urls, ValidateEmailRequestBody{"ann@example"}));
     EXPECT_FALSE(invalid.success);
@@ -141,7 +142,8 @@ TEST(BackendStandIn, MailsACodeAndAcceptsIt) {
     const VerifyECodeRequestBody check{"ann@example.org", "Vantor", "Keepvale: Tower Defense",
                                        "5Grw"};
     auto verify = [&](const std::string& typed) {
-        return Call<VerifyECodeResult>(client, BuildEmailVerificationCodeRequest(urls, typed, check));
+        return Call<VerifyECodeResult>(client,
+                                       BuildEmailVerificationCodeRequest(urls, typed, check));
     };
     EXPECT_FALSE(verify("000000" == code ? "111111" : "000000").success);
     EXPECT_FALSE(verify(" " + code).success);  // the credential is compared as sent
@@ -151,8 +153,9 @@ TEST(BackendStandIn, MailsACodeAndAcceptsIt) {
     // A code mailed to another address does not verify this one.
     VerifyECodeRequestBody other = check;
     other.email_address = "bob@example.org";
-    EXPECT_FALSE(Call<VerifyECodeResult>(client, BuildEmailVerificationCodeRequest(urls, code, other))
-                     .success);
+    EXPECT_FALSE(
+        Call<VerifyECodeResult>(client, BuildEmailVerificationCodeRequest(urls, code, other))
+            .success);
 
     EXPECT_TRUE(Call<RegisterEmailResult>(
                     client, BuildRegisterEmailRequest(
@@ -163,7 +166,8 @@ TEST(BackendStandIn, MailsACodeAndAcceptsIt) {
     EXPECT_TRUE(wallet.success);
     EXPECT_EQ(wallet.data.wallet_address, "5Grw");
     EXPECT_TRUE(Call<FeedbackResponse>(
-                    client, BuildAddFeedbackRequest(urls, FeedbackWalletRequestBody{"5Grw", "G", 1, 2, "ok"}))
+                    client, BuildAddFeedbackRequest(
+                                urls, FeedbackWalletRequestBody{"5Grw", "G", 1, 2, "ok"}))
                     .success);
 
     // Malformed and oversized requests are refused with an error status.

@@ -1,10 +1,11 @@
+#include "services/http/http_client.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "http/support/loopback.h"
-#include "services/http/http_client.h"
 #include "services/json/json.h"
 
 namespace {
@@ -26,8 +27,9 @@ Http::HttpRequest Post(std::string url, std::string body = "{}") {
 std::string Answer(int status, std::string_view reason, std::string_view body,
                    std::string_view type = "application/json") {
     return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
-           "\r\nContent-Type: " + std::string(type) + "\r\nContent-Length: " +
-           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
+           "\r\nContent-Type: " + std::string(type) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           std::string(body);
 }
 
 // ---- well-behaved server --------------------------------------------------------------------
@@ -45,9 +47,9 @@ protected:
         });
         s.Post("/status", [](const httplib::Request& req, httplib::Response& res) {
             res.status = std::stoi(req.get_param_value("code"));
-            res.set_content("{\"success\":false,\"message\":\"status " +
-                                req.get_param_value("code") + "\"}",
-                            "application/json");
+            res.set_content(
+                "{\"success\":false,\"message\":\"status " + req.get_param_value("code") + "\"}",
+                "application/json");
         });
         server_.Start();
     }
@@ -101,8 +103,8 @@ TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsWithTheirBody) {
         Drive(client_, *op);
         EXPECT_EQ(op->Result(), c.kind) << c.code;
         EXPECT_EQ(op->ResponseCode(), c.code);
-        EXPECT_EQ(op->Text(), "{\"success\":false,\"message\":\"status " +
-                                  std::to_string(c.code) + "\"}");
+        EXPECT_EQ(op->Text(),
+                  "{\"success\":false,\"message\":\"status " + std::to_string(c.code) + "\"}");
         if (c.kind == ResultKind::ProtocolError) {
             EXPECT_NE(op->Error().find(std::to_string(c.code)), std::string::npos) << op->Error();
         }
@@ -110,7 +112,8 @@ TEST_F(HttpClientTest, ErrorStatusesAreProtocolErrorsWithTheirBody) {
 }
 
 TEST_F(HttpClientTest, ConnectionRefused) {
-    auto op = client_.Send(Post("http://127.0.0.1:" + std::to_string(TestHttp::ClosedPort()) + "/"));
+    auto op =
+        client_.Send(Post("http://127.0.0.1:" + std::to_string(TestHttp::ClosedPort()) + "/"));
     Drive(client_, *op);
     EXPECT_EQ(op->Result(), ResultKind::ConnectionError);
     EXPECT_EQ(op->ResponseCode(), 0);
@@ -179,8 +182,7 @@ TEST(HttpClientWire, HeadersInOrderBodyExactNoExpect) {
         }
         EXPECT_EQ(ours, (std::vector<std::string>{"Content-Type: application/json",
                                                   "Authorization: Bearer  12 34 ", "X-Empty:"}));
-        EXPECT_NE(std::find(lines.begin(), lines.end(),
-                            "Content-Length: " + std::to_string(size)),
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Content-Length: " + std::to_string(size)),
                   lines.end());
     }
 }
@@ -191,8 +193,8 @@ struct HostileCase {
     const char* name;
     RawServer::Script script;
     ResultKind kind;
-    long code;            // expected status (0: none)
-    const char* errorHas; // part of Error(), or ""
+    long code;             // expected status (0: none)
+    const char* errorHas;  // part of Error(), or ""
 };
 
 std::vector<HostileCase> HostileCases() {
@@ -225,17 +227,15 @@ std::vector<HostileCase> HostileCases() {
              c.StallUntilPeerCloses();
          },
          ResultKind::ConnectionError, 200, "stalled"},
-        {"stall before answering",
-         [](RawConnection& c) { c.StallUntilPeerCloses(); }, ResultKind::ConnectionError, 0,
-         "stalled"},
+        {"stall before answering", [](RawConnection& c) { c.StallUntilPeerCloses(); },
+         ResultKind::ConnectionError, 0, "stalled"},
         {"connection closed mid-body",
          [](RawConnection& c) {
              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"success\":tr");
          },
          ResultKind::ConnectionError, 200, ""},
         {"closed without an answer", [](RawConnection&) {}, ResultKind::ConnectionError, 0, ""},
-        {"not HTTP at all",
-         [](RawConnection& c) { c.Send("SSH-2.0-OpenSSH_9.2\r\n\r\n"); },
+        {"not HTTP at all", [](RawConnection& c) { c.Send("SSH-2.0-OpenSSH_9.2\r\n\r\n"); },
          ResultKind::ConnectionError, 0, ""},
         {"HTML error page",
          [](RawConnection& c) {
@@ -245,29 +245,28 @@ std::vector<HostileCase> HostileCases() {
          ResultKind::ProtocolError, 502, "502 Bad Gateway"},
         {"redirect to another scheme",
          [](RawConnection& c) {
-             c.Send("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n"
-                    "Connection: close\r\n\r\n");
+             c.Send(
+                 "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n"
+                 "Connection: close\r\n\r\n");
          },
          ResultKind::ProtocolError, 302, "not followed"},
         {"redirect to https",
          [](RawConnection& c) {
-             c.Send("HTTP/1.1 307 Temporary Redirect\r\nLocation: https://127.0.0.1:1/x\r\n"
-                    "Content-Length: 0\r\nConnection: close\r\n\r\n");
+             c.Send(
+                 "HTTP/1.1 307 Temporary Redirect\r\nLocation: https://127.0.0.1:1/x\r\n"
+                 "Content-Length: 0\r\nConnection: close\r\n\r\n");
          },
          ResultKind::ProtocolError, 307, "not followed"},
         {"truncated JSON in a complete answer",
          [](RawConnection& c) { c.Send(Answer(200, "OK", "{\"success\":tr")); },
          ResultKind::Success, 200, ""},
         {"wrong field types",
-         [](RawConnection& c) {
-             c.Send(Answer(200, "OK", R"({"success":"yes","message":42})"));
-         },
+         [](RawConnection& c) { c.Send(Answer(200, "OK", R"({"success":"yes","message":42})")); },
          ResultKind::Success, 200, ""},
-        {"deeply nested JSON",
-         [nested](RawConnection& c) { c.Send(Answer(200, "OK", nested)); }, ResultKind::Success,
+        {"deeply nested JSON", [nested](RawConnection& c) { c.Send(Answer(200, "OK", nested)); },
+         ResultKind::Success, 200, ""},
+        {"empty body", [](RawConnection& c) { c.Send(Answer(200, "OK", "")); }, ResultKind::Success,
          200, ""},
-        {"empty body", [](RawConnection& c) { c.Send(Answer(200, "OK", "")); },
-         ResultKind::Success, 200, ""},
         {"body that is not UTF-8",
          [](RawConnection& c) { c.Send(Answer(200, "OK", "{\"message\":\"\xc3\x28\"}")); },
          ResultKind::DataProcessingError, 200, "UTF-8"},
@@ -323,13 +322,13 @@ TEST(HttpClientText, AnswerMustBeUtf8Text) {
     static const std::vector<Case> cases = {
         {"plain", ResultKind::Success},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", ResultKind::Success},
-        {"\xef\xbb\xbf{}", ResultKind::Success},                      // BOM
-        {"\xc0\xaf", ResultKind::DataProcessingError},                 // overlong
-        {"\xe0\x80\xaf", ResultKind::DataProcessingError},            // overlong
-        {"\xed\xa0\x80", ResultKind::DataProcessingError},            // surrogate
-        {"\xf4\x90\x80\x80", ResultKind::DataProcessingError},       // above U+10FFFF
-        {"abc\xe2\x82", ResultKind::DataProcessingError},              // cut short
-        {"\x80", ResultKind::DataProcessingError},                      // lone continuation
+        {"\xef\xbb\xbf{}", ResultKind::Success},                // BOM
+        {"\xc0\xaf", ResultKind::DataProcessingError},          // overlong
+        {"\xe0\x80\xaf", ResultKind::DataProcessingError},      // overlong
+        {"\xed\xa0\x80", ResultKind::DataProcessingError},      // surrogate
+        {"\xf4\x90\x80\x80", ResultKind::DataProcessingError},  // above U+10FFFF
+        {"abc\xe2\x82", ResultKind::DataProcessingError},       // cut short
+        {"\x80", ResultKind::DataProcessingError},              // lone continuation
     };
     RawServer server([](RawConnection& c) {
         const std::string line = TestHttp::RequestLineOf(c.Request());

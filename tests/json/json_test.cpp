@@ -1,9 +1,9 @@
+#include "services/json/json.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "services/json/json.h"
 
 namespace {
 
@@ -92,23 +92,45 @@ TEST(JsonRead, UnknownKeysIgnoredMissingAndNullKeepDefaults) {
     EXPECT_EQ(p->y, 2);
 }
 
-TEST(JsonRead, EmptyTextGivesNoObject) { EXPECT_FALSE(Json::FromJson<Point>("")); }
+TEST(JsonRead, EmptyTextGivesNoObject) {
+    EXPECT_FALSE(Json::FromJson<Point>(""));
+}
 
 // Every one of these is a data error, never a default or a crash.
 TEST(JsonRead, DataErrorsRaise) {
     const char* cases[] = {
         // not an object at the top
-        "null", "[]", "1", "\"x\"", "true", " ",
+        "null",
+        "[]",
+        "1",
+        "\"x\"",
+        "true",
+        " ",
         // malformed
-        "{", R"({"x":1)", R"({"x":1,})", "<html><body>502 Bad Gateway</body></html>",
-        R"({"x":01})", "{\"zeta\":\"\xff\"}",
+        "{",
+        R"({"x":1)",
+        R"({"x":1,})",
+        "<html><body>502 Bad Gateway</body></html>",
+        R"({"x":01})",
+        "{\"zeta\":\"\xff\"}",
         // wrong types
-        R"({"zeta":5})", R"({"alpha":"true"})", R"({"alpha":1})", R"({"count":"7"})",
-        R"({"count":1.5})", R"({"count":true})", R"({"ratio":"0.5"})", R"({"origin":[1,2]})",
-        R"({"origin":{"x":"1"}})", R"({"path":{"x":1}})", R"({"path":[1]})", R"({"tags":[1]})",
+        R"({"zeta":5})",
+        R"({"alpha":"true"})",
+        R"({"alpha":1})",
+        R"({"count":"7"})",
+        R"({"count":1.5})",
+        R"({"count":true})",
+        R"({"ratio":"0.5"})",
+        R"({"origin":[1,2]})",
+        R"({"origin":{"x":"1"}})",
+        R"({"path":{"x":1}})",
+        R"({"path":[1]})",
+        R"({"tags":[1]})",
         R"({"maybe":"1"})",
         // integers out of range
-        R"({"count":2147483648})", R"({"count":-2147483649})", R"({"count":18446744073709551615})",
+        R"({"count":2147483648})",
+        R"({"count":-2147483649})",
+        R"({"count":18446744073709551615})",
         R"({"count":1e300})",
     };
     for (const char* text : cases) {

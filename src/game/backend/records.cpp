@@ -19,9 +19,15 @@ Http::HttpRequest BuildPost(const BackendUrls& urls, const BackendEndpoint& endp
 std::string EndpointUrl(const BackendUrls& urls, const BackendEndpoint& endpoint) {
     const std::string* base = &urls.ApiBaseUrl;
     switch (endpoint.base) {
-        case BackendBase::Api: base = &urls.ApiBaseUrl; break;
-        case BackendBase::ProductPageStaging: base = &urls.ProductPageStagingBaseUrl; break;
-        case BackendBase::ProductPage: base = &urls.ProductPageBaseUrl; break;
+        case BackendBase::Api:
+            base = &urls.ApiBaseUrl;
+            break;
+        case BackendBase::ProductPageStaging:
+            base = &urls.ProductPageStagingBaseUrl;
+            break;
+        case BackendBase::ProductPage:
+            base = &urls.ProductPageBaseUrl;
+            break;
     }
     return *base + std::string(endpoint.path);
 }
@@ -60,7 +66,8 @@ Http::HttpRequest BuildEmailVerificationCodeRequest(
     const std::optional<VerifyECodeRequestBody>& body) {
     Http::HttpRequest request = BuildPost(urls, kEmailVerificationCodeEndpoint, body);
     // Appended after Content-Type; the code travels exactly as typed.
-    request.headers.push_back(Http::Header{"Authorization", "Bearer " + std::string(verificationCode)});
+    request.headers.push_back(
+        Http::Header{"Authorization", "Bearer " + std::string(verificationCode)});
     return request;
 }
 

@@ -14,11 +14,16 @@ namespace Http {
 
 std::string_view ResultKindName(ResultKind kind) {
     switch (kind) {
-        case ResultKind::InProgress: return "InProgress";
-        case ResultKind::Success: return "Success";
-        case ResultKind::ConnectionError: return "ConnectionError";
-        case ResultKind::ProtocolError: return "ProtocolError";
-        case ResultKind::DataProcessingError: return "DataProcessingError";
+        case ResultKind::InProgress:
+            return "InProgress";
+        case ResultKind::Success:
+            return "Success";
+        case ResultKind::ConnectionError:
+            return "ConnectionError";
+        case ResultKind::ProtocolError:
+            return "ProtocolError";
+        case ResultKind::DataProcessingError:
+            return "DataProcessingError";
     }
     return "Unknown";
 }
@@ -283,8 +288,8 @@ private:
                 return nullptr;
             }
             // "Name:" would tell libcurl to drop a header; send an empty value as "Name;".
-            const std::string line = header.value.empty() ? header.name + ";"
-                                                          : header.name + ": " + header.value;
+            const std::string line =
+                header.value.empty() ? header.name + ";" : header.name + ": " + header.value;
             curl_slist* extended = curl_slist_append(t->headerList.get(), line.c_str());
             if (extended == nullptr) {
                 problem = "out of memory";
@@ -350,8 +355,8 @@ private:
         out.headers = std::move(t.headers);
         if (t.overLimit || result == CURLE_FILESIZE_EXCEEDED) {
             out.kind = ResultKind::ConnectionError;
-            out.error = "answer larger than " + std::to_string(options_.maxResponseBytes) +
-                        " bytes";
+            out.error =
+                "answer larger than " + std::to_string(options_.maxResponseBytes) + " bytes";
             return;
         }
         if (t.stalled) {
@@ -372,8 +377,8 @@ private:
             return;
         }
         out.text = std::move(t.body);
-        const std::string status = t.statusLine.empty() ? "HTTP " + std::to_string(code)
-                                                        : t.statusLine;
+        const std::string status =
+            t.statusLine.empty() ? "HTTP " + std::to_string(code) : t.statusLine;
         if (code >= 400) {
             out.kind = ResultKind::ProtocolError;
             out.error = status;
@@ -410,14 +415,28 @@ HttpOperation::HttpOperation(std::weak_ptr<detail::ClientCore> core, std::uint64
                              std::shared_ptr<detail::Outcome> outcome)
     : core_(std::move(core)), id_(id), outcome_(std::move(outcome)) {}
 
-HttpOperation::~HttpOperation() { Cancel(); }
+HttpOperation::~HttpOperation() {
+    Cancel();
+}
 
-bool HttpOperation::IsDone() const { return outcome_->kind != ResultKind::InProgress; }
-ResultKind HttpOperation::Result() const { return outcome_->kind; }
-const std::string& HttpOperation::Error() const { return outcome_->error; }
-long HttpOperation::ResponseCode() const { return outcome_->code; }
-const std::string& HttpOperation::Text() const { return outcome_->text; }
-const std::vector<Header>& HttpOperation::ResponseHeaders() const { return outcome_->headers; }
+bool HttpOperation::IsDone() const {
+    return outcome_->kind != ResultKind::InProgress;
+}
+ResultKind HttpOperation::Result() const {
+    return outcome_->kind;
+}
+const std::string& HttpOperation::Error() const {
+    return outcome_->error;
+}
+long HttpOperation::ResponseCode() const {
+    return outcome_->code;
+}
+const std::string& HttpOperation::Text() const {
+    return outcome_->text;
+}
+const std::vector<Header>& HttpOperation::ResponseHeaders() const {
+    return outcome_->headers;
+}
 
 std::optional<std::string> HttpOperation::ResponseHeader(std::string_view name) const {
     for (const auto& header : outcome_->headers) {
@@ -461,8 +480,14 @@ std::shared_ptr<HttpOperation> HttpClient::Send(const HttpRequest& request) {
     return std::make_shared<HttpOperation>(core_, id, std::move(outcome));
 }
 
-void HttpClient::Poll() { core_->Poll(); }
-std::size_t HttpClient::InFlight() const { return core_->InFlight(); }
-const ClientOptions& HttpClient::Options() const { return core_->Options(); }
+void HttpClient::Poll() {
+    core_->Poll();
+}
+std::size_t HttpClient::InFlight() const {
+    return core_->InFlight();
+}
+const ClientOptions& HttpClient::Options() const {
+    return core_->Options();
+}
 
 }  // namespace Http

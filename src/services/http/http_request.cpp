@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Http {

@@ -5,8 +5,8 @@ namespace detail {
 
 void CheckLimits(std::string_view text) {
     if (text.size() > kMaxTextBytes) {
-        throw JsonError("JSON text of " + std::to_string(text.size()) + " bytes is over the limit of " +
-                        std::to_string(kMaxTextBytes));
+        throw JsonError("JSON text of " + std::to_string(text.size()) +
+                        " bytes is over the limit of " + std::to_string(kMaxTextBytes));
     }
     std::size_t depth = 0;
     bool inString = false;

@@ -74,9 +74,13 @@ struct AnyField {
 };
 
 template <class T>
-concept IntrusiveRecord = requires(T& t) { T::KvJsonEachField(t, AnyField{}); };
+concept IntrusiveRecord = requires(T& t) {
+    T::KvJsonEachField(t, AnyField{});
+};
 template <class T>
-concept AdlRecord = requires(T& t) { KvJsonEachField(t, AnyField{}); };
+concept AdlRecord = requires(T& t) {
+    KvJsonEachField(t, AnyField{});
+};
 
 }  // namespace detail
 
@@ -101,9 +105,8 @@ Node Write(const T& value, std::string_view field);
 template <class T>
 Node WriteRecord(const T& record) {
     Node object = Node::object();
-    EachField(record, [&](const char* name, const auto& member) {
-        object[name] = Write(member, name);
-    });
+    EachField(record,
+              [&](const char* name, const auto& member) { object[name] = Write(member, name); });
     return object;
 }
 
@@ -274,16 +277,16 @@ using Dictionary = std::map<std::string, DictionaryValue, std::less<>>;
 #define KV_JSON_VISIT_FIELD(name) visit(#name, self.name);
 
 // Inside a class body: declares the JSON fields of this class, in order.
-#define KV_JSON_FIELDS(...)                                        \
-    template <class KvSelf, class KvVisit>                         \
-    static void KvJsonEachField(KvSelf& self, KvVisit&& visit) {   \
-        KV_JSON_FOR_EACH(KV_JSON_VISIT_FIELD, __VA_ARGS__)         \
+#define KV_JSON_FIELDS(...)                                      \
+    template <class KvSelf, class KvVisit>                       \
+    static void KvJsonEachField(KvSelf& self, KvVisit&& visit) { \
+        KV_JSON_FOR_EACH(KV_JSON_VISIT_FIELD, __VA_ARGS__)       \
     }
 
 // At namespace scope, in the namespace of Type: declares the JSON fields of Type, in order.
-#define KV_JSON_RECORD(Type, ...)                                          \
-    template <class KvSelf, class KvVisit>                                 \
-        requires std::same_as<std::remove_const_t<KvSelf>, Type>           \
-    void KvJsonEachField(KvSelf& self, KvVisit&& visit) {                  \
-        KV_JSON_FOR_EACH(KV_JSON_VISIT_FIELD, __VA_ARGS__)                 \
+#define KV_JSON_RECORD(Type, ...)                            \
+    template <class KvSelf, class KvVisit>                   \
+    requires std::same_as<std::remove_const_t<KvSelf>, Type> \
+    void KvJsonEachField(KvSelf& self, KvVisit&& visit) {    \
+        KV_JSON_FOR_EACH(KV_JSON_VISIT_FIELD, __VA_ARGS__)   \
     }

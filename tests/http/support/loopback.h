@@ -249,7 +249,8 @@ private:
             if (want == std::string::npos && end != std::string::npos) {
                 std::size_t length = 0;
                 std::string head = data.substr(0, end);
-                for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                for (auto& c : head)
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                 if (const auto at = head.find("\r\ncontent-length:"); at != std::string::npos) {
                     length = std::strtoul(head.c_str() + at + 17, nullptr, 10);
                 }
@@ -364,8 +365,7 @@ inline KeyPair MakeCertificate(const std::string& cn, const KeyPair* issuer, con
     return out;
 }
 
-inline void WritePem(const KeyPair& pair, const std::string& certPath,
-                     const std::string& keyPath) {
+inline void WritePem(const KeyPair& pair, const std::string& certPath, const std::string& keyPath) {
     std::unique_ptr<BIO, BioDeleter> c(BIO_new_file(certPath.c_str(), "w"));
     ASSERT_TRUE(c && PEM_write_bio_X509(c.get(), pair.cert.get()));
     if (!keyPath.empty()) {
@@ -389,8 +389,7 @@ struct TestPki {
     TestPki() {
         const KeyPair ca = MakeCertificate("Keepvale Test CA", nullptr, nullptr, 1);
         const KeyPair other = MakeCertificate("Keepvale Other CA", nullptr, nullptr, 2);
-        const KeyPair server =
-            MakeCertificate("localhost", &ca, "DNS:localhost,IP:127.0.0.1", 3);
+        const KeyPair server = MakeCertificate("localhost", &ca, "DNS:localhost,IP:127.0.0.1", 3);
         const KeyPair wrong = MakeCertificate("wrong.example", &ca, "DNS:wrong.example", 4);
         WritePem(ca, caCert, "");
         WritePem(other, otherCaCert, "");
