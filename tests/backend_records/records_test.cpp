@@ -103,6 +103,14 @@ TEST(BackendRequests, UrlsHeadersAndBodies) {
     EXPECT_EQ(AddWalletAddressUrl(urls), "https://product.test/auth/addWalletAddress");
 }
 
+TEST(BackendRequests, TrailingSlashOfABaseUrlIsNotDoubled) {
+    BackendUrls urls;
+    urls.ApiBaseUrl = "https://api.test/v1/";
+    EXPECT_EQ(ValidateEmailAddressUrl(urls), "https://api.test/v1/emails/validate-email");
+    urls.ApiBaseUrl = "https://api.test";
+    EXPECT_EQ(AddFeedbackAddressUrl(urls), "https://api.test/feedbacks");
+}
+
 TEST(BackendRequests, DefaultsPointAtTheLocalStandIn) {
     const BackendUrls urls;
     for (const auto* base :

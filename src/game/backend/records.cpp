@@ -29,7 +29,10 @@ std::string EndpointUrl(const BackendUrls& urls, const BackendEndpoint& endpoint
             base = &urls.ProductPageBaseUrl;
             break;
     }
-    return *base + std::string(endpoint.path);
+    // A base URL given with a trailing slash must not double the path's slash.
+    std::string_view trimmed = *base;
+    while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
+    return std::string(trimmed) + std::string(endpoint.path);
 }
 
 std::string ValidateEmailAddressUrl(const BackendUrls& urls) {

@@ -165,7 +165,7 @@ inline constexpr BackendEndpoint kAddFeedbackEndpoint{BackendBase::Api, "/feedba
 inline constexpr BackendEndpoint kAddWalletAddressEndpoint{BackendBase::ProductPage,
                                                            "/auth/addWalletAddress"};
 
-// Base URL of the endpoint followed by its path.
+// Base URL of the endpoint (trailing slashes dropped) followed by its path.
 [[nodiscard]] std::string EndpointUrl(const BackendUrls& urls, const BackendEndpoint& endpoint);
 
 // The services' full request URLs.

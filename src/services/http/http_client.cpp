@@ -163,7 +163,7 @@ struct Transfer {
             self.lastProgress = now;
             return 0;
         }
-        if (now - self.lastProgress >= self.stallLimit) {
+        if (self.stallLimit.count() > 0 && now - self.lastProgress >= self.stallLimit) {
             self.stalled = true;
             return 1;  // CURLE_ABORTED_BY_CALLBACK
         }

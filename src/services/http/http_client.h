@@ -41,7 +41,7 @@ struct ClientOptions {
     std::size_t maxResponseBytes = 1024 * 1024;
     // A transfer that moves no byte, in either direction, for this long ends as a
     // ConnectionError. Checked about once a second while idle, so a stall ends within
-    // stallTimeout plus about a second.
+    // stallTimeout plus about a second. Zero disables the limit.
     std::chrono::milliseconds stallTimeout{30000};
     // Limit for connecting, TLS handshake included.
     std::chrono::milliseconds connectTimeout{30000};

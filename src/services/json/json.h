@@ -262,7 +262,7 @@ using Dictionary = std::map<std::string, DictionaryValue, std::less<>>;
 
 }  // namespace Json
 
-// ---- field lists --------------------------------------------------------------------------
+// ---- field lists (up to 27 fields per record) ------------------------------------------
 
 #define KV_JSON_PARENS ()
 #define KV_JSON_EXPAND(...) KV_JSON_EXPAND3(KV_JSON_EXPAND3(KV_JSON_EXPAND3(__VA_ARGS__)))
