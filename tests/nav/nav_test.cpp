@@ -220,3 +220,26 @@ TEST_F(NavTest, TwoThousandAgentsFitAndMoveTowardTheirGoal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NavTest, AgentParametersOutOfRangeAreRefused) {
+    Build(false);
+    NavCrowd crowd(mesh);  // maxAgentRadius 1.0
+    struct Case {
+        const char* why;
+        AgentParams p;
+    };
+    const Case cases[] = {
+        {"radius zero", {3.5f, 8, 0.0f, 2, 0, AvoidanceQuality::Medium}},
+        {"radius above the crowd's maximum", {3.5f, 8, 1.5f, 2, 0, AvoidanceQuality::Medium}},
+        {"height zero", {3.5f, 8, 0.5f, 0, 0, AvoidanceQuality::Medium}},
+        {"negative speed", {-1, 8, 0.5f, 2, 0, AvoidanceQuality::Medium}},
+        {"negative stopping distance", {3.5f, 8, 0.5f, 2, -1, AvoidanceQuality::Medium}},
+    };
+    for (const Case& c : cases)
+        EXPECT_THROW((void)crowd.AddAgent({0, 0, 0}, c.p), std::invalid_argument) << c.why;
+    EXPECT_EQ(crowd.AgentCount(), 0u);
+}
+
+}  // namespace

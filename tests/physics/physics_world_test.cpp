@@ -245,6 +245,42 @@ TEST_F(PhysicsWorldTest, StepDuringDeliveryIsAContractError) {
     EXPECT_TRUE(threw);
 }
 
+// A bullet flying straight through the middle of each shape kind: the reported overlap state
+// must follow the geometry step by step (enter on the first touching step, exit on the first
+// clear one), also after the centres have met and Bullet's contact normal degenerated.
+TEST_F(PhysicsWorldTest, OverlapStateFollowsTheGeometryThroughTheMiddle) {
+    ColliderDesc solid;
+    solid.position = {3, 0, 0};
+    const ColliderHandle shapes[] = {world.AddCapsule({0, 1, 0}, 0.5f, 2, solid),
+                                     world.AddSphere({0, 1, 20}, 0.7f, solid),
+                                     world.AddBox({0, 1, 40}, {1, 1, 1.3f}, solid)};
+    ColliderHandle bullet = Sphere(99, {}, 0.2f, true);
+    for (int pass = 0; pass < 2; ++pass) {
+        bool inside[3] = {false, false, false};
+        // Quarter steps: the bullet's centre lands exactly on each shape's centre on the way.
+        for (int k = 0; k <= 240; ++k) {
+            const Vector3 p{3, 1.0f, -4.0f + 0.25f * static_cast<float>(k)};
+            world.SetPose(bullet, p, {});
+            world.Step();
+            for (const ContactEvent& e : world.Events()) {
+                ASSERT_EQ(e.b, bullet);
+                const int s = static_cast<int>(e.a.index) - 1;
+                ASSERT_NE(inside[s], e.kind == ContactKind::TriggerEnter)
+                    << "double enter or exit, shape " << s << " step " << k;
+                inside[s] = e.kind == ContactKind::TriggerEnter;
+            }
+            for (int s = 0; s < 3; ++s) {
+                const Vector3 q = world.ClosestPoint(shapes[s], p);
+                const bool touching = Vector3::Distance(p, q) <= 0.2f;
+                ASSERT_EQ(inside[s], touching)
+                    << "shape " << s << " step " << k << " pass " << pass;
+            }
+        }
+        world.SetPose(bullet, {}, {});
+        world.Step();
+    }
+}
+
 // ---- ClosestPoint -----------------------------------------------------------------------------
 
 struct ClosestCase {

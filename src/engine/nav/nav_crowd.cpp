@@ -78,6 +78,7 @@ struct NavCrowd::Impl {
     std::unique_ptr<dtCrowd, DtCrowdDeleter> crowd;
     std::vector<Agent> agents;  // indexed like the dtCrowd agents
     float halfExtents[3] = {2, 4, 2};
+    float maxRadius = 0;
 
     int Index(AgentHandle h) const {
         if (h.index == 0 || h.index > agents.size()) return -1;
@@ -143,6 +144,7 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
         impl_->crowd->setObstacleAvoidanceParams(q, &p);
     }
     impl_->agents.resize(static_cast<std::size_t>(settings.maxAgents));
+    impl_->maxRadius = settings.maxAgentRadius;
     const float r = std::max(settings.maxAgentRadius, 0.5f);
     impl_->halfExtents[0] = impl_->halfExtents[2] = r * 4;
 }
@@ -155,6 +157,11 @@ int NavCrowd::Capacity() const {
 
 AgentHandle NavCrowd::AddAgent(Vector3 position, const AgentParams& p) {
     Impl& m = *impl_;
+    if (!(p.radius > 0) || p.radius > m.maxRadius || !(p.height > 0) || !(p.speed >= 0) ||
+        !(p.acceleration >= 0) || !(p.stoppingDistance >= 0))
+        throw std::invalid_argument(
+            "NavCrowd::AddAgent: radius must be in (0, maxAgentRadius], height positive, speed, "
+            "acceleration and stopping distance not negative");
     dtPolyRef ref = 0;
     float nearest[3];
     if (dtStatusFailed(m.crowd->getNavMeshQuery()->findNearestPoly(

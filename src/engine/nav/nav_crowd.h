@@ -55,7 +55,7 @@ public:
     NavCrowd& operator=(const NavCrowd&) = delete;
 
     // Places an agent at the mesh point nearest to `position`. An empty handle when the crowd is
-    // full or no mesh lies near the position.
+    // full or no mesh lies near the position; std::invalid_argument for parameters out of range.
     [[nodiscard]] AgentHandle AddAgent(Vector3 position, const AgentParams& params = {});
     // Removing an empty or stale handle does nothing.
     void RemoveAgent(AgentHandle h);

@@ -262,10 +262,16 @@ void PhysicsWorld::Step() {
     if (delivering_)
         throw std::logic_error("PhysicsWorld::Step was called while contacts were being delivered");
     Impl& w = *impl_;
+    // Bullet keeps a pair's points from earlier steps and only refreshes them; such a point can
+    // outlive the overlap (for instance one whose normal degenerated while the centres met). So
+    // every step starts from empty manifolds and judges a pair on this step's points alone.
+    const int previousManifolds = w.dispatcher.getNumManifolds();
+    for (int i = 0; i < previousManifolds; ++i)
+        w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();
     w.world.performDiscreteCollisionDetection();
 
-    // Pairs whose shapes touch now. The broadphase only hands over pairs whose bounds overlap;
-    // a manifold may keep points a little apart, so a pair counts once a point reaches zero.
+    // Pairs whose shapes touch now. The narrow phase also records points a little apart (within
+    // the contact threshold), so a pair counts once a point reaches zero separation.
     w.touching.clear();
     const int manifolds = w.dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
