@@ -67,9 +67,19 @@ TEST_F(NavTest, BadGeometryFailsAndKeepsThePreviousMesh) {
     EXPECT_EQ(mesh.PolygonCount(), before);
 }
 
-TEST_F(NavTest, CrowdNeedsABuiltMesh) {
+TEST_F(NavTest, CrowdNeedsABuiltMeshThatStaysPut) {
     NavMesh empty;
     EXPECT_THROW(NavCrowd crowd(empty), std::invalid_argument);
+
+    Build(false);
+    NavMeshGeometry g;
+    g.AddGround({0, 0, 0}, 10, 10);
+    {
+        NavCrowd crowd(mesh);
+        EXPECT_THROW((void)mesh.Build(g), std::logic_error) << "the crowd stands on this mesh";
+        EXPECT_TRUE(crowd.AddAgent({0, 0, 0}));
+    }
+    EXPECT_TRUE(mesh.Build(g).ok) << "free to rebuild once the crowd is gone";
 }
 
 TEST_F(NavTest, AgentHaltsWithinItsStoppingDistanceAndKeepsItsPath) {

@@ -74,7 +74,7 @@ struct NavCrowd::Impl {
         bool arrived = false;  // within stopping distance: holding, destination kept
     };
 
-    const NavMesh::Impl* mesh = nullptr;
+    NavMesh::Impl* mesh = nullptr;
     std::unique_ptr<dtCrowd, DtCrowdDeleter> crowd;
     std::vector<Agent> agents;  // indexed like the dtCrowd agents
     float halfExtents[3] = {2, 4, 2};
@@ -135,6 +135,14 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
     if (settings.maxAgents <= 0)
         throw std::invalid_argument("NavCrowd: maxAgents must be positive");
     impl_->mesh = &mesh.Internals();
+    ++impl_->mesh->crowds;
+    struct Undo {  // keeps the count right if initialisation throws below
+        NavMesh::Impl* m;
+        bool armed = true;
+        ~Undo() {
+            if (armed) --m->crowds;
+        }
+    } undo{impl_->mesh};
     impl_->crowd.reset(dtAllocCrowd());
     if (!impl_->crowd ||
         !impl_->crowd->init(settings.maxAgents, settings.maxAgentRadius, impl_->mesh->mesh.get()))
@@ -145,11 +153,15 @@ NavCrowd::NavCrowd(const NavMesh& mesh, const NavCrowdSettings& settings)
     }
     impl_->agents.resize(static_cast<std::size_t>(settings.maxAgents));
     impl_->maxRadius = settings.maxAgentRadius;
+    undo.armed = false;
     const float r = std::max(settings.maxAgentRadius, 0.5f);
     impl_->halfExtents[0] = impl_->halfExtents[2] = r * 4;
 }
 
-NavCrowd::~NavCrowd() = default;
+NavCrowd::~NavCrowd() {
+    impl_->crowd.reset();
+    --impl_->mesh->crowds;
+}
 
 int NavCrowd::Capacity() const {
     return static_cast<int>(impl_->agents.size());

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 #include "engine/nav/detail/nav_mesh_impl.h"
 
@@ -83,6 +84,9 @@ const NavMeshSettings& NavMesh::Settings() const {
 
 NavMeshBuildResult NavMesh::Build(std::span<const Vector3> vertices, std::span<const int> triangles,
                                   const NavMeshSettings& s) {
+    if (impl_->crowds > 0)
+        throw std::logic_error(
+            "NavMesh::Build: destroy the crowds on this mesh before rebuilding it");
     if (vertices.empty() || triangles.size() < 3 || triangles.size() % 3 != 0)
         return Fail("the geometry has no triangles");
     for (int i : triangles)

@@ -57,8 +57,9 @@ public:
     NavMesh(const NavMesh&) = delete;
     NavMesh& operator=(const NavMesh&) = delete;
 
-    // Builds (or rebuilds) the mesh; on failure the previous mesh is kept. A NavCrowd made on
-    // this mesh must be destroyed before a rebuild or before the mesh itself.
+    // Builds (or rebuilds) the mesh; on failure the previous mesh is kept. Every NavCrowd made
+    // on this mesh must be destroyed before a rebuild (else std::logic_error) and before the
+    // mesh itself.
     [[nodiscard]] NavMeshBuildResult Build(std::span<const Vector3> vertices,
                                            std::span<const int> triangles,
                                            const NavMeshSettings& settings = {});

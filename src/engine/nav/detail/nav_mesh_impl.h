@@ -24,6 +24,7 @@ struct NavMesh::Impl {
     dtQueryFilter filter;  // default filter: every walkable polygon, unit costs
     NavMeshSettings settings;
     int polygons = 0;
+    int crowds = 0;  // NavCrowds standing on this mesh; a rebuild would pull it from under them
 };
 
 }  // namespace Engine
