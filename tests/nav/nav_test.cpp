@@ -159,6 +159,25 @@ TEST_F(NavTest, StopHoldsTheAgentAndResumeCarriesOn) {
     EXPECT_LT(FlatDistance(crowd.Position(a), goal), 0.1f);
 }
 
+TEST_F(NavTest, WarpPlacesTheAgentAndItWalksOnFromThere) {
+    Build(true);
+    NavCrowd crowd(mesh);
+    AgentHandle a = crowd.AddAgent({-10, 0, 0});
+    const Vector3 goal{-10, 0, 12};
+    ASSERT_TRUE(crowd.SetDestination(a, goal));
+    RunUntil(crowd, 1.0f, [] { return false; });
+
+    // Behind the wall: the agent must now walk around it to reach the goal.
+    ASSERT_TRUE(crowd.Warp(a, {10, 0, 0}));
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {10, 0, 0}), 0, 1e-3f);
+    EXPECT_NEAR(crowd.Velocity(a).Magnitude(), 0, 1e-4f);
+    crowd.Update(kStep);
+    EXPECT_GT(crowd.RemainingDistance(a), 20.0f);
+    RunUntil(crowd, 20, [&] { return FlatDistance(crowd.Position(a), goal) < 0.1f; });
+    EXPECT_LT(FlatDistance(crowd.Position(a), goal), 0.1f);
+    EXPECT_FALSE(crowd.Warp(a, {500, 0, 0})) << "no mesh there";
+}
+
 TEST_F(NavTest, NothingMovesWithoutGameTime) {
     Build(false);
     NavCrowd crowd(mesh);

@@ -271,6 +271,37 @@ bool NavCrowd::IsStopped(AgentHandle h) const {
     return impl_->agents[static_cast<std::size_t>(impl_->Require(h))].stopped;
 }
 
+bool NavCrowd::Warp(AgentHandle h, Vector3 position) {
+    Impl& m = *impl_;
+    const int i = m.Require(h);
+    dtPolyRef ref = 0;
+    float nearest[3];
+    if (dtStatusFailed(m.crowd->getNavMeshQuery()->findNearestPoly(
+            &position.x, m.halfExtents, m.crowd->getFilter(0), &ref, nearest)) ||
+        ref == 0)
+        return false;
+    // The same fresh state dtCrowd gives an agent it adds, without giving up the slot.
+    m.crowd->resetMoveTarget(i);
+    dtCrowdAgent& ag = m.Dt(i);
+    ag.corridor.reset(ref, nearest);
+    ag.boundary.reset();
+    ag.partial = false;
+    ag.topologyOptTime = 0;
+    ag.targetReplanTime = 0;
+    ag.nneis = 0;
+    ag.ncorners = 0;
+    dtVset(ag.dvel, 0, 0, 0);
+    dtVset(ag.nvel, 0, 0, 0);
+    dtVset(ag.vel, 0, 0, 0);
+    dtVcopy(ag.npos, nearest);
+    ag.desiredSpeed = 0;
+    ag.state = DT_CROWDAGENT_STATE_WALKING;
+    Impl::Agent& a = m.agents[static_cast<std::size_t>(i)];
+    a.arrived = false;
+    if (a.hasDestination && !a.stopped && !m.Request(i, a.requested)) a.hasDestination = false;
+    return true;
+}
+
 void NavCrowd::SetSpeed(AgentHandle h, float speed) {
     int i = impl_->Require(h);
     dtCrowdAgentParams p = impl_->Dt(i).params;

@@ -75,6 +75,11 @@ public:
     void Resume(AgentHandle h);
     [[nodiscard]] bool IsStopped(AgentHandle h) const;
 
+    // Moves the agent at once to the mesh point nearest to `position` (for an object that scene
+    // logic moved), with zero velocity; an agent under way plans again from there. False (and no
+    // change) when no mesh lies near the position.
+    bool Warp(AgentHandle h, Vector3 position);
+
     void SetSpeed(AgentHandle h, float speed);
     void SetStoppingDistance(AgentHandle h, float distance);
     [[nodiscard]] float StoppingDistance(AgentHandle h) const;
