@@ -136,6 +136,23 @@ TEST_F(PhysicsWorldTest, ColliderDisabledInAnEarlierCallbackReceivesNothingMore)
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0].self, 1u);
 
+    // Returned to the pool and handed out again within the same delivery: still silent for the
+    // rest of it.
+    world.Step();  // nothing new: the bullet is disabled
+    world.SetEnabled(bullet, true);
+    world.Step();  // two fresh enters
+    ASSERT_EQ(world.Events().size(), 2u);
+    delivered.clear();
+    world.DeliverEvents([&](const Contact& c) {
+        delivered.push_back({c.kind, c.selfId, c.otherId, std::string(c.otherTag)});
+        if (c.self == bullet) {
+            world.SetEnabled(bullet, false);
+            world.SetEnabled(bullet, true);
+        }
+    });
+    ASSERT_EQ(delivered.size(), 1u);
+    world.SetEnabled(bullet, false);
+
     // Next step: a disabled collider reports nothing, not even an exit.
     StepAndRecord();
     EXPECT_TRUE(seen.empty());

@@ -65,6 +65,7 @@ struct PhysicsWorld::Slot {
     bool live = false;
     bool trigger = false;
     bool enabled = false;
+    bool muted = false;  // disabled during the running delivery: silent until it ends
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -178,6 +179,10 @@ void PhysicsWorld::SetEnabled(ColliderHandle h, bool enabled) {
     } else {
         impl_->world.removeCollisionObject(s.object.get());
         ForgetPairsOf(h.index - 1);
+        if (delivering_ && !s.muted) {
+            s.muted = true;
+            muted_.push_back(h.index - 1);
+        }
     }
 }
 
@@ -346,17 +351,21 @@ std::span<const ContactPoint> PhysicsWorld::Points(const ContactEvent& e, bool f
 void PhysicsWorld::DeliverEventsImpl(SinkFn fn, const void* ctx) {
     if (delivering_) throw std::logic_error("PhysicsWorld::DeliverEvents is already running");
     delivering_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{delivering_};
+    struct Reset {  // also when a callback throws
+        PhysicsWorld& w;
+        ~Reset() {
+            for (std::uint32_t i : w.muted_) w.slots_[i].muted = false;
+            w.muted_.clear();
+            w.delivering_ = false;
+        }
+    } reset{*this};
     // Callbacks may add colliders (growing slots_) or remove them, so every access goes by index.
     for (std::size_t i = 0; i < events_.size(); ++i) {
         const ContactEvent e = events_[i];
         for (int side = 0; side < 2; ++side) {
             const Slot* a = Find(e.a);
             const Slot* b = Find(e.b);
-            if (!a || !b || !a->enabled || !b->enabled) break;
+            if (!a || !b || !a->enabled || !b->enabled || a->muted || b->muted) break;
             const bool fromB = side == 1;
             const Slot& self = fromB ? *b : *a;
             const Slot& other = fromB ? *a : *b;

@@ -96,7 +96,8 @@ public:
     void SetPose(ColliderHandle h, Vector3 position, Quaternion rotation);
     // Disabling drops the collider's current overlaps without exit contacts, so enabling it again
     // over the same collider reports a fresh enter. Allowed during delivery: the collider then
-    // receives nothing more in that step, and neither does the partner of any later contact.
+    // receives nothing more in that delivery, even if enabled again meanwhile (a pooled bullet
+    // handed out anew), and neither does the partner of any later contact naming it.
     void SetEnabled(ColliderHandle h, bool enabled);
     void SetTag(ColliderHandle h, std::string_view tag);
 
@@ -156,6 +157,7 @@ private:
     std::vector<std::uint64_t> overlapping_;  // sorted pair keys of the last step
     std::vector<ContactEvent> events_;
     std::vector<ContactPoint> points_;
+    std::vector<std::uint32_t> muted_;  // slots disabled during the running delivery
     std::size_t liveCount_ = 0;
     bool delivering_ = false;
 };
