@@ -370,8 +370,12 @@ void NavCrowd::Update(float dt) {
             }
             continue;
         }
-        if (m.Dt(i).targetState != DT_CROWDAGENT_TARGET_VALID) continue;
-        if (m.Remaining(i) <= a.stoppingDistance + kArriveTolerance) {
+        const dtCrowdAgent& ag = m.Dt(i);
+        if (ag.targetState != DT_CROWDAGENT_TARGET_VALID) continue;
+        // The path is never shorter than the straight line, so most agents are settled here.
+        const float reach = a.stoppingDistance + kArriveTolerance;
+        if (dtVdistSqr(ag.npos, &a.destination.x) > reach * reach) continue;
+        if (m.Remaining(i) <= reach) {
             a.arrived = true;
             m.Halt(i);
         }
