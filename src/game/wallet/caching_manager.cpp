@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/io/atomic_file.h"
+#include "engine/io/settings_store.h"
 #include "game/frame/main_thread_dispatcher.h"
 #include "game/platform/storage.h"
 #include "services/wallet/keystore_record.h"
@@ -32,6 +33,8 @@ bool CachingManager::IsKeystoreFileName(std::string_view fileName) {
     if (fileName.size() <= kExtension.size()) return false;
     if (fileName.substr(fileName.size() - kExtension.size()) != kExtension) return false;
     if (fileName.front() == '.') return false;
+    // The stored settings live beside the keystores; a wallet must never replace them.
+    if (fileName == Engine::SettingsStore::kDefaultFileName) return false;
     for (char c : fileName)
         if (c == '/' || c == '\\' || c == '\0') return false;
     return true;

@@ -26,8 +26,8 @@ public:
     const std::string& PersistentPath() const { return _persistentPath; }
 
     // A plain file name "<name>.json": not empty, no folder separators, no NUL, not starting
-    // with a dot (the atomic save's temporary files do), nothing before the extension that
-    // is empty.
+    // with a dot (the atomic save's temporary files do), something before the extension,
+    // and not the stored settings' file ("settings.json"), which shares the folder.
     [[nodiscard]] static bool IsKeystoreFileName(std::string_view fileName);
 
     // The five hooks on `persistentFolder`, as Awake installs them.
