@@ -57,8 +57,8 @@ TEST(PasswordRule, Table) {
         {"", false, "empty"},
         {"Ab1 !@#$%^&*", true, "symbols and a blank are allowed"},
         {"\xc3\x84\xc3\xb6\xd9\xa1xxxxx", true, "Unicode upper, lower and Arabic-Indic digit"},
-        {"Abcdef1\xf0\x9f\x98\x80xxxxxxxxxxx", false, "emoji counts as two units: 21"},
-        {"Abcdef1\xf0\x9f\x98\x80xxxxxxxxxx", true, "emoji counts as two units: 20"},
+        {"Abcdef1\xf0\x9f\x98\x80xxxxxxxxxxxx", false, "emoji counts as two units: 21"},
+        {"Abcdef1\xf0\x9f\x98\x80xxxxxxxxxxx", true, "emoji counts as two units: 20"},
         {"Abcdef1\xff", false, "invalid UTF-8"},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidPassword(c.password), c.valid) << c.why;
