@@ -24,10 +24,15 @@ bool ValidHostChar(char c) {
 
 std::string Uri::ToString() const {
     const bool v6 = host.find(':') != std::string::npos;
-    std::string out = scheme + "://" + (v6 ? "[" + host + "]" : host);
+    std::string out;
+    out.append(scheme).append("://");
+    if (v6) out.push_back('[');
+    out.append(host);
+    if (v6) out.push_back(']');
     const bool defaultPort = (scheme == "ws" && port == 80) || (scheme == "wss" && port == 443);
-    if (!defaultPort) out += ":" + std::to_string(port);
-    return out + target;
+    if (!defaultPort) out.append(":").append(std::to_string(port));
+    out.append(target);
+    return out;
 }
 
 Uri Uri::Parse(std::string_view text) {
@@ -87,8 +92,8 @@ Uri Uri::Parse(std::string_view text) {
             throw UriError("URI path holds an invalid character");
         }
     }
-    uri.target = tail.empty() ? "/" : std::string(tail);
-    if (uri.target.front() == '?') uri.target.insert(uri.target.begin(), '/');
+    if (tail.empty() || tail.front() == '?') uri.target.push_back('/');
+    uri.target.append(tail);
     return uri;
 }
 
