@@ -132,7 +132,7 @@ TEST(Bip39, GeneratedPhrasesAreTwelveValidFreshWords) {
 
 TEST(WordListTest, RefusesListsThatAreNot2048DistinctWords) {
     std::string text;
-    for (int i = 0; i < 2047; ++i) text += "w" + std::to_string(i) + "\n";
+    for (int i = 0; i < 2047; ++i) text.append("w").append(std::to_string(i)).append("\n");
     EXPECT_THROW(WordList::FromText(text), std::invalid_argument);
     EXPECT_NO_THROW(WordList::FromText(text + "last\n"));
     EXPECT_NO_THROW(WordList::FromText(text + "last"));  // no final newline
