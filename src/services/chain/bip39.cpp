@@ -59,7 +59,7 @@ WordList WordList::FromFile(const std::filesystem::path& path) {
 }
 
 int WordList::IndexOf(std::string_view word) const {
-    const auto it = index_.find(std::string(word));
+    const auto it = index_.find(word);
     return it == index_.end() ? -1 : it->second;
 }
 
