@@ -237,7 +237,7 @@ TEST(AccountTest, WatchOnlyAndBuiltAccounts) {
     ASSERT_TRUE(built.HasPrivateKey());
     EXPECT_TRUE(ConstantTimeEqual(built.GetPrivateKey()->span(), pair.secretKey.span()));
     const std::vector<std::uint8_t> shortKey(63, 1);
-    EXPECT_THROW(Account::Build(KeyType::Sr25519, shortKey, pair.publicKey), std::invalid_argument);
+    EXPECT_THROW((void)Account::Build(KeyType::Sr25519, shortKey, pair.publicKey), std::invalid_argument);
 }
 
 TEST(Ed25519Keys, SeedGivesLibsodiumKeyPair) {

@@ -383,3 +383,16 @@ TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
     EXPECT_EQ(ReadAll(dir / "seed.txt"), KeystoreTest::kPhraseSeedHex);
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(Create, Ed25519KeyTypeRoundTrips) {
+    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Ed25519, English(), "edkey",
+                                                     storage.Hooks());
+    ASSERT_TRUE(created);
+    EXPECT_EQ(FileJson("edkey")["KeyType"], 0);
+    auto loaded = WalletLibrary::LoadByName("edkey", storage.Hooks());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetAccount().GetKeyType(), Chain::KeyType::Ed25519);
+    EXPECT_NE(loaded->GetAccount().GetAddress(), KeystoreTest::kPhraseAddress);
+    EXPECT_TRUE(loaded->Unlock(kPassword));
+    EXPECT_EQ(loaded->GetAccount().GetAddress(), created->GetAccount().GetAddress());
+}
