@@ -78,9 +78,10 @@ template <class WsStream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<WsStream>> {
 public:
     template <class... StreamArgs>
-    Session(asio::io_context& ioc, Uri uri, std::shared_ptr<Mailbox> mailbox, int timeoutSeconds,
+    Session(asio::io_context& ioc, Uri uri, std::shared_ptr<Mailbox> mailbox, int timeoutSeconds, bool verifyPeer,
             StreamArgs&&... args)
-        : resolver_(ioc),
+        : verifyPeer_(verifyPeer),
+          resolver_(ioc),
           ws_(std::forward<StreamArgs>(args)...),
           uri_(std::move(uri)),
           mailbox_(std::move(mailbox)),
@@ -139,20 +140,19 @@ private:
         if (ec) return Fail("connect: " + ec.message());
         if constexpr (kSecure) {
             SSL* ssl = ws_.next_layer().native_handle();
-            beast::error_code addrEc;
-            const auto address = asio::ip::make_address(uri_.host, addrEc);
-            if (addrEc) {
-                // Server name indication only for names, never for address literals.
-                if (!SSL_set_tlsext_host_name(ssl, uri_.host.c_str())) return Fail("tls: cannot set server name");
-            }
-            if (ws_.next_layer().native_handle() && !bypass_) {
+            beast::error_code notAnAddress;
+            (void)asio::ip::make_address(uri_.host, notAnAddress);
+            const bool isName = static_cast<bool>(notAnAddress);
+            // Server name indication only for names, never for address literals.
+            if (isName && !SSL_set_tlsext_host_name(ssl, uri_.host.c_str())) return Fail("tls: cannot set server name");
+            if (verifyPeer_) {
+                // The certificate must name the host: DNS name, or IP address for a literal.
                 X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
                 X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
-                const int set = addrEc ? X509_VERIFY_PARAM_set1_host(param, uri_.host.c_str(), 0)
+                const int set = isName ? X509_VERIFY_PARAM_set1_host(param, uri_.host.c_str(), 0)
                                        : X509_VERIFY_PARAM_set1_ip_asc(param, uri_.host.c_str());
                 if (set != 1) return Fail("tls: cannot set the expected host name");
             }
-            (void)address;
             ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
                                              [self = this->shared_from_this()](beast::error_code ec2) {
                                                  if (self->state_ != State::Connecting) return;
@@ -279,10 +279,7 @@ private:
         beast::get_lowest_layer(ws_).socket().close(ignored);
     }
 
-public:
-    bool bypass_ = false;
-
-private:
+    bool verifyPeer_;
     tcp::resolver resolver_;
     WsStream ws_;
     Uri uri_;
@@ -368,11 +365,9 @@ struct RpcClient::Impl {
                 mailbox->Push(std::move(e));
                 return;
             }
-            auto s = std::make_shared<Session<SecureWs>>(*ioc, uri, mailbox, timeout, *ioc, *tls);
-            s->bypass_ = bypass;
-            session = s;
+            session = std::make_shared<Session<SecureWs>>(*ioc, uri, mailbox, timeout, !bypass, *ioc, *tls);
         } else {
-            session = std::make_shared<Session<PlainWs>>(*ioc, uri, mailbox, timeout, *ioc);
+            session = std::make_shared<Session<PlainWs>>(*ioc, uri, mailbox, timeout, false, *ioc);
         }
         session->Start();
     }
