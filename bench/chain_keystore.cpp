@@ -14,7 +14,8 @@ const char* kPhrase = "bottom drive obey lake curtain smoke basket hold race lon
 const char* kPassword = "Valid123pw";
 
 const Chain::WordList& Words() {
-    static const Chain::WordList words = Chain::WordList::FromFile(KV_SOURCE_DIR "/data/bip39-english.txt");
+    static const Chain::WordList words =
+        Chain::WordList::FromFile(KV_SOURCE_DIR "/data/bip39-english.txt");
     return words;
 }
 
@@ -32,8 +33,8 @@ struct Store {
 Store& Stored() {
     static Store store = [] {
         Store s;
-        (void)Keystore::WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519, Words(),
-                                                          "bench_1", s.Hooks());
+        (void)Keystore::WalletLibrary::CreateFromMnemonic(
+            kPassword, kPhrase, Chain::KeyType::Sr25519, Words(), "bench_1", s.Hooks());
         return s;
     }();
     return store;
@@ -58,7 +59,8 @@ BENCHMARK(BM_UnlockWrongPassword);
 
 void BM_LoadByName(benchmark::State& state) {
     auto hooks = Stored().Hooks();
-    for (auto _ : state) benchmark::DoNotOptimize(Keystore::WalletLibrary::LoadByName("bench_1", hooks));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Keystore::WalletLibrary::LoadByName("bench_1", hooks));
 }
 BENCHMARK(BM_LoadByName);
 

@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& pw : {password, std::string("Valid123pw")}) {
         if (wallet->Unlock(pw)) {
             // The check passed: the rebuilt key must equal the stored one, with a private key.
-            if (!(wallet->GetAccount().GetPublicKey() == stored) || !wallet->GetAccount().HasPrivateKey()) std::abort();
+            if (!(wallet->GetAccount().GetPublicKey() == stored) ||
+                !wallet->GetAccount().HasPrivateKey())
+                std::abort();
             const auto seed = Keystore::Base64Decode(wallet->GetRecord()->EncryptedSeed);
             if (!seed || seed->size() != 80) std::abort();
             break;

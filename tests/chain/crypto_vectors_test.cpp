@@ -34,7 +34,8 @@ struct Bip39Vector {
 // The BIP-39 reference vectors for 128-bit entropy.
 const Bip39Vector kBip39Vectors[] = {
     {"00000000000000000000000000000000",
-     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"},
+     "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+     "about"},
     {"7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f7f",
      "legal winner thank year wave sausage worth useful legal winner thank yellow"},
     {"80808080808080808080808080808080",
@@ -61,12 +62,14 @@ TEST(Bip39, ReferenceVectorsBothWays) {
 }
 
 TEST(Bip39, LongerEntropyVector) {
-    const auto entropy = HexToBytes("0000000000000000000000000000000000000000000000000000000000000000");
+    const auto entropy =
+        HexToBytes("0000000000000000000000000000000000000000000000000000000000000000");
     const std::string phrase = Bip39::EntropyToMnemonic(*entropy, English());
-    EXPECT_EQ(phrase,
-              "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-              "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-              "abandon art");
+    EXPECT_EQ(
+        phrase,
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+        "abandon art");
     SecureBuffer back;
     EXPECT_EQ(Bip39::MnemonicToEntropy(phrase, English(), back), MnemonicStatus::Ok);
     EXPECT_EQ(back.size(), 32u);
@@ -80,20 +83,26 @@ TEST(Bip39, RefusedPhrasesTellWhy) {
     };
     const Case cases[] = {
         {"last word changes checksum",
-         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon",
+         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+         "abandon",
          MnemonicStatus::InvalidChecksum},
-        {"two words swapped", "legal winner thank year wave sausage worth useful legal winner yellow thank",
+        {"two words swapped",
+         "legal winner thank year wave sausage worth useful legal winner yellow thank",
          MnemonicStatus::InvalidChecksum},
         {"word outside the list",
-         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abot",
+         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+         "abot",
          MnemonicStatus::UnknownWord},
         {"case matters",
-         "Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+         "Abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+         "about",
          MnemonicStatus::UnknownWord},
-        {"eleven words", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+        {"eleven words",
+         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
          MnemonicStatus::InvalidWordCount},
         {"thirteen words",
-         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
+         "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+         "abandon about",
          MnemonicStatus::InvalidWordCount},
         {"empty", "", MnemonicStatus::InvalidWordCount},
         {"blanks only", "   \t ", MnemonicStatus::InvalidWordCount},
@@ -108,15 +117,16 @@ TEST(Bip39, RefusedPhrasesTellWhy) {
             ADD_FAILURE() << "no error raised";
         } catch (const MnemonicError& e) {
             EXPECT_EQ(e.code(), c.status);
-            EXPECT_EQ(std::string(e.what()).find("abandon"), std::string::npos) << "message leaks words";
+            EXPECT_EQ(std::string(e.what()).find("abandon"), std::string::npos)
+                << "message leaks words";
         }
     }
 }
 
 TEST(Bip39, ExtraWhiteSpaceBetweenWordsIsAccepted) {
     SecureBuffer entropy;
-    EXPECT_EQ(Bip39::MnemonicToEntropy("  zoo zoo zoo zoo  zoo zoo zoo zoo zoo zoo zoo\twrong\n", English(),
-                                       entropy),
+    EXPECT_EQ(Bip39::MnemonicToEntropy("  zoo zoo zoo zoo  zoo zoo zoo zoo zoo zoo zoo\twrong\n",
+                                       English(), entropy),
               MnemonicStatus::Ok);
 }
 
@@ -135,8 +145,8 @@ TEST(WordListTest, RefusesListsThatAreNot2048DistinctWords) {
     for (int i = 0; i < 2047; ++i) text.append("w").append(std::to_string(i)).append("\n");
     EXPECT_THROW(WordList::FromText(text), std::invalid_argument);
     EXPECT_NO_THROW(WordList::FromText(text + "last\n"));
-    EXPECT_NO_THROW(WordList::FromText(text + "last"));  // no final newline
-    EXPECT_THROW(WordList::FromText(text + "w5\n"), std::invalid_argument);  // duplicate
+    EXPECT_NO_THROW(WordList::FromText(text + "last"));                          // no final newline
+    EXPECT_THROW(WordList::FromText(text + "w5\n"), std::invalid_argument);      // duplicate
     EXPECT_THROW(WordList::FromText(text + "\nlast\n"), std::invalid_argument);  // empty line
     EXPECT_THROW(WordList::FromFile("/nonexistent/list.txt"), std::runtime_error);
     EXPECT_EQ(English().Word(0), "abandon");
@@ -145,7 +155,8 @@ TEST(WordListTest, RefusesListsThatAreNot2048DistinctWords) {
 
 TEST(Sr25519, DevelopmentMiniSecretGivesKnownKeyAndAddress) {
     const Account alice = Account::FromSeed(
-        KeyType::Sr25519, MiniFromHex("0xe5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a"));
+        KeyType::Sr25519,
+        MiniFromHex("0xe5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a"));
     EXPECT_EQ(BytesToHex(alice.GetPublicKey().span()),
               "d43593c715fdd31c61141abd04a99fd6822c8558854ccde39a5684e7a56da27d");
     EXPECT_EQ(alice.GetAddress(), "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY");
@@ -154,7 +165,8 @@ TEST(Sr25519, DevelopmentMiniSecretGivesKnownKeyAndAddress) {
 }
 
 TEST(Sr25519, SecretKeyIsClampedScalarDividedByCofactorThenNonce) {
-    const MiniSecret mini = MiniFromHex("e5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a");
+    const MiniSecret mini =
+        MiniFromHex("e5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a");
     const KeyPair pair = Sr25519::ExpandMiniSecret(mini);
     // Clamping sets bit 254 and clears 255; after the shift bit 251 is set and 252..255 clear.
     EXPECT_EQ(pair.secretKey[31] & 0xf8, 0x08);
@@ -165,9 +177,11 @@ TEST(Sr25519, SecretKeyIsClampedScalarDividedByCofactorThenNonce) {
 
 TEST(SubstrateSeed, PhraseToAddressRoundTrip) {
     // The well-known development phrase of Substrate tooling.
-    const std::string phrase = "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
+    const std::string phrase =
+        "bottom drive obey lake curtain smoke basket hold race lonely fit walk";
     const MiniSecret mini = MiniSecretFromMnemonic(phrase, English());
-    EXPECT_EQ(BytesToHex(mini.span()), "fac7959dbfe72f052e5a0c3c8d6530f202b02fd8f9f5ca3580ec8deb7797479e");
+    EXPECT_EQ(BytesToHex(mini.span()),
+              "fac7959dbfe72f052e5a0c3c8d6530f202b02fd8f9f5ca3580ec8deb7797479e");
     const Account account = Account::FromSeed(KeyType::Sr25519, mini);
     EXPECT_EQ(BytesToHex(account.GetPublicKey().span()),
               "46ebddef8cd9bb167dc30878d7113b7e168e6f0646beffd77d69d39bad76b47a");
@@ -186,8 +200,9 @@ TEST(SubstrateSeed, SeedComesFromEntropyNotFromPhraseText) {
     EXPECT_NE(BytesToHex(mini.span()).substr(0, 8), "5eb00bbd");
     const MiniSecret viaPhrase = MiniSecretFromMnemonic(kBip39Vectors[0].phrase, English());
     EXPECT_TRUE(ConstantTimeEqual(mini.span(), viaPhrase.span()));
-    EXPECT_THROW((void)MiniSecretFromMnemonic("zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo", English()),
-                 MnemonicError);
+    EXPECT_THROW(
+        (void)MiniSecretFromMnemonic("zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo", English()),
+        MnemonicError);
 }
 
 TEST(Ss58, DecodeRefusesDamagedAddresses) {
@@ -195,11 +210,11 @@ TEST(Ss58, DecodeRefusesDamagedAddresses) {
     ASSERT_TRUE(Ss58::Decode(good));
     const std::vector<std::string> bad = {
         "",
-        "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQZ",  // checksum
-        "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQ",   // short
+        "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQZ",   // checksum
+        "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQ",    // short
         "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY1",  // long
-        "0GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY",  // '0' is not Base58
-        "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQl",  // 'l' is not Base58
+        "0GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY",   // '0' is not Base58
+        "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQl",   // 'l' is not Base58
         std::string(200, 'z'),
     };
     for (const auto& a : bad) EXPECT_FALSE(Ss58::Decode(a)) << a;
@@ -228,7 +243,8 @@ TEST(Hex, ParsesPrefixAndCaseAndRefusesMalformedText) {
 }
 
 TEST(AccountTest, WatchOnlyAndBuiltAccounts) {
-    const MiniSecret mini = MiniFromHex("e5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a");
+    const MiniSecret mini =
+        MiniFromHex("e5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a");
     const KeyPair pair = Sr25519::ExpandMiniSecret(mini);
     const Account watch(KeyType::Sr25519, pair.publicKey);
     EXPECT_FALSE(watch.HasPrivateKey());
@@ -237,13 +253,16 @@ TEST(AccountTest, WatchOnlyAndBuiltAccounts) {
     ASSERT_TRUE(built.HasPrivateKey());
     EXPECT_TRUE(ConstantTimeEqual(built.GetPrivateKey()->span(), pair.secretKey.span()));
     const std::vector<std::uint8_t> shortKey(63, 1);
-    EXPECT_THROW((void)Account::Build(KeyType::Sr25519, shortKey, pair.publicKey), std::invalid_argument);
+    EXPECT_THROW((void)Account::Build(KeyType::Sr25519, shortKey, pair.publicKey),
+                 std::invalid_argument);
 }
 
 TEST(Ed25519Keys, SeedGivesLibsodiumKeyPair) {
     // RFC 8032 test 1.
-    const MiniSecret seed = MiniFromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
+    const MiniSecret seed =
+        MiniFromHex("9d61b19deffd5a60ba844af492ec2cc44449c5697b326919703bac031cae7f60");
     const KeyPair pair = KeyPairFromSeed(KeyType::Ed25519, seed);
-    EXPECT_EQ(BytesToHex(pair.publicKey.span()), "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
+    EXPECT_EQ(BytesToHex(pair.publicKey.span()),
+              "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
     EXPECT_TRUE(IsValidPublicKey(KeyType::Ed25519, pair.publicKey));
 }

@@ -1,11 +1,12 @@
 // The WebSocket JSON-RPC client against a loopback node stand-in (ws and wss).
+#include "services/chain/rpc_client.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "chain/ws_test_server.h"
-#include "services/chain/rpc_client.h"
 
 using namespace Services::Chain;
 using ChainTest::MakeSelfSignedCertificate;
@@ -76,15 +77,17 @@ TEST(UriParse, AcceptsWsAndWssAndRefusesTheRest) {
     EXPECT_EQ(v.target, "/");
     EXPECT_EQ(Uri::Parse("ws://[::1]:9944/a?b=c").host, "::1");
     EXPECT_EQ(Uri::Parse("ws://[::1]:9944/a?b=c").target, "/a?b=c");
-    for (const char* bad : {"", "rpc.example.net/dot", "https://rpc.example.net", "wss://", "wss:///dot",
-                            "wss://host:0", "wss://host:70000", "wss://host:", "wss://host:12a", "wss://us@host",
-                            "wss://ho st/", "wss://[::1", "wss://host/a b"}) {
+    for (const char* bad :
+         {"", "rpc.example.net/dot", "https://rpc.example.net", "wss://", "wss:///dot",
+          "wss://host:0", "wss://host:70000", "wss://host:", "wss://host:12a", "wss://us@host",
+          "wss://ho st/", "wss://[::1", "wss://host/a b"}) {
         EXPECT_THROW((void)Uri::Parse(bad), UriError) << bad;
     }
 }
 
 TEST(RpcClientTest, UnconnectedClientKeepsItsSettingsAndRefusesRequests) {
-    RpcClient client(Uri::Parse("wss://rpc.example.net/dot"), ChargeTransactionPayment::Default(), false);
+    RpcClient client(Uri::Parse("wss://rpc.example.net/dot"), ChargeTransactionPayment::Default(),
+                     false);
     EXPECT_FALSE(client.IsConnected());
     EXPECT_EQ(client.GetDefaultCharge().tip, 0u);
     EXPECT_FALSE(client.BypassesCertificateValidation());
@@ -98,7 +101,8 @@ TEST(RpcClientTest, UnconnectedClientKeepsItsSettingsAndRefusesRequests) {
 
 TEST(RpcClientTest, PlainWebSocketRequestsAreAnsweredById) {
     WsTestServer server;
-    RpcClient client(Uri::Parse(Url("ws", server.Port())), ChargeTransactionPayment::Default(), false);
+    RpcClient client(Uri::Parse(Url("ws", server.Port())), ChargeTransactionPayment::Default(),
+                     false);
     Poller poll(client);
     client.Connect();
     client.Connect();  // a second call while connecting changes nothing
@@ -112,7 +116,8 @@ TEST(RpcClientTest, PlainWebSocketRequestsAreAnsweredById) {
     const auto unknown = client.Request("no_such_method");
     ASSERT_TRUE(poll.Until([&] {
         return poll.Find(RpcEvent::Kind::Reply, health) && poll.Find(RpcEvent::Kind::Reply, hash) &&
-               poll.Find(RpcEvent::Kind::Reply, notify) && poll.Find(RpcEvent::Kind::Reply, unknown);
+               poll.Find(RpcEvent::Kind::Reply, notify) &&
+               poll.Find(RpcEvent::Kind::Reply, unknown);
     }));
     const RpcEvent* h = poll.Find(RpcEvent::Kind::Reply, health);
     ASSERT_TRUE(h->ok);
@@ -133,7 +138,8 @@ TEST(RpcClientTest, PlainWebSocketRequestsAreAnsweredById) {
 }
 
 TEST(RpcClientTest, RefusedConnectionIsReportedNotThrown) {
-    RpcClient client(Uri::Parse(Url("ws", UnusedPort())), ChargeTransactionPayment::Default(), false);
+    RpcClient client(Uri::Parse(Url("ws", UnusedPort())), ChargeTransactionPayment::Default(),
+                     false);
     Poller poll(client);
     client.Connect();
     ASSERT_TRUE(poll.WaitFor(RpcEvent::Kind::ConnectFailed));
@@ -147,13 +153,15 @@ TEST(RpcClientTest, RefusedConnectionIsReportedNotThrown) {
 
 TEST(RpcClientTest, DroppedConnectionFailsPendingRequests) {
     WsTestServer server;
-    RpcClient client(Uri::Parse(Url("ws", server.Port())), ChargeTransactionPayment::Default(), false);
+    RpcClient client(Uri::Parse(Url("ws", server.Port())), ChargeTransactionPayment::Default(),
+                     false);
     Poller poll(client);
     client.Connect();
     ASSERT_TRUE(poll.WaitFor(RpcEvent::Kind::Connected));
     const auto id = client.Request("test_close");
-    ASSERT_TRUE(poll.Until(
-        [&] { return poll.Find(RpcEvent::Kind::Reply, id) && poll.Find(RpcEvent::Kind::Disconnected); }));
+    ASSERT_TRUE(poll.Until([&] {
+        return poll.Find(RpcEvent::Kind::Reply, id) && poll.Find(RpcEvent::Kind::Disconnected);
+    }));
     EXPECT_FALSE(poll.Find(RpcEvent::Kind::Reply, id)->ok);
     EXPECT_FALSE(client.IsConnected());
 }
@@ -187,7 +195,8 @@ TEST_F(SecureRpcClient, TrustedCertificateForTheHostConnects) {
     WsTestServer server(*ip);
     RpcClientOptions options;
     options.extraTrustedPem = ip->cert;
-    RpcClient client(Uri::Parse(Url("wss", server.Port())), ChargeTransactionPayment::Default(), false, options);
+    RpcClient client(Uri::Parse(Url("wss", server.Port())), ChargeTransactionPayment::Default(),
+                     false, options);
     Poller poll(client);
     client.Connect();
     ASSERT_TRUE(poll.WaitFor(RpcEvent::Kind::Connected));
@@ -215,8 +224,8 @@ TEST_F(SecureRpcClient, UntrustedOrWrongHostCertificateIsRefusedUnlessBypassed) 
         WsTestServer server(*c.serverPem);
         RpcClientOptions options;
         options.extraTrustedPem = c.trusted;
-        RpcClient client(Uri::Parse(Url("wss", server.Port())), ChargeTransactionPayment::Default(), c.bypass,
-                         options);
+        RpcClient client(Uri::Parse(Url("wss", server.Port())), ChargeTransactionPayment::Default(),
+                         c.bypass, options);
         Poller poll(client);
         client.Connect();
         ASSERT_TRUE(poll.Until([&] {
@@ -225,7 +234,8 @@ TEST_F(SecureRpcClient, UntrustedOrWrongHostCertificateIsRefusedUnlessBypassed) 
         EXPECT_EQ(poll.Find(RpcEvent::Kind::Connected) != nullptr, c.connects);
         EXPECT_EQ(client.IsConnected(), c.connects);
         if (!c.connects) {
-            EXPECT_NE(poll.Find(RpcEvent::Kind::ConnectFailed)->error.find("tls"), std::string::npos);
+            EXPECT_NE(poll.Find(RpcEvent::Kind::ConnectFailed)->error.find("tls"),
+                      std::string::npos);
         }
     }
 }

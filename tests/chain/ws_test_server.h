@@ -35,10 +35,18 @@ struct PemPair {
 // A fresh P-256 key and a self-signed certificate whose subjectAltName is `san`
 // (for example "IP:127.0.0.1" or "DNS:elsewhere.test"), valid for an hour.
 inline PemPair MakeSelfSignedCertificate(const std::string& san) {
-    struct PkeyFree { void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); } };
-    struct X509Free { void operator()(X509* p) const { X509_free(p); } };
-    struct BioFree { void operator()(BIO* p) const { BIO_free(p); } };
-    struct ExtFree { void operator()(X509_EXTENSION* p) const { X509_EXTENSION_free(p); } };
+    struct PkeyFree {
+        void operator()(EVP_PKEY* p) const { EVP_PKEY_free(p); }
+    };
+    struct X509Free {
+        void operator()(X509* p) const { X509_free(p); }
+    };
+    struct BioFree {
+        void operator()(BIO* p) const { BIO_free(p); }
+    };
+    struct ExtFree {
+        void operator()(X509_EXTENSION* p) const { X509_EXTENSION_free(p); }
+    };
     std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256"));
     std::unique_ptr<X509, X509Free> cert(X509_new());
     if (!key || !cert) throw std::runtime_error("cannot make a test key");
@@ -48,16 +56,18 @@ inline PemPair MakeSelfSignedCertificate(const std::string& san) {
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 3600);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("keepvale test"), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>("keepvale test"), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
     X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
     std::unique_ptr<X509_EXTENSION, ExtFree> ext(
         X509V3_EXT_conf_nid(nullptr, &ctx, NID_subject_alt_name, san.c_str()));
-    if (!ext || X509_add_ext(cert.get(), ext.get(), -1) != 1) throw std::runtime_error("cannot add SAN");
-    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0) throw std::runtime_error("cannot sign");
+    if (!ext || X509_add_ext(cert.get(), ext.get(), -1) != 1)
+        throw std::runtime_error("cannot add SAN");
+    if (X509_sign(cert.get(), key.get(), EVP_sha256()) == 0)
+        throw std::runtime_error("cannot sign");
 
     auto toString = [](BIO* bio) {
         char* data = nullptr;
@@ -80,10 +90,11 @@ public:
         if constexpr (std::is_same_v<WsStream, websocket::stream<beast::tcp_stream>>) {
             Accept();
         } else {
-            ws_.next_layer().async_handshake(asio::ssl::stream_base::server,
-                                             [self = this->shared_from_this()](beast::error_code ec) {
-                                                 if (!ec) self->Accept();
-                                             });
+            ws_.next_layer().async_handshake(
+                asio::ssl::stream_base::server,
+                [self = this->shared_from_this()](beast::error_code ec) {
+                    if (!ec) self->Accept();
+                });
         }
     }
 
@@ -95,12 +106,14 @@ private:
     }
 
     void Read() {
-        ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return;
-            const auto request = nlohmann::json::parse(beast::buffers_to_string(self->buffer_.data()), nullptr, false);
-            self->buffer_.consume(self->buffer_.size());
-            self->Answer(request);
-        });
+        ws_.async_read(buffer_,
+                       [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                           if (ec) return;
+                           const auto request = nlohmann::json::parse(
+                               beast::buffers_to_string(self->buffer_.data()), nullptr, false);
+                           self->buffer_.consume(self->buffer_.size());
+                           self->Answer(request);
+                       });
     }
 
     void Answer(const nlohmann::json& request) {
@@ -116,7 +129,10 @@ private:
         } else if (method == "chain_getBlockHash") {
             reply["result"] = "0x" + std::string(64, 'a');
         } else if (method == "test_notify") {
-            out_.push_back(nlohmann::json{{"jsonrpc", "2.0"}, {"method", "chain_newHead"}, {"params", {}}}.dump());
+            out_.push_back(nlohmann::json{
+                {"jsonrpc", "2.0"},
+                {"method", "chain_newHead"},
+                {"params", {}}}.dump());
             reply["result"] = true;
         } else {
             reply["error"] = {{"code", -32601}, {"message", "Method not found"}};
@@ -128,11 +144,12 @@ private:
     void Write() {
         if (out_.empty()) return Read();
         ws_.text(true);
-        ws_.async_write(asio::buffer(out_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec) return;
-            self->out_.pop_front();
-            self->Write();
-        });
+        ws_.async_write(asio::buffer(out_.front()),
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                            if (ec) return;
+                            self->out_.pop_front();
+                            self->Write();
+                        });
     }
 
     WsStream ws_;
@@ -165,11 +182,14 @@ private:
         acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
             if (ec) return;
             if (tls_) {
-                std::make_shared<ServerSession<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>>(
+                std::make_shared<
+                    ServerSession<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>>(
                     std::move(socket), *tls_)
                     ->Start();
             } else {
-                std::make_shared<ServerSession<websocket::stream<beast::tcp_stream>>>(std::move(socket))->Start();
+                std::make_shared<ServerSession<websocket::stream<beast::tcp_stream>>>(
+                    std::move(socket))
+                    ->Start();
             }
             AcceptNext();
         });

@@ -1,15 +1,13 @@
 // Create / load / unlock through the storage hooks, and the file format on disk.
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
-
-#include <stdlib.h>
 
 #include "services/chain/bytes.h"
 #include "services/chain/ss58.h"
@@ -29,9 +27,9 @@ namespace {
 class KeystoreTestBase : public ::testing::Test {
 protected:
     Keystore::Wallet Make(const std::string& name = "alpha_1", const char* password = kPassword,
-                            const char* phrase = kPhrase) {
-        auto wallet = WalletLibrary::CreateFromMnemonic(password, phrase, Chain::KeyType::Sr25519, English(),
-                                                        name, storage.Hooks());
+                          const char* phrase = kPhrase) {
+        auto wallet = WalletLibrary::CreateFromMnemonic(password, phrase, Chain::KeyType::Sr25519,
+                                                        English(), name, storage.Hooks());
         EXPECT_TRUE(wallet);
         return std::move(*wallet);
     }
@@ -72,7 +70,8 @@ TEST_F(Create, WritesOneCompactLineWithFourMembersInOrder) {
     EXPECT_EQ(j["Salt"].get<std::string>().size(), 24u);
     const auto pk = Keystore::Base64Decode(j["PublicKey"].get<std::string>());
     ASSERT_TRUE(pk);
-    EXPECT_EQ(Chain::BytesToHex(*pk), "46ebddef8cd9bb167dc30878d7113b7e168e6f0646beffd77d69d39bad76b47a");
+    EXPECT_EQ(Chain::BytesToHex(*pk),
+              "46ebddef8cd9bb167dc30878d7113b7e168e6f0646beffd77d69d39bad76b47a");
 }
 
 TEST_F(Create, SamePhraseAndPasswordGiveSameKeyButFreshIvAndCiphertext) {
@@ -88,7 +87,8 @@ TEST_F(Create, SamePhraseAndPasswordGiveSameKeyButFreshIvAndCiphertext) {
 TEST_F(Create, SameNameReplacesTheFile) {
     (void)Make("alpha_1");
     const std::string before = storage.persistent.at("alpha_1.json");
-    (void)Make("alpha_1", "Other456pw", "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    (void)Make("alpha_1", "Other456pw",
+               "legal winner thank year wave sausage worth useful legal winner thank yellow");
     EXPECT_EQ(storage.writes, 2);
     EXPECT_NE(storage.persistent.at("alpha_1.json"), before);
     auto loaded = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
@@ -103,13 +103,19 @@ TEST_F(Create, RuleRefusalsWriteNothing) {
         const char* password;
     };
     const Case cases[] = {
-        {"abcd", kPassword}, {"abcdefghij0123456789x", kPassword}, {"my wallet", kPassword},
-        {"my-wallet", kPassword}, {"", kPassword}, {"good_name", "Short1x"},
-        {"good_name", "Abcdefghij123456789xy"}, {"good_name", "nouppercase1"}, {"good_name", "NoDigitsHere"},
+        {"abcd", kPassword},
+        {"abcdefghij0123456789x", kPassword},
+        {"my wallet", kPassword},
+        {"my-wallet", kPassword},
+        {"", kPassword},
+        {"good_name", "Short1x"},
+        {"good_name", "Abcdefghij123456789xy"},
+        {"good_name", "nouppercase1"},
+        {"good_name", "NoDigitsHere"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(WalletLibrary::CreateFromMnemonic(c.password, kPhrase, Chain::KeyType::Sr25519, English(),
-                                                       c.name, storage.Hooks()))
+        EXPECT_FALSE(WalletLibrary::CreateFromMnemonic(c.password, kPhrase, Chain::KeyType::Sr25519,
+                                                       English(), c.name, storage.Hooks()))
             << c.name << " / " << c.password;
     }
     EXPECT_EQ(storage.writes, 0);
@@ -122,14 +128,16 @@ TEST_F(Create, InvalidPhraseRaisesBeforeWriting) {
         Chain::MnemonicStatus status;
     };
     const Case cases[] = {
-        {"bottom drive obey lake curtain smoke basket hold race lonely fit wall", Chain::MnemonicStatus::InvalidChecksum},
-        {"bottom drive obey lake curtain smoke basket hold race lonely fit wlak", Chain::MnemonicStatus::UnknownWord},
+        {"bottom drive obey lake curtain smoke basket hold race lonely fit wall",
+         Chain::MnemonicStatus::InvalidChecksum},
+        {"bottom drive obey lake curtain smoke basket hold race lonely fit wlak",
+         Chain::MnemonicStatus::UnknownWord},
         {"bottom drive obey lake", Chain::MnemonicStatus::InvalidWordCount},
     };
     for (const auto& c : cases) {
         try {
-            (void)WalletLibrary::CreateFromMnemonic(kPassword, c.phrase, Chain::KeyType::Sr25519, English(),
-                                                    "alpha_1", storage.Hooks());
+            (void)WalletLibrary::CreateFromMnemonic(kPassword, c.phrase, Chain::KeyType::Sr25519,
+                                                    English(), "alpha_1", storage.Hooks());
             ADD_FAILURE() << "no error for " << c.phrase;
         } catch (const Chain::MnemonicError& e) {
             EXPECT_EQ(e.code(), c.status) << c.phrase;
@@ -141,8 +149,8 @@ TEST_F(Create, InvalidPhraseRaisesBeforeWriting) {
 TEST_F(Create, MissingOrFailingWriteHookRaisesStorageError) {
     auto hooks = storage.Hooks();
     hooks.WritePersistentFile = nullptr;
-    EXPECT_THROW((void)WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519, English(),
-                                                         "alpha_1", hooks),
+    EXPECT_THROW((void)WalletLibrary::CreateFromMnemonic(
+                     kPassword, kPhrase, Chain::KeyType::Sr25519, English(), "alpha_1", hooks),
                  Keystore::StorageError);
     storage.failWrites = true;
     try {
@@ -183,7 +191,8 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
     EXPECT_FALSE(WalletLibrary::LoadByName("abcd", storage.Hooks()));
     EXPECT_FALSE(WalletLibrary::LoadByName("alpha-1", storage.Hooks()));
     EXPECT_FALSE(WalletLibrary::LoadByName("nowhere", storage.Hooks()));
-    EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", Keystore::StorageHooks{}));  // no hooks at all
+    EXPECT_FALSE(
+        WalletLibrary::LoadByName("alpha_1", Keystore::StorageHooks{}));  // no hooks at all
 
     const std::string good = storage.persistent.at("alpha_1.json");
     const auto j = nlohmann::json::parse(good);
@@ -214,8 +223,10 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         {"KeyType fraction", with("KeyType", 1.5)},
         {"PublicKey number", with("PublicKey", 5)},
         {"PublicKey not Base64", with("PublicKey", "@@@@")},
-        {"PublicKey 31 bytes", with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(31, 1)))},
-        {"PublicKey not a point", with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0xff)))},
+        {"PublicKey 31 bytes",
+         with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(31, 1)))},
+        {"PublicKey not a point",
+         with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0xff)))},
         {"too large", good + std::string(Keystore::kMaxKeystoreFileBytes, ' ')},
     };
     for (const auto& [why, text] : broken) {
@@ -227,9 +238,10 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
 TEST_F(Load, MembersInAnotherOrderAndUnknownMembersStillLoad) {
     (void)Make();
     const auto j = FileJson();
-    const std::string reordered = "{\"Salt\":" + j["Salt"].dump() + ",\"Extra\":[1,{}],\"EncryptedSeed\":" +
-                                  j["EncryptedSeed"].dump() + ",\"PublicKey\":" + j["PublicKey"].dump() +
-                                  ",\"KeyType\":1}";
+    const std::string reordered =
+        "{\"Salt\":" + j["Salt"].dump() +
+        ",\"Extra\":[1,{}],\"EncryptedSeed\":" + j["EncryptedSeed"].dump() +
+        ",\"PublicKey\":" + j["PublicKey"].dump() + ",\"KeyType\":1}";
     storage.persistent["alpha_1.json"] = " \n" + reordered + "\n";
     auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
     ASSERT_TRUE(wallet);
@@ -238,7 +250,8 @@ TEST_F(Load, MembersInAnotherOrderAndUnknownMembersStillLoad) {
 
 TEST_F(Load, PersistentFileWinsOverPackagedData) {
     (void)Make("alpha_1");
-    (void)Make("other_1", "Other456pw", "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    (void)Make("other_1", "Other456pw",
+               "legal winner thank year wave sausage worth useful legal winner thank yellow");
     storage.packaged["alpha_1"] = storage.persistent.at("other_1.json");
     auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
     ASSERT_TRUE(wallet);
@@ -252,13 +265,16 @@ TEST_F(Load, PersistentFileWinsOverPackagedData) {
 
     // A packaged-data hook that fails (no dispatcher) makes the load false.
     auto hooks = storage.Hooks();
-    hooks.ReadPackagedData = [](const std::string&) -> std::string { throw std::runtime_error("no dispatcher"); };
+    hooks.ReadPackagedData = [](const std::string&) -> std::string {
+        throw std::runtime_error("no dispatcher");
+    };
     EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
 }
 
 TEST_F(Load, ProcessWideHooksAreUsedByTheShortForms) {
     Keystore::InstallStorageHooks(storage.Hooks());
-    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519, English(), "global_1");
+    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
+                                                     English(), "global_1");
     ASSERT_TRUE(created);
     auto loaded = WalletLibrary::LoadByName("global_1");
     Keystore::InstallStorageHooks({});
@@ -286,7 +302,8 @@ TEST_F(Unlock, TamperedCiphertextOrIvFails) {
         {"first block", flip(seed, 0), j["Salt"]},
         {"IV", j["EncryptedSeed"], flip(iv, 3)},
         {"one block short", Keystore::Base64Encode(shortSeed), j["Salt"]},
-        {"IV 15 bytes", j["EncryptedSeed"], Keystore::Base64Encode(std::vector<std::uint8_t>(iv.begin(), iv.end() - 1))},
+        {"IV 15 bytes", j["EncryptedSeed"],
+         Keystore::Base64Encode(std::vector<std::uint8_t>(iv.begin(), iv.end() - 1))},
         {"seed not Base64", "****", j["Salt"]},
         {"empty seed", "", j["Salt"]},
     };
@@ -304,7 +321,8 @@ TEST_F(Unlock, TamperedCiphertextOrIvFails) {
 
 TEST_F(Unlock, PublicKeyCheckAndSkipFlag) {
     (void)Make("alpha_1");
-    (void)Make("other_1", kPassword, "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    (void)Make("other_1", kPassword,
+               "legal winner thank year wave sausage worth useful legal winner thank yellow");
     // alpha_1's seed under other_1's public key: decrypts fine, the key check refuses it.
     auto j = FileJson("alpha_1");
     j["PublicKey"] = FileJson("other_1")["PublicKey"];
@@ -326,12 +344,18 @@ TEST_F(Unlock, PlaintextMustBeSixtyFourUpperCaseHexDigits) {
     std::string lower = upper;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const std::pair<std::string, bool> cases[] = {
-        {upper, true}, {lower, false}, {"0x" + upper.substr(2), false}, {upper.substr(0, 62), false},
-        {upper + "00", false}, {upper.substr(0, 63) + "G", false},
+        {upper, true},
+        {lower, false},
+        {"0x" + upper.substr(2), false},
+        {upper.substr(0, 62), false},
+        {upper + "00", false},
+        {upper.substr(0, 63) + "G", false},
     };
     for (const auto& [plain, ok] : cases) {
         const auto cipher = Keystore::AesCbcEncrypt(
-            key, iv, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()));
+            key, iv,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(plain.data()),
+                                          plain.size()));
         auto copy = j;
         copy["EncryptedSeed"] = Keystore::Base64Encode(cipher);
         copy["Salt"] = Keystore::Base64Encode(iv.span());
@@ -355,7 +379,8 @@ std::string ReadAll(const std::filesystem::path& p) {
 
 // Independent check of the format: the openssl command line decrypts the file's seed.
 TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
-    if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command not found";
+    if (std::system("openssl version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openssl command not found";
     std::string tmpl = (std::filesystem::temp_directory_path() / "kv_keystore_XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const std::filesystem::path dir = tmpl;
@@ -365,15 +390,16 @@ TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
         std::ofstream out(dir / f, std::ios::binary);
         out << text;
     };
-    auto wallet = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519, English(), "disk_1",
-                                                    hooks);
+    auto wallet = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
+                                                    English(), "disk_1", hooks);
     ASSERT_TRUE(wallet);
     const auto j = nlohmann::json::parse(ReadAll(dir / "disk_1.json"));
     const auto cipher = *Keystore::Base64Decode(j["EncryptedSeed"].get<std::string>());
     const auto iv = *Keystore::Base64Decode(j["Salt"].get<std::string>());
     {
         std::ofstream out(dir / "seed.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(cipher.data()), static_cast<std::streamsize>(cipher.size()));
+        out.write(reinterpret_cast<const char*>(cipher.data()),
+                  static_cast<std::streamsize>(cipher.size()));
     }
     const Keystore::AesKey key = Keystore::PasswordKey(kPassword);
     const std::string cmd = "cd '" + dir.string() + "' && openssl enc -d -aes-256-cbc -K " +
@@ -385,8 +411,8 @@ TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
 }
 
 TEST_F(Create, Ed25519KeyTypeRoundTrips) {
-    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Ed25519, English(), "edkey",
-                                                     storage.Hooks());
+    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Ed25519,
+                                                     English(), "edkey", storage.Hooks());
     ASSERT_TRUE(created);
     EXPECT_EQ(FileJson("edkey")["KeyType"], 0);
     auto loaded = WalletLibrary::LoadByName("edkey", storage.Hooks());

@@ -10,8 +10,8 @@ using Keystore::WalletLibrary;
 TEST(KeystoreRobustness, HundredThousandWrongPasswordsNeverUnlock) {
     KeystoreTest::MemoryStorage storage;
     ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(KeystoreTest::kPassword, KeystoreTest::kPhrase,
-                                                  Chain::KeyType::Sr25519, KeystoreTest::English(), "victim",
-                                                  storage.Hooks()));
+                                                  Chain::KeyType::Sr25519, KeystoreTest::English(),
+                                                  "victim", storage.Hooks()));
     auto wallet = WalletLibrary::LoadByName("victim", storage.Hooks());
     ASSERT_TRUE(wallet);
     int accepted = 0;
@@ -28,8 +28,8 @@ TEST(KeystoreRobustness, HundredThousandWrongPasswordsNeverUnlock) {
 TEST(KeystoreRobustness, EveryBitFlipIsRefused) {
     KeystoreTest::MemoryStorage storage;
     ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(KeystoreTest::kPassword, KeystoreTest::kPhrase,
-                                                  Chain::KeyType::Sr25519, KeystoreTest::English(), "victim",
-                                                  storage.Hooks()));
+                                                  Chain::KeyType::Sr25519, KeystoreTest::English(),
+                                                  "victim", storage.Hooks()));
     const std::string original = storage.persistent.at("victim.json");
     int loaded = 0;
     for (std::size_t i = 0; i < original.size(); ++i) {

@@ -1,7 +1,7 @@
 // The wallet-name and password rules, as tables of accepted and refused inputs.
-#include <gtest/gtest.h>
-
 #include "services/wallet/rules.h"
+
+#include <gtest/gtest.h>
 
 using Services::Keystore::IsValidPassword;
 using Services::Keystore::IsValidWalletName;

@@ -12,10 +12,14 @@ namespace Services::Chain {
 
 const char* ToString(MnemonicStatus status) {
     switch (status) {
-        case MnemonicStatus::Ok: return "ok";
-        case MnemonicStatus::InvalidWordCount: return "invalid mnemonic word count";
-        case MnemonicStatus::UnknownWord: return "mnemonic holds a word outside the word list";
-        case MnemonicStatus::InvalidChecksum: return "invalid mnemonic checksum";
+        case MnemonicStatus::Ok:
+            return "ok";
+        case MnemonicStatus::InvalidWordCount:
+            return "invalid mnemonic word count";
+        case MnemonicStatus::UnknownWord:
+            return "mnemonic holds a word outside the word list";
+        case MnemonicStatus::InvalidChecksum:
+            return "invalid mnemonic checksum";
     }
     return "unknown mnemonic status";
 }
@@ -65,9 +69,13 @@ int WordList::IndexOf(std::string_view word) const {
 
 namespace {
 
-bool ValidEntropySize(std::size_t n) { return n >= 16 && n <= 32 && n % 4 == 0; }
+bool ValidEntropySize(std::size_t n) {
+    return n >= 16 && n <= 32 && n % 4 == 0;
+}
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 int GetBit(std::span<const std::uint8_t> bytes, std::size_t bit) {
     return (bytes[bit / 8] >> (7 - bit % 8)) & 1;
@@ -137,7 +145,8 @@ MnemonicStatus Bip39::MnemonicToEntropy(std::string_view phrase, const WordList&
     for (std::size_t w = 0; w < n; ++w) {
         for (std::size_t b = 0; b < 11; ++b) {
             const std::size_t bit = w * 11 + b;
-            if ((indices[w] >> (10 - b)) & 1) bits[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
+            if ((indices[w] >> (10 - b)) & 1)
+                bits[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
         }
     }
     SecureWipe(indices.data(), indices.size() * sizeof(int));

@@ -55,7 +55,9 @@ private:
     // Transparent lookup: a phrase's words are looked up without copying them.
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const noexcept {
+            return std::hash<std::string_view>{}(s);
+        }
     };
     std::vector<std::string> words_;
     std::unordered_map<std::string, int, Hash, std::equal_to<>> index_;

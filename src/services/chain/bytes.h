@@ -42,11 +42,15 @@ public:
     const std::uint8_t* data() const { return bytes_.data(); }
     static constexpr std::size_t size() { return N; }
     std::span<std::uint8_t, N> span() { return std::span<std::uint8_t, N>(bytes_); }
-    std::span<const std::uint8_t, N> span() const { return std::span<const std::uint8_t, N>(bytes_); }
+    std::span<const std::uint8_t, N> span() const {
+        return std::span<const std::uint8_t, N>(bytes_);
+    }
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
 
-    friend bool operator==(const FixedBytes& a, const FixedBytes& b) { return a.bytes_ == b.bytes_; }
+    friend bool operator==(const FixedBytes& a, const FixedBytes& b) {
+        return a.bytes_ == b.bytes_;
+    }
 
 private:
     std::array<std::uint8_t, N> bytes_;
@@ -80,7 +84,9 @@ public:
     const std::uint8_t* data() const { return bytes_.data(); }
     static constexpr std::size_t size() { return N; }
     std::span<std::uint8_t, N> span() { return std::span<std::uint8_t, N>(bytes_); }
-    std::span<const std::uint8_t, N> span() const { return std::span<const std::uint8_t, N>(bytes_); }
+    std::span<const std::uint8_t, N> span() const {
+        return std::span<const std::uint8_t, N>(bytes_);
+    }
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
 

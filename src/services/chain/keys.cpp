@@ -48,7 +48,8 @@ bool Sr25519::IsValidPublicKey(const PublicKey& key) {
 KeyPair Ed25519::FromSeed(const MiniSecret& seed) {
     EnsureCryptoReady();
     KeyPair pair;
-    if (crypto_sign_ed25519_seed_keypair(pair.publicKey.data(), pair.secretKey.data(), seed.data()) != 0) {
+    if (crypto_sign_ed25519_seed_keypair(pair.publicKey.data(), pair.secretKey.data(),
+                                         seed.data()) != 0) {
         throw std::runtime_error("Ed25519 key generation failed");
     }
     return pair;
@@ -61,16 +62,20 @@ bool Ed25519::IsValidPublicKey(const PublicKey& key) {
 
 KeyPair KeyPairFromSeed(KeyType type, const MiniSecret& seed) {
     switch (type) {
-        case KeyType::Sr25519: return Sr25519::ExpandMiniSecret(seed);
-        case KeyType::Ed25519: return Ed25519::FromSeed(seed);
+        case KeyType::Sr25519:
+            return Sr25519::ExpandMiniSecret(seed);
+        case KeyType::Ed25519:
+            return Ed25519::FromSeed(seed);
     }
     throw std::invalid_argument("unknown key type");
 }
 
 bool IsValidPublicKey(KeyType type, const PublicKey& key) {
     switch (type) {
-        case KeyType::Sr25519: return Sr25519::IsValidPublicKey(key);
-        case KeyType::Ed25519: return Ed25519::IsValidPublicKey(key);
+        case KeyType::Sr25519:
+            return Sr25519::IsValidPublicKey(key);
+        case KeyType::Ed25519:
+            return Ed25519::IsValidPublicKey(key);
     }
     return false;
 }

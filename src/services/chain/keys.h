@@ -16,7 +16,8 @@ enum class KeyType : int { Ed25519 = 0, Sr25519 = 1 };
 enum class ExpansionMode { Ed25519 };
 
 struct KeyPair {
-    SecretKey secretKey;  // sr25519: scalar (32) || nonce (32); Ed25519: seed (32) || public key (32)
+    SecretKey
+        secretKey;  // sr25519: scalar (32) || nonce (32); Ed25519: seed (32) || public key (32)
     PublicKey publicKey;
 };
 

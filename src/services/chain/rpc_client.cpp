@@ -78,8 +78,8 @@ template <class WsStream>
 class Session : public SessionBase, public std::enable_shared_from_this<Session<WsStream>> {
 public:
     template <class... StreamArgs>
-    Session(asio::io_context& ioc, Uri uri, std::shared_ptr<Mailbox> mailbox, int timeoutSeconds, bool verifyPeer,
-            StreamArgs&&... args)
+    Session(asio::io_context& ioc, Uri uri, std::shared_ptr<Mailbox> mailbox, int timeoutSeconds,
+            bool verifyPeer, StreamArgs&&... args)
         : verifyPeer_(verifyPeer),
           resolver_(ioc),
           ws_(std::forward<StreamArgs>(args)...),
@@ -90,8 +90,8 @@ public:
     void Start() override {
         mailbox_->Trace(TraceLevel::Information, "Connecting to " + uri_.ToString());
         resolver_.async_resolve(uri_.host, std::to_string(uri_.port),
-                                [self = this->shared_from_this()](beast::error_code ec,
-                                                                  tcp::resolver::results_type results) {
+                                [self = this->shared_from_this()](
+                                    beast::error_code ec, tcp::resolver::results_type results) {
                                     self->OnResolve(ec, std::move(results));
                                 });
     }
@@ -130,9 +130,8 @@ private:
         if (ec) return Fail("resolve: " + ec.message());
         beast::get_lowest_layer(ws_).expires_after(timeout_);
         beast::get_lowest_layer(ws_).async_connect(
-            results, [self = this->shared_from_this()](beast::error_code ec2, const tcp::endpoint&) {
-                self->OnTcpConnect(ec2);
-            });
+            results, [self = this->shared_from_this()](
+                         beast::error_code ec2, const tcp::endpoint&) { self->OnTcpConnect(ec2); });
     }
 
     void OnTcpConnect(beast::error_code ec) {
@@ -144,7 +143,8 @@ private:
             (void)asio::ip::make_address(uri_.host, notAnAddress);
             const bool isName = static_cast<bool>(notAnAddress);
             // Server name indication only for names, never for address literals.
-            if (isName && !SSL_set_tlsext_host_name(ssl, uri_.host.c_str())) return Fail("tls: cannot set server name");
+            if (isName && !SSL_set_tlsext_host_name(ssl, uri_.host.c_str()))
+                return Fail("tls: cannot set server name");
             if (verifyPeer_) {
                 // The certificate must name the host: DNS name, or IP address for a literal.
                 X509_VERIFY_PARAM* param = SSL_get0_param(ssl);
@@ -153,12 +153,13 @@ private:
                                        : X509_VERIFY_PARAM_set1_ip_asc(param, uri_.host.c_str());
                 if (set != 1) return Fail("tls: cannot set the expected host name");
             }
-            ws_.next_layer().async_handshake(asio::ssl::stream_base::client,
-                                             [self = this->shared_from_this()](beast::error_code ec2) {
-                                                 if (self->state_ != State::Connecting) return;
-                                                 if (ec2) return self->Fail("tls handshake: " + ec2.message());
-                                                 self->WsHandshake();
-                                             });
+            ws_.next_layer().async_handshake(
+                asio::ssl::stream_base::client,
+                [self = this->shared_from_this()](beast::error_code ec2) {
+                    if (self->state_ != State::Connecting) return;
+                    if (ec2) return self->Fail("tls handshake: " + ec2.message());
+                    self->WsHandshake();
+                });
         } else {
             WsHandshake();
         }
@@ -166,15 +167,17 @@ private:
 
     void WsHandshake() {
         beast::get_lowest_layer(ws_).expires_never();
-        websocket::stream_base::timeout opt = websocket::stream_base::timeout::suggested(beast::role_type::client);
+        websocket::stream_base::timeout opt =
+            websocket::stream_base::timeout::suggested(beast::role_type::client);
         opt.handshake_timeout = timeout_;
         ws_.set_option(opt);
         ws_.read_message_max(kMaxMessageBytes);
         const bool v6 = uri_.host.find(':') != std::string::npos;
-        const std::string hostHeader = (v6 ? "[" + uri_.host + "]" : uri_.host) + ":" + std::to_string(uri_.port);
-        ws_.async_handshake(hostHeader, uri_.target, [self = this->shared_from_this()](beast::error_code ec) {
-            self->OnWsHandshake(ec);
-        });
+        const std::string hostHeader =
+            (v6 ? "[" + uri_.host + "]" : uri_.host) + ":" + std::to_string(uri_.port);
+        ws_.async_handshake(
+            hostHeader, uri_.target,
+            [self = this->shared_from_this()](beast::error_code ec) { self->OnWsHandshake(ec); });
     }
 
     void OnWsHandshake(beast::error_code ec) {
@@ -188,9 +191,8 @@ private:
     }
 
     void ReadNext() {
-        ws_.async_read(buffer_, [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            self->OnRead(ec);
-        });
+        ws_.async_read(buffer_, [self = this->shared_from_this()](
+                                    beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
@@ -236,9 +238,10 @@ private:
     void WriteNext() {
         writing_ = true;
         ws_.text(true);
-        ws_.async_write(asio::buffer(outbox_.front()), [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
-            self->OnWrite(ec);
-        });
+        ws_.async_write(asio::buffer(outbox_.front()),
+                        [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                            self->OnWrite(ec);
+                        });
     }
 
     void OnWrite(beast::error_code ec) {
@@ -318,7 +321,8 @@ struct RpcClient::Impl {
     void EnsureThread() {
         if (ioc) return;
         ioc = std::make_unique<asio::io_context>(1);
-        work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(ioc->get_executor());
+        work = std::make_unique<asio::executor_work_guard<asio::io_context::executor_type>>(
+            ioc->get_executor());
         thread = std::thread([this] {
             for (;;) {
                 try {
@@ -355,17 +359,20 @@ struct RpcClient::Impl {
 
     void StartSession() {
         if (session && !session->Finished()) return;
-        const int timeout = options.handshakeTimeoutSeconds > 0 ? options.handshakeTimeoutSeconds : 15;
+        const int timeout =
+            options.handshakeTimeoutSeconds > 0 ? options.handshakeTimeoutSeconds : 15;
         if (uri.IsSecure()) {
             std::string error;
             if (!PrepareTls(error)) {
-                mailbox->Trace(TraceLevel::Error, "Connection to " + uri.ToString() + " failed: " + error);
+                mailbox->Trace(TraceLevel::Error,
+                               "Connection to " + uri.ToString() + " failed: " + error);
                 RpcEvent e = MakeEvent(RpcEvent::Kind::ConnectFailed);
                 e.error = error;
                 mailbox->Push(std::move(e));
                 return;
             }
-            session = std::make_shared<Session<SecureWs>>(*ioc, uri, mailbox, timeout, !bypass, *ioc, *tls);
+            session = std::make_shared<Session<SecureWs>>(*ioc, uri, mailbox, timeout, !bypass,
+                                                          *ioc, *tls);
         } else {
             session = std::make_shared<Session<PlainWs>>(*ioc, uri, mailbox, timeout, false, *ioc);
         }
@@ -373,8 +380,8 @@ struct RpcClient::Impl {
     }
 };
 
-RpcClient::RpcClient(Uri uri, ChargeTransactionPayment defaultCharge, bool bypassCertificateValidation,
-                     RpcClientOptions options)
+RpcClient::RpcClient(Uri uri, ChargeTransactionPayment defaultCharge,
+                     bool bypassCertificateValidation, RpcClientOptions options)
     : impl_(std::make_unique<Impl>()) {
     impl_->uri = std::move(uri);
     impl_->charge = defaultCharge;
@@ -395,9 +402,15 @@ RpcClient::~RpcClient() {
     impl_->mailbox->connected = false;
 }
 
-const Uri& RpcClient::GetUri() const { return impl_->uri; }
-const ChargeTransactionPayment& RpcClient::GetDefaultCharge() const { return impl_->charge; }
-bool RpcClient::BypassesCertificateValidation() const { return impl_->bypass; }
+const Uri& RpcClient::GetUri() const {
+    return impl_->uri;
+}
+const ChargeTransactionPayment& RpcClient::GetDefaultCharge() const {
+    return impl_->charge;
+}
+bool RpcClient::BypassesCertificateValidation() const {
+    return impl_->bypass;
+}
 
 void RpcClient::SetTraceSink(TraceSink sink) {
     std::lock_guard lock(impl_->sinkMutex);
@@ -409,11 +422,14 @@ void RpcClient::Connect() {
     asio::post(*impl_->ioc, [impl = impl_.get()] { impl->StartSession(); });
 }
 
-bool RpcClient::IsConnected() const { return impl_->mailbox->connected.load(); }
+bool RpcClient::IsConnected() const {
+    return impl_->mailbox->connected.load();
+}
 
 std::uint64_t RpcClient::Request(const std::string& method, nlohmann::json params) {
     const std::uint64_t id = impl_->nextId++;
-    nlohmann::json msg = {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
+    nlohmann::json msg = {
+        {"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", std::move(params)}};
     std::string text = msg.dump();
     if (!impl_->ioc) {
         impl_->mailbox->Push(FailedReply(id, "not connected"));

@@ -7,10 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "services/chain/uri.h"
 
@@ -41,10 +40,10 @@ struct RpcEvent {
         Reply,          // the answer to Request(id): `result` on success, else `error`
     };
     Kind kind = Kind::Reply;
-    std::uint64_t id = 0;    // Reply only
-    bool ok = false;         // Reply: true when the node answered with "result"
-    nlohmann::json result;   // Reply with ok: the "result" member
-    std::string error;       // failure text (the node's error object as JSON text for a Reply)
+    std::uint64_t id = 0;   // Reply only
+    bool ok = false;        // Reply: true when the node answered with "result"
+    nlohmann::json result;  // Reply with ok: the "result" member
+    std::string error;      // failure text (the node's error object as JSON text for a Reply)
 };
 
 struct RpcClientOptions {

@@ -6,7 +6,8 @@
 
 namespace Services::Chain {
 
-MiniSecret MiniSecretFromEntropy(std::span<const std::uint8_t> entropy, std::string_view passphrase) {
+MiniSecret MiniSecretFromEntropy(std::span<const std::uint8_t> entropy,
+                                 std::string_view passphrase) {
     SecureString salt(std::string("mnemonic").append(passphrase));
     SecureBuffer out(64);
     // PKCS5_PBKDF2_HMAC wants a non-null password pointer even for an empty password.

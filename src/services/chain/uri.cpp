@@ -46,9 +46,12 @@ Uri Uri::Parse(std::string_view text) {
     std::string_view rest = text.substr(sep + 3);
     const std::size_t pathStart = rest.find_first_of("/?#");
     std::string_view authority = rest.substr(0, pathStart);
-    std::string_view tail = pathStart == std::string_view::npos ? std::string_view{} : rest.substr(pathStart);
-    if (const std::size_t hash = tail.find('#'); hash != std::string_view::npos) tail = tail.substr(0, hash);
-    if (authority.find('@') != std::string_view::npos) throw UriError("URI user info is not supported");
+    std::string_view tail =
+        pathStart == std::string_view::npos ? std::string_view{} : rest.substr(pathStart);
+    if (const std::size_t hash = tail.find('#'); hash != std::string_view::npos)
+        tail = tail.substr(0, hash);
+    if (authority.find('@') != std::string_view::npos)
+        throw UriError("URI user info is not supported");
     if (authority.empty()) throw UriError("URI has no host");
 
     std::string_view portText;
@@ -62,7 +65,8 @@ Uri Uri::Parse(std::string_view text) {
             portText = after.substr(1);
             if (portText.empty()) throw UriError("URI has an empty port");
         }
-        if (uri.host.empty() || uri.host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) {
+        if (uri.host.empty() ||
+            uri.host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string::npos) {
             throw UriError("URI has an invalid IPv6 address");
         }
     } else {
@@ -79,8 +83,10 @@ Uri Uri::Parse(std::string_view text) {
     }
     if (!portText.empty()) {
         unsigned value = 0;
-        const auto [ptr, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), value);
-        if (ec != std::errc() || ptr != portText.data() + portText.size() || value == 0 || value > 65535) {
+        const auto [ptr, ec] =
+            std::from_chars(portText.data(), portText.data() + portText.size(), value);
+        if (ec != std::errc() || ptr != portText.data() + portText.size() || value == 0 ||
+            value > 65535) {
             throw UriError("URI port is invalid");
         }
         uri.port = static_cast<std::uint16_t>(value);

@@ -15,10 +15,10 @@ public:
 };
 
 struct Uri {
-    std::string scheme;  // "ws" or "wss", lower case
-    std::string host;    // name or address; an IPv6 address without its brackets
+    std::string scheme;      // "ws" or "wss", lower case
+    std::string host;        // name or address; an IPv6 address without its brackets
     std::uint16_t port = 0;  // 80 / 443 when the text gives none
-    std::string target;  // path and query, "/" when empty
+    std::string target;      // path and query, "/" when empty
 
     bool IsSecure() const { return scheme == "wss"; }
     std::string ToString() const;

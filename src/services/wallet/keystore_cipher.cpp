@@ -50,7 +50,8 @@ std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {
 
 AesKey PasswordKey(std::string_view password) {
     AesKey key;
-    if (EVP_Digest(password.data(), password.size(), key.data(), nullptr, EVP_sha256(), nullptr) != 1) {
+    if (EVP_Digest(password.data(), password.size(), key.data(), nullptr, EVP_sha256(), nullptr) !=
+        1) {
         throw std::runtime_error("SHA-256 failed");
     }
     return key;
@@ -63,12 +64,14 @@ Iv RandomIv() {
     return iv;
 }
 
-std::vector<std::uint8_t> AesCbcEncrypt(const AesKey& key, const Iv& iv, std::span<const std::uint8_t> plain) {
+std::vector<std::uint8_t> AesCbcEncrypt(const AesKey& key, const Iv& iv,
+                                        std::span<const std::uint8_t> plain) {
     CipherCtx ctx = NewCtx();
     std::vector<std::uint8_t> out(plain.size() + kIvBytes);
     int len1 = 0, len2 = 0;
     if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1 ||
-        EVP_EncryptUpdate(ctx.get(), out.data(), &len1, plain.data(), static_cast<int>(plain.size())) != 1 ||
+        EVP_EncryptUpdate(ctx.get(), out.data(), &len1, plain.data(),
+                          static_cast<int>(plain.size())) != 1 ||
         EVP_EncryptFinal_ex(ctx.get(), out.data() + len1, &len2) != 1) {
         throw std::runtime_error("AES-256-CBC encryption failed");
     }
@@ -78,15 +81,18 @@ std::vector<std::uint8_t> AesCbcEncrypt(const AesKey& key, const Iv& iv, std::sp
 
 std::optional<Chain::SecureBuffer> AesCbcDecrypt(const AesKey& key, const Iv& iv,
                                                  std::span<const std::uint8_t> cipher) {
-    if (cipher.empty() || cipher.size() % kIvBytes != 0 || cipher.size() > (1u << 20)) return std::nullopt;
+    if (cipher.empty() || cipher.size() % kIvBytes != 0 || cipher.size() > (1u << 20))
+        return std::nullopt;
     CipherCtx ctx = NewCtx();
     Chain::SecureBuffer out(cipher.size() + kIvBytes);
     int len1 = 0, len2 = 0;
     if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.data(), iv.data()) != 1 ||
-        EVP_DecryptUpdate(ctx.get(), out.data(), &len1, cipher.data(), static_cast<int>(cipher.size())) != 1) {
+        EVP_DecryptUpdate(ctx.get(), out.data(), &len1, cipher.data(),
+                          static_cast<int>(cipher.size())) != 1) {
         return std::nullopt;
     }
-    if (EVP_DecryptFinal_ex(ctx.get(), out.data() + len1, &len2) != 1) return std::nullopt;  // bad padding
+    if (EVP_DecryptFinal_ex(ctx.get(), out.data() + len1, &len2) != 1)
+        return std::nullopt;  // bad padding
     out.resize(static_cast<std::size_t>(len1 + len2));
     return out;
 }

@@ -29,7 +29,7 @@ using Iv = Chain::FixedBytes<kIvBytes>;
 [[nodiscard]] std::vector<std::uint8_t> AesCbcEncrypt(const AesKey& key, const Iv& iv,
                                                       std::span<const std::uint8_t> plain);
 // nullopt for a length that is not a positive multiple of 16 or invalid padding.
-[[nodiscard]] std::optional<Chain::SecureBuffer> AesCbcDecrypt(const AesKey& key, const Iv& iv,
-                                                               std::span<const std::uint8_t> cipher);
+[[nodiscard]] std::optional<Chain::SecureBuffer> AesCbcDecrypt(
+    const AesKey& key, const Iv& iv, std::span<const std::uint8_t> cipher);
 
 }  // namespace Services::Keystore

@@ -25,8 +25,10 @@ std::optional<KeystoreRecord> ParseKeystoreRecord(std::string_view text) {
     const auto publicKey = j.find("PublicKey");
     const auto seed = j.find("EncryptedSeed");
     const auto salt = j.find("Salt");
-    if (keyType == j.end() || publicKey == j.end() || seed == j.end() || salt == j.end()) return std::nullopt;
-    if (!keyType->is_number_integer() || !publicKey->is_string() || !seed->is_string() || !salt->is_string()) {
+    if (keyType == j.end() || publicKey == j.end() || seed == j.end() || salt == j.end())
+        return std::nullopt;
+    if (!keyType->is_number_integer() || !publicKey->is_string() || !seed->is_string() ||
+        !salt->is_string()) {
         return std::nullopt;
     }
     const auto type = keyType->get<std::int64_t>();

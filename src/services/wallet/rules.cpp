@@ -55,7 +55,9 @@ bool ToUtf16(std::string_view text, std::vector<char16_t>& out) {
 }
 
 // The category of one UTF-16 unit; surrogate halves are their own category.
-int8_t Category(char16_t unit) { return u_charType(static_cast<UChar32>(unit)); }
+int8_t Category(char16_t unit) {
+    return u_charType(static_cast<UChar32>(unit));
+}
 
 bool IsLetter(int8_t c) {
     return c == U_UPPERCASE_LETTER || c == U_LOWERCASE_LETTER || c == U_TITLECASE_LETTER ||

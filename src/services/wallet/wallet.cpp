@@ -8,7 +8,7 @@ namespace Services::Keystore {
 namespace {
 
 constexpr std::size_t kSeedHexDigits = 2 * Chain::kMiniSecretBytes;  // 64
-constexpr std::size_t kEncryptedSeedBytes = 80;                     // 64 + a full padding block
+constexpr std::size_t kEncryptedSeedBytes = 80;                      // 64 + a full padding block
 
 // Exactly 64 upper-case hex digits, as the library writes them.
 bool ParseSeedHex(std::span<const std::uint8_t> text, Chain::MiniSecret& seed) {
@@ -16,15 +16,16 @@ bool ParseSeedHex(std::span<const std::uint8_t> text, Chain::MiniSecret& seed) {
     for (std::uint8_t c : text) {
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
     }
-    return Chain::HexToBytes(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                             seed.span());
+    return Chain::HexToBytes(
+        std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), seed.span());
 }
 
 std::optional<Chain::PublicKey> DecodePublicKey(const KeystoreRecord& record) {
     const auto bytes = Base64Decode(record.PublicKey);
     if (!bytes) return std::nullopt;
     auto key = Chain::PublicKey::FromSpan(*bytes);
-    if (!key || !Chain::IsValidPublicKey(static_cast<Chain::KeyType>(record.KeyType), *key)) return std::nullopt;
+    if (!key || !Chain::IsValidPublicKey(static_cast<Chain::KeyType>(record.KeyType), *key))
+        return std::nullopt;
     return key;
 }
 
@@ -66,13 +67,14 @@ bool Wallet::Unlock(std::string_view password, bool skipCheck) {
     }
 }
 
-std::optional<Wallet> WalletLibrary::CreateFromMnemonic(std::string_view password, std::string_view mnemonic,
-                                                        Chain::KeyType keyType, const Chain::WordList& words,
-                                                        std::string_view walletName, const StorageHooks& hooks) {
+std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
+    std::string_view password, std::string_view mnemonic, Chain::KeyType keyType,
+    const Chain::WordList& words, std::string_view walletName, const StorageHooks& hooks) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
     if (!IsValidPassword(password)) return std::nullopt;
 
-    const Chain::MiniSecret seed = Chain::MiniSecretFromMnemonic(mnemonic, words);  // throws MnemonicError
+    const Chain::MiniSecret seed =
+        Chain::MiniSecretFromMnemonic(mnemonic, words);  // throws MnemonicError
     const Chain::KeyPair pair = Chain::KeyPairFromSeed(keyType, seed);
 
     const Iv iv = RandomIv();
@@ -98,17 +100,21 @@ std::optional<Wallet> WalletLibrary::CreateFromMnemonic(std::string_view passwor
     } catch (...) {
         throw StorageError("cannot write keystore file " + fileName);
     }
-    return Wallet(Chain::Account(keyType, pair.secretKey.span(), pair.publicKey), std::string(walletName),
-                  std::move(record));
+    return Wallet(Chain::Account(keyType, pair.secretKey.span(), pair.publicKey),
+                  std::string(walletName), std::move(record));
 }
 
-std::optional<Wallet> WalletLibrary::CreateFromMnemonic(std::string_view password, std::string_view mnemonic,
-                                                        Chain::KeyType keyType, const Chain::WordList& words,
+std::optional<Wallet> WalletLibrary::CreateFromMnemonic(std::string_view password,
+                                                        std::string_view mnemonic,
+                                                        Chain::KeyType keyType,
+                                                        const Chain::WordList& words,
                                                         std::string_view walletName) {
-    return CreateFromMnemonic(password, mnemonic, keyType, words, walletName, CurrentStorageHooks());
+    return CreateFromMnemonic(password, mnemonic, keyType, words, walletName,
+                              CurrentStorageHooks());
 }
 
-std::optional<Wallet> WalletLibrary::FromKeystoreText(std::string_view walletName, std::string_view text) {
+std::optional<Wallet> WalletLibrary::FromKeystoreText(std::string_view walletName,
+                                                      std::string_view text) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
     try {
         auto record = ParseKeystoreRecord(text);
@@ -122,7 +128,8 @@ std::optional<Wallet> WalletLibrary::FromKeystoreText(std::string_view walletNam
     }
 }
 
-std::optional<Wallet> WalletLibrary::LoadByName(std::string_view walletName, const StorageHooks& hooks) {
+std::optional<Wallet> WalletLibrary::LoadByName(std::string_view walletName,
+                                                const StorageHooks& hooks) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
     const std::string fileName = std::string(walletName) + ".json";
     std::optional<std::string> text;

@@ -47,7 +47,9 @@ public:
 private:
     friend class WalletLibrary;
     Wallet(Chain::Account account, std::string fileName, std::optional<KeystoreRecord> record)
-        : account_(std::move(account)), fileName_(std::move(fileName)), record_(std::move(record)) {}
+        : account_(std::move(account)),
+          fileName_(std::move(fileName)),
+          record_(std::move(record)) {}
 
     Chain::Account account_;
     std::string fileName_;
@@ -57,20 +59,21 @@ private:
 class WalletLibrary {
 public:
     // The name rule and the password rule (see rules.h).
-    [[nodiscard]] static bool IsValidWalletName(std::string_view name) { return Keystore::IsValidWalletName(name); }
-    [[nodiscard]] static bool IsValidPassword(std::string_view password) { return Keystore::IsValidPassword(password); }
+    [[nodiscard]] static bool IsValidWalletName(std::string_view name) {
+        return Keystore::IsValidWalletName(name);
+    }
+    [[nodiscard]] static bool IsValidPassword(std::string_view password) {
+        return Keystore::IsValidPassword(password);
+    }
 
     // Derives the wallet from the phrase, encrypts its seed under a fresh IV and writes
     // "<walletName>.json" through the write hook, replacing any file of that name.
     // nullopt (nothing written) when the name or the password breaks its rule.
     // Throws Chain::MnemonicError for a word outside the list / wrong checksum / word count,
     // StorageError when the write hook is missing or throws.
-    [[nodiscard]] static std::optional<Wallet> CreateFromMnemonic(std::string_view password,
-                                                                  std::string_view mnemonic,
-                                                                  Chain::KeyType keyType,
-                                                                  const Chain::WordList& words,
-                                                                  std::string_view walletName,
-                                                                  const StorageHooks& hooks);
+    [[nodiscard]] static std::optional<Wallet> CreateFromMnemonic(
+        std::string_view password, std::string_view mnemonic, Chain::KeyType keyType,
+        const Chain::WordList& words, std::string_view walletName, const StorageHooks& hooks);
     // As above, through the process-wide hooks (InstallStorageHooks).
     [[nodiscard]] static std::optional<Wallet> CreateFromMnemonic(std::string_view password,
                                                                   std::string_view mnemonic,
@@ -82,11 +85,13 @@ public:
     // locked wallet. nullopt for a name that breaks the rule, a file found nowhere, a hook
     // that is missing or throws, text that is not a keystore record, or a public key that
     // is not 32 bytes of a valid point of its key type. Never throws for bad data.
-    [[nodiscard]] static std::optional<Wallet> LoadByName(std::string_view walletName, const StorageHooks& hooks);
+    [[nodiscard]] static std::optional<Wallet> LoadByName(std::string_view walletName,
+                                                          const StorageHooks& hooks);
     [[nodiscard]] static std::optional<Wallet> LoadByName(std::string_view walletName);
 
     // A locked wallet from keystore text already read (what LoadByName does after reading).
-    [[nodiscard]] static std::optional<Wallet> FromKeystoreText(std::string_view walletName, std::string_view text);
+    [[nodiscard]] static std::optional<Wallet> FromKeystoreText(std::string_view walletName,
+                                                                std::string_view text);
 };
 
 }  // namespace Services::Keystore
