@@ -1,0 +1,756 @@
+#include "engine/core/engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace Engine {
+
+namespace {
+Engine* g_current = nullptr;
+
+template <class Fn>
+void Guarded(Console& console, Fn&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        console.Error(e.what());
+    } catch (...) {
+        console.Error("Unknown failure in a component hook");
+    }
+}
+}  // namespace
+
+Engine::Engine(std::uint32_t randomSeed) : random_(randomSeed), scheduler_(*this) {
+    if (g_current) throw std::logic_error("Only one Engine may exist at a time");
+    g_current = this;
+    auto rec = std::make_unique<SceneRecord>();
+    rec->name = "Untitled";
+    rec->handle = nextSceneHandle_++;
+    rec->loaded = true;
+    active_ = rec.get();
+    scenes_.push_back(std::move(rec));
+}
+
+Engine::~Engine() {
+    shuttingDown_ = true;
+    // Destroy every object (hooks run), then the coroutines, then services and statics.
+    for (auto& o : objects_)
+        if (o && !o->transform_.parent_) QueueDestroy(*o);
+    FlushDestroyed();
+    scheduler_.Clear();
+    invokes_.clear();
+    objects_.clear();
+    services_.clear();
+    statics_.clear();
+    g_current = nullptr;
+}
+
+Engine& Engine::Current() {
+    if (!g_current) throw std::logic_error("No Engine exists");
+    return *g_current;
+}
+
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+// ---------------------------------------------------------------- frame loop
+
+void Engine::Tick(float realSeconds) {
+    if (realSeconds < 0) realSeconds = 0;
+    Time& t = time_;
+    t.frameCount++;
+    t.unscaledDeltaTime = realSeconds;
+    t.realtimeSinceStartup += realSeconds;
+    t.unscaledTime += realSeconds;
+    float scaled = std::min(realSeconds, t.maximumDeltaTime) * std::max(t.timeScale, 0.0f);
+    t.deltaTime = scaled;
+    t.time += scaled;
+
+    ProcessSceneRequests();
+    RunStarts();
+    fixedAccumulator_ += scaled;
+    RunFixedSteps();
+    RunUpdates(0);
+    RunInvokes();
+    scheduler_.Tick();
+    RunUpdates(2);
+    RunHooks(lateHooks_);
+    RunHooks(presentHooks_);
+
+    // Delayed destroys that are due join this frame's destruction.
+    for (auto& d : delayedDestroys_)
+        if (d.obj && t.time >= d.due) {
+            QueueDestroy(*d.obj);
+            d.obj.reset();
+        }
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.obj; });
+    FlushDestroyed();
+}
+
+void Engine::Advance(float seconds, float frameSeconds) {
+    if (frameSeconds <= 0) throw std::invalid_argument("frameSeconds must be positive");
+    double left = seconds;
+    while (left > 1e-9) {
+        float dt = static_cast<float>(std::min<double>(left, frameSeconds));
+        Tick(dt);
+        left -= dt;
+    }
+}
+
+void Engine::RunFixedSteps() {
+    const float step = time_.fixedDeltaTime;
+    int guard = 0;
+    while (fixedAccumulator_ >= step - 1e-7 && guard++ < 16) {
+        fixedAccumulator_ -= step;
+        time_.fixedTime += step;
+        time_.inFixedTimeStep = true;
+        float savedDelta = time_.deltaTime;
+        time_.deltaTime = step;
+        RunUpdates(1);
+        RunHooks(fixedHooks_);
+        time_.deltaTime = savedDelta;
+        time_.inFixedTimeStep = false;
+    }
+    if (guard >= 16) fixedAccumulator_ = 0;
+}
+
+void Engine::RunUpdates(int which) {
+    std::vector<Component*>& list = which == 0 ? updateList_ : which == 1 ? fixedList_ : lateList_;
+    ++iterating_;
+    const std::size_t n = list.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !c->onEnableCalled_ || !c->started_ || c->destroyQueued_) continue;
+        try {
+            if (which == 0) {
+                c->Update();
+                if (!c->wantsUpdate_) list[i] = nullptr, listsDirty_ = true;
+            } else if (which == 1) {
+                c->FixedUpdate();
+                if (!c->wantsFixedUpdate_) list[i] = nullptr, listsDirty_ = true;
+            } else {
+                c->LateUpdate();
+                if (!c->wantsLateUpdate_) list[i] = nullptr, listsDirty_ = true;
+            }
+        } catch (const std::exception& e) {
+            console_.Error(e.what());
+        }
+    }
+    --iterating_;
+    if (listsDirty_ && iterating_ == 0) {
+        for (auto* l : {&updateList_, &fixedList_, &lateList_})
+            std::erase_if(*l, [](Component* x) { return x == nullptr || x->destroyQueued_; });
+        listsDirty_ = false;
+    }
+}
+
+void Engine::RunStarts() {
+    for (std::size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i];
+        if (!c) continue;
+        c->startQueued_ = false;
+        if (c->destroyQueued_ || c->started_ || !c->onEnableCalled_) continue;
+        c->started_ = true;
+        Guarded(console_, [&] { c->Start(); });
+    }
+    startQueue_.clear();
+}
+
+void Engine::RunInvokes() {
+    inInvokePass_ = true;
+    for (std::size_t i = 0; i < invokes_.size(); ++i) {
+        InvokeEntry& e = invokes_[i];
+        if (e.cancelled) continue;
+        if (!e.life->alive || e.owner->destroyQueued_) {
+            e.cancelled = true;
+            continue;
+        }
+        if (time_.time + 1e-9 < e.due) continue;
+        if (e.repeat < 0)
+            e.cancelled = true;
+        else
+            e.due += std::max(e.repeat, 1e-4f);
+        auto fn = e.fn;  // the entry may move if the call adds invokes
+        Guarded(console_, [&] { fn(); });
+    }
+    inInvokePass_ = false;
+    std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
+    for (auto& e : newInvokes_) invokes_.push_back(std::move(e));
+    newInvokes_.clear();
+}
+
+void Engine::RunHooks(std::vector<Hook>& hooks) {
+    for (std::size_t i = 0; i < hooks.size(); ++i) {
+        auto fn = hooks[i].fn;
+        Guarded(console_, [&] { fn(); });
+    }
+}
+
+Engine::HookId Engine::AddFixedStepHook(std::function<void()> fn) {
+    fixedHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+Engine::HookId Engine::AddLateHook(std::function<void()> fn) {
+    lateHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+Engine::HookId Engine::AddPresentHook(std::function<void()> fn) {
+    presentHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+void Engine::RemoveHook(HookId id) {
+    for (auto* l : {&fixedHooks_, &lateHooks_, &presentHooks_})
+        std::erase_if(*l, [id](const Hook& h) { return h.id == id; });
+}
+
+// ---------------------------------------------------------------- invokes
+
+void Engine::AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
+                       float repeat) {
+    InvokeEntry e{&c, c.Life(), std::move(name), std::move(fn), time_.time + std::max(delay, 0.0f),
+                  repeat};
+    (inInvokePass_ ? newInvokes_ : invokes_).push_back(std::move(e));
+}
+
+void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
+    for (auto* l : {&invokes_, &newInvokes_})
+        for (auto& e : *l)
+            if (e.owner == &c && (all || e.name == name)) e.cancelled = true;
+    if (!inInvokePass_) {
+        std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
+    }
+}
+
+bool Engine::IsInvoking(const Component& c, std::string_view name) const {
+    for (auto* l : {&invokes_, &newInvokes_})
+        for (auto& e : *l)
+            if (e.owner == &c && !e.cancelled && e.life->alive && e.name == name) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& Engine::NewObject(std::string name, SceneObject* parent, SceneRecord* scene) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *obj;
+    ref.scene_ = scene;
+    ref.index_ = objects_.size();
+    objects_.push_back(std::move(obj));
+    if (parent) {
+        ref.transform_.parent_ = parent;
+        parent->transform_.children_.push_back(&ref);
+        ref.scene_ = parent->scene_;
+        ref.activeInHierarchy_ = parent->activeInHierarchy_ && ref.activeSelf_;
+    }
+    return ref;
+}
+
+SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+    if (building_) {
+        SceneObject& o = NewObject(std::move(name), parent, building_);
+        if (!parent) builtRoots_.push_back(&o);
+        return o;
+    }
+    SceneObject& o = NewObject(std::move(name), parent, parent ? parent->scene_ : ActiveRecord());
+    o.live_ = parent ? parent->live_ : true;
+    return o;
+}
+
+SceneObject& Engine::Instantiate(const Template& tmpl, SceneObject* parent) {
+    bool deferred = building_ != nullptr;
+    SceneObject& root = NewObject(tmpl.name() + "(Clone)", parent,
+                                  parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
+    if (deferred && !parent) builtRoots_.push_back(&root);
+    // Build the whole tree first with hooks held back, then wake it.
+    SceneRecord* savedBuilding = building_;
+    std::vector<SceneObject*> savedRoots;
+    if (!deferred) {
+        building_ = root.scene_;
+        savedRoots.swap(builtRoots_);
+    }
+    tmpl.Build(root);
+    if (!deferred) {
+        building_ = savedBuilding;
+        // Objects the builder created without a parent became extra roots of the instance.
+        std::vector<SceneObject*> extra;
+        extra.swap(builtRoots_);
+        builtRoots_.swap(savedRoots);
+        if (!parent || parent->live_) {
+            Awaken(root);
+            for (SceneObject* o : extra) Awaken(*o);
+        }
+    }
+    return root;
+}
+
+SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
+                                 SceneObject* parent) {
+    // The pose is applied before the creation hooks run, as they may read it.
+    bool deferred = building_ != nullptr;
+    SceneObject& root = NewObject(tmpl.name() + "(Clone)", parent,
+                                  parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
+    root.transform_.SetPosition(position);
+    root.transform_.SetRotation(rotation);
+    if (deferred && !parent) builtRoots_.push_back(&root);
+    SceneRecord* savedBuilding = building_;
+    std::vector<SceneObject*> savedRoots;
+    if (!deferred) {
+        building_ = root.scene_;
+        savedRoots.swap(builtRoots_);
+    }
+    tmpl.Build(root);
+    if (!deferred) {
+        building_ = savedBuilding;
+        std::vector<SceneObject*> extra;
+        extra.swap(builtRoots_);
+        builtRoots_.swap(savedRoots);
+        if (!parent || parent->live_) {
+            Awaken(root);
+            for (SceneObject* o : extra) Awaken(*o);
+        }
+    }
+    return root;
+}
+
+void Engine::Awaken(SceneObject& root) {
+    // Mark the tree live first, so hooks see a consistent tree; then run hooks depth first.
+    root.VisitTree(true, [](const SceneObject& o) {
+        const_cast<SceneObject&>(o).live_ = true;
+        return true;
+    });
+    std::vector<SceneObject*> order;
+    root.VisitTree(true, [&](const SceneObject& o) {
+        order.push_back(const_cast<SceneObject*>(&o));
+        return true;
+    });
+    std::vector<Ref<SceneObject>> refs(order.begin(), order.end());
+    for (auto& r : refs) {
+        SceneObject* o = r.get();
+        if (!o || !o->activeInHierarchy_) continue;
+        const std::size_t n = o->components_.size();
+        for (std::size_t i = 0; i < n && i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (!o->activeInHierarchy_) break;
+            AwakenComponent(*c);
+        }
+    }
+}
+
+void Engine::AwakenComponent(Component& c) {
+    if (c.awoken_ || c.destroyQueued_) return;
+    c.awoken_ = true;
+    Guarded(console_, [&] { c.Awake(); });
+    if (c.enabled_ && c.object_->activeInHierarchy_) EnableComponent(c);
+}
+
+void Engine::EnableComponent(Component& c) {
+    if (c.onEnableCalled_ || c.destroyQueued_) return;
+    c.onEnableCalled_ = true;
+    AddToUpdateLists(c);
+    if (!c.started_) QueueStart(c);
+    Guarded(console_, [&] { c.OnEnable(); });
+}
+
+void Engine::DisableComponent(Component& c) {
+    if (!c.onEnableCalled_) return;
+    c.onEnableCalled_ = false;
+    Guarded(console_, [&] { c.OnDisable(); });
+}
+
+void Engine::QueueStart(Component& c) {
+    if (c.startQueued_) return;
+    c.startQueued_ = true;
+    startQueue_.push_back(&c);
+}
+
+void Engine::AddToUpdateLists(Component& c) {
+    if (c.inUpdateList_) return;
+    c.inUpdateList_ = true;
+    updateList_.push_back(&c);
+    fixedList_.push_back(&c);
+    lateList_.push_back(&c);
+}
+
+void Engine::OnComponentAttached(Component& c) {
+    SceneObject& o = *c.object_;
+    if (!o.live_ || o.destroyQueued_) return;
+    if (o.activeInHierarchy_) AwakenComponent(c);
+}
+
+void Engine::OnActiveChanged(SceneObject& obj, bool nowActive) {
+    std::vector<Ref<SceneObject>> order;
+    obj.VisitTree(true, [&](const SceneObject& o) {
+        order.emplace_back(const_cast<SceneObject*>(&o));
+        return true;
+    });
+    for (auto& r : order) {
+        SceneObject* o = r.get();
+        if (!o || !o->live_) continue;
+        if (nowActive != o->activeInHierarchy_) continue;  // changed again by a hook
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            if (c->destroyQueued_) continue;
+            if (nowActive) {
+                if (!c->awoken_)
+                    AwakenComponent(*c);
+                else if (c->enabled_)
+                    EnableComponent(*c);
+            } else {
+                DisableComponent(*c);
+                if (c->routineCount_ > 0) scheduler_.StopOwnedBy(c);
+            }
+        }
+    }
+}
+
+void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
+    if (!c.object_->live_ || !c.object_->activeInHierarchy_ || c.destroyQueued_) return;
+    if (nowEnabled) {
+        if (!c.awoken_)
+            AwakenComponent(c);
+        else
+            EnableComponent(c);
+    } else {
+        DisableComponent(c);
+    }
+}
+
+void Engine::Destroy(SceneObject& obj, float delaySeconds) {
+    if (delaySeconds > 0) {
+        delayedDestroys_.push_back({Ref<SceneObject>(&obj), time_.time + delaySeconds});
+        return;
+    }
+    QueueDestroy(obj);
+}
+
+void Engine::Destroy(Component& c) {
+    if (c.destroyQueued_) return;
+    c.destroyQueued_ = true;
+    listsDirty_ = true;
+    // A lone component goes through the same end-of-frame flush as its object would.
+    destroyQueue_.push_back(nullptr);
+    pendingComponents_.push_back(&c);
+}
+
+void Engine::QueueDestroy(SceneObject& obj) {
+    if (obj.destroyQueued_) return;
+    obj.VisitTree(true, [](const SceneObject& o) {
+        const_cast<SceneObject&>(o).destroyQueued_ = true;
+        return true;
+    });
+    destroyQueue_.push_back(&obj);
+}
+
+void Engine::FlushDestroyed() {
+    if (destroyQueue_.empty()) return;
+    // 1. Hooks, parents before children; hooks may destroy more objects.
+    std::vector<SceneObject*> dying;
+    std::vector<Component*> dyingComponents;
+    for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
+        SceneObject* root = destroyQueue_[i];
+        if (!root) continue;
+        std::vector<SceneObject*> tree;
+        root->VisitTree(true, [&](const SceneObject& o) {
+            tree.push_back(const_cast<SceneObject*>(&o));
+            return true;
+        });
+        for (SceneObject* o : tree) {
+            dying.push_back(o);
+            for (std::size_t k = 0; k < o->components_.size(); ++k) {
+                Component* c = o->components_[k].get();
+                c->destroyQueued_ = true;
+                DisableComponent(*c);
+                if (c->awoken_) Guarded(console_, [&] { c->OnDestroy(); });
+                if (c->routineCount_ > 0) scheduler_.StopOwnedBy(c);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < pendingComponents_.size(); ++i) {
+        Component* c = pendingComponents_[i];
+        if (c->object_->destroyQueued_) continue;  // goes with its object
+        DisableComponent(*c);
+        if (c->awoken_) Guarded(console_, [&] { c->OnDestroy(); });
+        if (c->routineCount_ > 0) scheduler_.StopOwnedBy(c);
+        dyingComponents.push_back(c);
+    }
+    destroyQueue_.clear();
+    pendingComponents_.clear();
+
+    // 2. Drop references from the per-frame lists before memory goes away.
+    for (auto* l : {&updateList_, &fixedList_, &lateList_, &startQueue_})
+        std::erase_if(*l, [](Component* x) { return x == nullptr || x->destroyQueued_; });
+    listsDirty_ = false;
+    std::erase_if(invokes_, [](const InvokeEntry& e) { return e.owner->destroyQueued_; });
+
+    // 3. Lone components.
+    for (Component* c : dyingComponents) {
+        auto& v = c->object_->components_;
+        std::erase_if(v, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+    }
+    // 4. Objects: detach from surviving parents, then free.
+    for (SceneObject* o : dying) {
+        SceneObject* p = o->transform_.parent_;
+        if (p && !p->destroyQueued_) {
+            auto& sib = p->transform_.children_;
+            sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+        }
+    }
+    for (SceneObject* o : dying) o->MarkDeadPublic();
+    for (SceneObject* o : dying) objects_[o->index_].reset();
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < objects_.size(); ++r)
+        if (objects_[r]) {
+            objects_[r]->index_ = w;
+            if (w != r) objects_[w] = std::move(objects_[r]);
+            ++w;
+        }
+    objects_.resize(w);
+    // Hooks run in step 1 may have queued more.
+    if (!destroyQueue_.empty()) FlushDestroyed();
+}
+
+void Engine::DontDestroyOnLoad(SceneObject& obj) {
+    SceneObject& root = obj.transform_.root().gameObject();
+    root.VisitTree(true, [this](const SceneObject& o) {
+        const_cast<SceneObject&>(o).scene_ = &kept_;
+        return true;
+    });
+}
+
+std::vector<SceneObject*> Engine::Roots() const {
+    std::vector<SceneObject*> out;
+    for (auto& o : objects_)
+        if (o && !o->transform_.parent_ && !o->destroyQueued_ && o->scene_ && o->scene_->loaded &&
+            o->scene_ != &kept_)
+            out.push_back(o.get());
+    for (auto& o : objects_)
+        if (o && !o->transform_.parent_ && !o->destroyQueued_ && o->scene_ == &kept_)
+            out.push_back(o.get());
+    return out;
+}
+
+SceneObject* Engine::Find(std::string_view name) const {
+    if (!name.empty() && name.find('/') != std::string_view::npos) {
+        SceneObject* o = FindPath(name[0] == '/' ? name.substr(1) : name);
+        return o && o->activeInHierarchy() ? o : nullptr;
+    }
+    SceneObject* found = nullptr;
+    for (SceneObject* root : Roots()) {
+        root->VisitTree(false, [&](const SceneObject& o) {
+            if (o.name() == name) found = const_cast<SceneObject*>(&o);
+            return found == nullptr;
+        });
+        if (found) break;
+    }
+    return found;
+}
+
+SceneObject* Engine::FindWithTag(std::string_view tag) const {
+    auto all = FindGameObjectsWithTag(tag);
+    return all.empty() ? nullptr : all.front();
+}
+
+std::vector<SceneObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> out;
+    for (SceneObject* root : Roots())
+        root->VisitTree(false, [&](const SceneObject& o) {
+            if (o.tag() == tag) out.push_back(const_cast<SceneObject*>(&o));
+            return true;
+        });
+    return out;
+}
+
+SceneObject* Engine::FindPath(std::string_view path) const {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    auto slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    for (SceneObject* root : Roots()) {
+        if (root->name() != first) continue;
+        if (slash == std::string_view::npos) return root;
+        if (Transform* t = root->transform().Find(path.substr(slash + 1))) return &t->gameObject();
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    registry_[std::move(name)] = std::move(builder);
+}
+
+bool Engine::HasScene(std::string_view name) const { return registry_.find(name) != registry_.end(); }
+
+void Engine::LoadScene(std::string name, LoadSceneMode mode) {
+    if (!HasScene(name)) {
+        console_.Error("Scene '" + name +
+                       "' couldn't be loaded because it has not been added to the build settings");
+        return;
+    }
+    loadRequests_.emplace_back(std::move(name), mode);
+}
+
+std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string name, LoadSceneMode mode) {
+    if (!HasScene(name)) {
+        console_.Error("Scene '" + name +
+                       "' couldn't be loaded because it has not been added to the build settings");
+        return nullptr;
+    }
+    auto op = std::make_shared<AsyncOperation>();
+    op->scene_ = std::move(name);
+    op->mode_ = mode;
+    asyncOps_.push_back(op);
+    return op;
+}
+
+std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(std::string_view name) {
+    SceneRecord* rec = nullptr;
+    int loaded = 0;
+    for (auto& s : scenes_)
+        if (s->loaded) {
+            ++loaded;
+            if (!rec && s->name == name) rec = s.get();
+        }
+    if (!rec || loaded <= 1) return nullptr;
+    for (auto& op : asyncOps_)
+        if (op->unload_ && op->unloadHandle_ == rec->handle && !op->done_) return nullptr;
+    auto op = std::make_shared<AsyncOperation>();
+    op->unload_ = true;
+    op->scene_ = std::string(name);
+    op->unloadHandle_ = rec->handle;
+    asyncOps_.push_back(op);
+    return op;
+}
+
+void Engine::ProcessSceneRequests() {
+    for (int round = 0; round < 8 && !loadRequests_.empty(); ++round) {
+        auto requests = std::move(loadRequests_);
+        loadRequests_.clear();
+        for (auto& [name, mode] : requests) BuildScene(name, mode);
+    }
+    auto ops = asyncOps_;
+    for (auto& op : ops) {
+        if (op->done_) continue;
+        if (op->unload_) {
+            for (auto& s : scenes_)
+                if (s->handle == op->unloadHandle_ && s->loaded) {
+                    UnloadRecord(s.get());
+                    break;
+                }
+            op->progress = 1;
+            op->done_ = true;
+            continue;
+        }
+        if (op->progress < 0.9f) {
+            op->progress = std::min(0.9f, op->progress + 0.45f);
+        } else if (op->allowSceneActivation) {
+            BuildScene(op->scene_, op->mode_);
+            op->progress = 1;
+            op->done_ = true;
+        }
+    }
+    std::erase_if(asyncOps_, [](const std::shared_ptr<AsyncOperation>& o) { return o->done_; });
+}
+
+void Engine::UnloadRecord(SceneRecord* rec) {
+    for (auto& o : objects_)
+        if (o && o->scene_ == rec && !o->transform_.parent_) QueueDestroy(*o);
+    FlushDestroyed();
+    rec->loaded = false;
+    if (active_ == rec) {
+        active_ = nullptr;
+        for (auto& s : scenes_)
+            if (s->loaded && s.get() != rec) {
+                active_ = s.get();
+                break;
+            }
+    }
+    std::erase_if(scenes_, [rec](const std::unique_ptr<SceneRecord>& s) { return s.get() == rec; });
+}
+
+void Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
+    auto it = registry_.find(name);
+    if (it == registry_.end()) return;
+    if (mode == LoadSceneMode::Single) {
+        std::vector<SceneRecord*> old;
+        for (auto& s : scenes_)
+            if (s->loaded) old.push_back(s.get());
+        for (auto& o : objects_)
+            if (o && o->scene_ && o->scene_ != &kept_ && !o->transform_.parent_) QueueDestroy(*o);
+        FlushDestroyed();
+        for (SceneRecord* r : old) r->loaded = false;
+        std::erase_if(scenes_, [](const std::unique_ptr<SceneRecord>& s) { return !s->loaded; });
+        active_ = nullptr;
+    }
+    auto rec = std::make_unique<SceneRecord>();
+    rec->name = name;
+    rec->handle = nextSceneHandle_++;
+    rec->loaded = true;
+    SceneRecord* r = rec.get();
+    scenes_.push_back(std::move(rec));
+    if (!active_) active_ = r;
+
+    SceneRecord* savedBuilding = building_;
+    std::vector<SceneObject*> savedRoots;
+    savedRoots.swap(builtRoots_);
+    building_ = r;
+    Guarded(console_, [&] { it->second(*this); });
+    building_ = savedBuilding;
+    std::vector<SceneObject*> roots;
+    roots.swap(builtRoots_);
+    builtRoots_.swap(savedRoots);
+    std::vector<Ref<SceneObject>> refs(roots.begin(), roots.end());
+    for (auto& ref : refs)
+        if (ref) Awaken(*ref);
+    sceneLoaded.Raise(name);
+}
+
+SceneRecord* Engine::ActiveRecord() const { return active_; }
+
+Scene Engine::GetActiveScene() const {
+    if (!active_) return {};
+    return Scene(active_->name, active_->handle, active_->loaded);
+}
+
+bool Engine::SetActiveScene(std::string_view name) {
+    for (auto& s : scenes_)
+        if (s->loaded && s->name == name) {
+            active_ = s.get();
+            return true;
+        }
+    return false;
+}
+
+Scene Engine::GetSceneByName(std::string_view name) const {
+    for (auto& s : scenes_)
+        if (s->loaded && s->name == name) return Scene(s->name, s->handle, true);
+    return {};
+}
+
+int Engine::sceneCount() const {
+    int n = 0;
+    for (auto& s : scenes_)
+        if (s->loaded) ++n;
+    return n;
+}
+
+std::vector<Scene> Engine::LoadedScenes() const {
+    std::vector<Scene> out;
+    for (auto& s : scenes_)
+        if (s->loaded) out.emplace_back(s->name, s->handle, true);
+    return out;
+}
+
+// ---------------------------------------------------------------- application
+
+void Engine::RunQuitHooks() {
+    if (quitHooksRan_) return;
+    quitHooksRan_ = true;
+    std::vector<Ref<Component>> all;
+    for (auto& o : objects_)
+        if (o)
+            for (auto& c : o->components_)
+                if (c->awoken_ && !c->destroyQueued_) all.emplace_back(c.get());
+    for (auto& c : all)
+        if (c) Guarded(console_, [&] { c->OnApplicationQuit(); });
+}
+
+}  // namespace Engine

@@ -1,0 +1,78 @@
+// Object base and Ref<T>, a weak handle to a scene object or component.
+// A Ref reads as empty once the engine has destroyed what it points to, so
+// statics and fields may keep Refs without clearing them on destruction.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <type_traits>
+
+namespace Engine {
+
+// Shared flag that outlives the object it describes; cleared on destruction.
+struct LifeToken {
+    bool alive = true;
+};
+
+// Base of everything the engine owns and hands out through Ref<T>.
+class Object {
+public:
+    Object() : life_(std::make_shared<LifeToken>()) {}
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() { life_->alive = false; }
+
+    bool IsAlive() const { return life_->alive; }
+    const std::shared_ptr<LifeToken>& Life() const { return life_; }
+
+protected:
+    // Marks the object as destroyed for every Ref, before its memory goes away.
+    void MarkDead() { life_->alive = false; }
+
+private:
+    std::shared_ptr<LifeToken> life_;
+};
+
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p) {  // NOLINT: implicit by design, like a plain pointer
+        if (p) {
+            life_ = static_cast<const Object*>(p)->Life();
+            ptr_ = p;
+        }
+    }
+    Ref(T& p) : Ref(&p) {}
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(const Ref<U>& o) : life_(o.life_), ptr_(o.ptr_) {}
+
+    // The object, or nullptr once it has been destroyed (or was never set).
+    T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool IsSet() const { return ptr_ != nullptr; }
+    void reset() {
+        life_.reset();
+        ptr_ = nullptr;
+    }
+
+    // Identity comparison of live targets; two empty Refs compare equal.
+    template <class U>
+    bool operator==(const Ref<U>& o) const {
+        return static_cast<const void*>(get()) == static_cast<const void*>(o.get());
+    }
+    bool operator==(const T* p) const { return get() == p; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
+
+private:
+    template <class U>
+    friend class Ref;
+    std::shared_ptr<LifeToken> life_;
+    T* ptr_ = nullptr;
+};
+
+}  // namespace Engine

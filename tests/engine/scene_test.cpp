@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/engine.h"
+
+using namespace Engine;
+
+namespace {
+struct Marker : Component {
+    static inline int awakeCount = 0;
+    void Awake() override { ++awakeCount; }
+};
+struct Finder : Component {
+    bool sawMarker = false;
+    void Awake() override { sawMarker = gameObject().engine().Find("Marker") != nullptr; }
+};
+
+class SceneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Marker::awakeCount = 0;
+        engine.RegisterScene("A", [](Engine::Engine& e) {
+            e.CreateObject("Finder").AddComponent<Finder>();
+            e.CreateObject("Marker").AddComponent<Marker>();
+        });
+        engine.RegisterScene("B", [](Engine::Engine& e) { e.CreateObject("BObj"); });
+        engine.RegisterScene("C", [](Engine::Engine& e) { e.CreateObject("CObj"); });
+    }
+    Engine::Engine engine;
+};
+}  // namespace
+
+TEST_F(SceneTest, ImmediateLoadTakesEffectNextFrameAndBuildsBeforeHooks) {
+    engine.LoadScene("A");
+    EXPECT_FALSE(engine.IsSceneLoaded("A"));
+    engine.Tick(0.01f);
+    EXPECT_TRUE(engine.IsSceneLoaded("A"));
+    EXPECT_EQ(engine.GetActiveScene().name(), "A");
+    auto* f = engine.Find("Finder")->GetComponent<Finder>();
+    EXPECT_TRUE(f->sawMarker) << "every object exists before the first creation hook runs";
+}
+
+TEST_F(SceneTest, SingleLoadReplacesScenesButKeepsKeptObjects) {
+    engine.LoadScene("A");
+    engine.Tick(0.01f);
+    SceneObject& kept = engine.CreateObject("Kept");
+    engine.DontDestroyOnLoad(kept);
+    engine.LoadScene("B");
+    engine.Tick(0.01f);
+    EXPECT_FALSE(engine.IsSceneLoaded("A"));
+    EXPECT_EQ(engine.Find("Marker"), nullptr);
+    EXPECT_NE(engine.Find("Kept"), nullptr);
+    EXPECT_EQ(engine.Find("Kept")->sceneName(), "DontDestroyOnLoad");
+    engine.LoadScene("C", LoadSceneMode::Additive);
+    engine.Tick(0.01f);
+    EXPECT_TRUE(engine.IsSceneLoaded("B"));
+    EXPECT_TRUE(engine.IsSceneLoaded("C"));
+    EXPECT_EQ(engine.GetActiveScene().name(), "B") << "an additive load keeps the active scene";
+    EXPECT_EQ(engine.sceneCount(), 2);
+}
+
+TEST_F(SceneTest, AsyncLoadHoldsAtPointNineUntilActivationAllowed) {
+    auto op = engine.LoadSceneAsync("B");
+    ASSERT_TRUE(op);
+    op->allowSceneActivation = false;
+    for (int i = 0; i < 5; ++i) engine.Tick(0.01f);
+    EXPECT_FLOAT_EQ(op->progress, 0.9f);
+    EXPECT_FALSE(op->isDone());
+    EXPECT_FALSE(engine.IsSceneLoaded("B"));
+    op->allowSceneActivation = true;
+    engine.Tick(0.01f);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(engine.IsSceneLoaded("B"));
+    EXPECT_FLOAT_EQ(op->progress, 1.0f);
+}
+
+TEST_F(SceneTest, UnknownSceneAndUnloadRules) {
+    EXPECT_EQ(engine.LoadSceneAsync("Nope"), nullptr);
+    EXPECT_TRUE(engine.console().Lines().size() == 1);
+    engine.LoadScene("B");
+    engine.Tick(0.01f);
+    EXPECT_EQ(engine.UnloadSceneAsync("B"), nullptr) << "the only loaded scene cannot be unloaded";
+    EXPECT_EQ(engine.UnloadSceneAsync("Zzz"), nullptr);
+    engine.LoadScene("C", LoadSceneMode::Additive);
+    engine.Tick(0.01f);
+    auto op = engine.UnloadSceneAsync("C");
+    ASSERT_TRUE(op);
+    EXPECT_FALSE(op->isDone());
+    engine.Tick(0.01f);
+    EXPECT_TRUE(op->isDone());
+    EXPECT_FALSE(engine.IsSceneLoaded("C"));
+    EXPECT_EQ(engine.Find("CObj"), nullptr);
+}
+
+TEST_F(SceneTest, LoadingTheSameSceneAgainBuildsFreshObjects) {
+    engine.LoadScene("A");
+    engine.Tick(0.01f);
+    engine.LoadScene("A");
+    engine.Tick(0.01f);
+    EXPECT_EQ(Marker::awakeCount, 2);
+    EXPECT_EQ(engine.FindObjectsOfType<Marker>().size(), 1u);
+}
