@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
 #include "game/logging/chain_trace.h"
+#include "game/platform/config.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
 #include "game/wallet/stored_wallets.h"
@@ -20,8 +21,7 @@ constexpr const char* kPollName = "UpdateNetworkState";
 
 void NetworkWalletManager::Awake() {
     Singleton<NetworkWalletManager>::Awake();
-    if (Game::Platform::HasStorage() && Game::Platform::Settings().HasKey(kNodeUrlKey))
-        _nodeUrl = Game::Platform::Settings().GetString(kNodeUrlKey, kDefaultNodeUrl);
+    _nodeUrl = Game::Platform::InstallationSettings().chainNodeUrl;
 }
 
 void NetworkWalletManager::Start() {
@@ -52,9 +52,7 @@ void NetworkWalletManager::InitializeClient() {
 }
 
 Services::Chain::MiniSecret NetworkWalletManager::MiniSecretAlice() const {
-    std::string text = kDefaultDevMiniSecret;
-    if (Game::Platform::HasStorage())
-        text = Game::Platform::Settings().GetString(kDevMiniSecretKey, kDefaultDevMiniSecret);
+    const std::string& text = Game::Platform::InstallationSettings().devAccountMiniSecret;
     if (text.size() != 66 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
         throw std::invalid_argument("The development account's mini secret must be 0x and 64 hex digits");
     Services::Chain::MiniSecret mini;

@@ -1,10 +1,10 @@
 // NetworkWalletManager: the process-wide chain session (a Singleton kept across loads).
-//  - Chain side: the chain node URL (setting kNodeUrlKey, default kDefaultNodeUrl), a
-//    WebSocket JSON-RPC client made once by InitializeClient (certificate checks on), a poll
-//    every 2 s of game time that raises ConnectionStateChanged when the client's connected
-//    flag changes, and the chain's development account (its mini secret is the setting
-//    kDevMiniSecretKey; the default is the well-known public development value, which
-//    protects nothing). The client's trace events reach the structured logger once it is
+//  - Chain side: the chain node URL (the installation setting chainNodeUrl), a WebSocket
+//    JSON-RPC client made once by InitializeClient (certificate checks on), a poll every 2 s
+//    of game time that raises ConnectionStateChanged when the client's connected flag
+//    changes, and the chain's development account (its mini secret is the installation
+//    setting devAccountMiniSecret; the default is the well-known public development value,
+//    which protects nothing). The client's trace events reach the structured logger once it is
 //    connected. Nothing in the game connects it; these are offered to scene bindings.
 //  - Wallet side: the current wallet, loaded by name (or picked, remembering the last choice
 //    under "NetworkManager.WalletRef"), made current by ChangeWallet, which also sends its
@@ -29,20 +29,15 @@ class ApiService;
 
 class NetworkWalletManager : public Singleton<NetworkWalletManager> {
 public:
-    static constexpr const char* kNodeUrlKey = "NetworkWalletManager.NodeUrl";
-    static constexpr const char* kDefaultNodeUrl = "wss://rpc.polkadot.io/dot";
-    static constexpr const char* kDevMiniSecretKey = "NetworkWalletManager.DevMiniSecret";
-    static constexpr const char* kDefaultDevMiniSecret =
-        "0xe5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a";
     static constexpr const char* kWalletRefKey = "NetworkManager.WalletRef";
     static constexpr float kPollSeconds = 2;
 
     // ConnectionStateChangedHandler(bool IsConnected).
     Engine::Signal<bool> ConnectionStateChanged;
 
-    // The chain node's URL; scene data may set it, and the stored setting, when present,
-    // replaces it at creation.
-    std::string _nodeUrl = kDefaultNodeUrl;
+    // The chain node's URL: the installation setting, taken at creation; scene data may
+    // replace it.
+    std::string _nodeUrl;
 
     // ---- chain side
     // Makes the client once from _nodeUrl (throws Services::Chain::UriError for a URL that is
