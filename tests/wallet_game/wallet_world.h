@@ -24,6 +24,7 @@
 #include "game/frame/main_thread_dispatcher.h"
 #include "game/frame/wallet_manager.h"
 #include "game/platform/cloud.h"
+#include "game/platform/config.h"
 #include "game/platform/http.h"
 #include "game/platform/storage.h"
 #include "services/cloud/embedded_cloud_services.h"
@@ -139,10 +140,12 @@ public:
         if (withBackend) backend = std::make_unique<LoopbackBackend>();
         Game::Platform::InstallStorage(engine, dir.Path(), DataDir());
         Game::Platform::InstallHttp(engine);
+        Game::Platform::AppSettings settings;
         if (backend) {
             const std::string base = backend->BaseUrl();
-            Game::Platform::SetBackendUrls(engine, {base, base, base});
+            settings.backend = {base, base, base};
         }
+        Game::Platform::InstallAppSettings(engine, settings);
         if (withCloud) {
             Services::Cloud::EmbeddedCloudOptions options;
             options.folder = dir.Path().string();
@@ -181,6 +184,13 @@ public:
         for (const Engine::LogLine& l : engine.console().Lines())
             if (l.text.find(text) != std::string::npos) return true;
         return false;
+    }
+
+    std::string ConsoleText() {
+        std::string all;
+        for (const Engine::LogLine& l : engine.console().Lines())
+            all += std::string(Engine::Console::LevelName(l.level)) + ": " + l.text + "\n";
+        return all;
     }
 
     Engine::SceneObject& Object(const std::string& path) {

@@ -111,8 +111,9 @@ void CreateWallet::Start() {
 }
 
 Engine::Routine CreateWallet::InitializeServices() {
-    auto result = co_await CloudCall<Services::Cloud::Done>(
-        [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+    // Awaitables are named locals: a temporary in a co_await expression is not safe here.
+    auto call = CloudCall<Services::Cloud::Done>([](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+    auto result = co_await call;
     if (result.Ok())
         Log().Info("Veyra Services initialized successfully.");
     else
@@ -219,7 +220,8 @@ Engine::Routine CreateWallet::ValidateAndProceed() {
         if (success) screen->ShowPasswordSetupScreen();
     };
     if (!validateEmail) co_return;
-    co_await StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
+    const Engine::RoutineHandle validation = StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
+    co_await validation;
 }
 
 // ---- password -----------------------------------------------------------------------------
@@ -420,7 +422,8 @@ Engine::Routine CreateWallet::CreationFlow() {
     SendRegisterEmail();
     SendVerification();
 
-    co_await CreateVGSAccount(tempAccountName, tempAccountPassword);
+    Engine::Task<> account = CreateVGSAccount(tempAccountName, tempAccountPassword);
+    co_await account;
 
     StartRoutine(LoadDashboardAfterDelay());
 }
@@ -435,8 +438,9 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
 
     Services::Cloud::ICloudServices& cloud = Game::Platform::Cloud();
     if (cloud.State() != ServicesState::Initialized) {
-        auto init = co_await CloudCall<Services::Cloud::Done>(
-            [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+        auto initCall =
+            CloudCall<Services::Cloud::Done>([](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+        auto init = co_await initCall;
         // Not an account failure: it ends the creation.
         if (!init.Ok()) Services::Cloud::ThrowCloudError(init.Error());
     }
@@ -449,9 +453,10 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
     };
 
     Log().Info("Attempting to create VGS account for username: " + username);
-    auto signUp = co_await CloudCall<Services::Cloud::PlayerInfo>([username, password](auto done) {
+    auto signUpCall = CloudCall<Services::Cloud::PlayerInfo>([&username, &password](auto done) {
         Game::Platform::Cloud().SignUpWithUsernamePassword(username, password, std::move(done));
     });
+    auto signUp = co_await signUpCall;
     if (!signUp.Ok()) {
         report(signUp.Error());
         co_return;
@@ -459,9 +464,10 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
 
     const std::string current = Game::Platform::Cloud().PlayerName();
     if (current.empty()) {
-        auto update = co_await CloudCall<std::string>([username](auto done) {
+        auto updateCall = CloudCall<std::string>([&username](auto done) {
             Game::Platform::Cloud().UpdatePlayerName(username, std::move(done));
         });
+        auto update = co_await updateCall;
         if (update.Ok())
             Log().Info("PlayerName successfully updated to: " + username);
         else

@@ -138,7 +138,8 @@ Engine::Routine ImportWallet::ValidateAndProceed() {
         if (success) screen->ShowPasswordSetupScreen();
     };
     if (!validateEmail) co_return;
-    co_await StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
+    const Engine::RoutineHandle validation = StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
+    co_await validation;
 }
 
 // ---- password and verification ------------------------------------------------------------

@@ -29,8 +29,9 @@ std::string CurrentName() {
 void LoginScreen::Start() { StartRoutine(StartFlow()); }
 
 Engine::Routine LoginScreen::StartFlow() {
-    auto result = co_await CloudCall<Services::Cloud::Done>(
-        [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+    // Awaitables are named locals: a temporary in a co_await expression is not safe here.
+    auto call = CloudCall<Services::Cloud::Done>([](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+    auto result = co_await call;
     if (!result.Ok()) {
         Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
         co_return;
@@ -81,9 +82,10 @@ Engine::Routine LoginScreen::LoginFlow() {
     wallet.reset();  // the password is proven; the private key is not needed here
     Log().Info("Local wallet unlocked successfully!");
 
-    auto signIn = co_await CloudCall<Services::Cloud::PlayerInfo>([name, password](auto done) {
+    auto signInCall = CloudCall<Services::Cloud::PlayerInfo>([&name, &password](auto done) {
         Game::Platform::Cloud().SignInWithUsernamePassword(name, password, std::move(done));
     });
+    auto signIn = co_await signInCall;
     if (!signIn.Ok()) {
         const Services::Cloud::CloudError& error = signIn.Error();
         if (error.IsAuthentication())
