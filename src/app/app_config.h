@@ -1,0 +1,16 @@
+// AppConfig: what the command line decided, attached to the engine as a service
+// (engine.Service<App::AppConfig>()) so game code can find the persistent folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace App {
+
+struct AppConfig {
+    std::filesystem::path dataDir;  // the persistent folder; exists once the app has started
+    bool headless = false;
+    std::uint32_t seed = 5489u;     // seed of the engine's random numbers
+};
+
+}  // namespace App
