@@ -93,6 +93,15 @@ std::filesystem::path DefaultDataDir() {
     return std::filesystem::current_path() / "keepvale-data";
 }
 
+void PrintConsoleTo(Engine::Console& console, std::ostream& out) {
+    auto printLock = std::make_shared<std::mutex>();
+    console.SetListener([&out, printLock](const Engine::LogLine& line) {
+        std::lock_guard<std::mutex> lock(*printLock);
+        out << '[' << Engine::Console::LevelName(line.level) << "] " << line.text << '\n';
+        out.flush();
+    });
+}
+
 int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     std::optional<Options> parsed = ParseOptions(args, err);
     if (!parsed) return 2;
@@ -115,13 +124,7 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
     Engine::Engine engine(opt.seed);
     engine.SetService(std::make_shared<AppConfig>(config));
-    // Console lines may come from any thread; each is printed whole and flushed.
-    auto printLock = std::make_shared<std::mutex>();
-    engine.console().SetListener([&out, printLock](const Engine::LogLine& line) {
-        std::lock_guard<std::mutex> lock(*printLock);
-        out << '[' << Engine::Console::LevelName(line.level) << "] " << line.text << '\n';
-        out.flush();
-    });
+    PrintConsoleTo(engine.console(), out);
     Scenes::RegisterAll(engine);
     if (!engine.HasScene(opt.scene)) {
         err << "keepvale: unknown scene '" << opt.scene << "'\n";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/log/console.h"
+
 namespace App {
 
 struct Options {
@@ -31,6 +33,10 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
 
 // The default persistent folder: $XDG_DATA_HOME/keepvale, else ~/.local/share/keepvale.
 std::filesystem::path DefaultDataDir();
+
+// Prints every console line to `out` as "[info] text", "[warning] text" or "[error] text",
+// one per line, flushed; lines may come from any thread.
+void PrintConsoleTo(Engine::Console& console, std::ostream& out);
 
 // Runs the program; console lines and dumps go to `out`, failures to `err`.
 int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -273,6 +273,30 @@ bool ScriptRunner::Execute(std::string_view line) {
         throw ScriptFailure(std::string("expected a console line ") + (exact ? "" : "containing ") +
                             Quoted(text) + ", none was written");
     }
+    if (command == "expect-scene") {
+        std::string name = RestAsPath(rest);
+        if (!engine_.IsSceneLoaded(name)) {
+            std::string loaded;
+            for (const auto& sc : engine_.LoadedScenes()) loaded += (loaded.empty() ? "" : ", ") + Quoted(sc.name());
+            throw ScriptFailure("expected scene " + Quoted(name) + " to be loaded; loaded: " + loaded);
+        }
+        return true;
+    }
+    if (command == "expect-text") {
+        std::string path = NextToken(rest);
+        std::string_view want = Trim(rest);
+        Engine::SceneObject& o = Resolve(path);
+        std::string got;
+        if (auto* t = o.GetComponent<Engine::Text>())
+            got = t->text;
+        else if (auto* f = o.GetComponent<Engine::InputField>())
+            got = f->DisplayText();
+        else
+            throw ScriptFailure("object at '" + path + "' has no Text or InputField");
+        if (got != want)
+            throw ScriptFailure("text at '" + path + "' is " + Quoted(got) + ", expected " + Quoted(want));
+        return true;
+    }
     if (command == "dump") {
         Dump(Resolve(RestAsPath(rest)), out_);
         out_.flush();

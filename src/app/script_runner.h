@@ -13,6 +13,9 @@
 //                         engine started; a leading "[info] ", "[warning] " or "[error] " also
 //                         pins the level
 //   expect-log-contains TEXT  the same, for a line that contains TEXT
+//   expect-scene NAME     fails unless a scene of that name is loaded
+//   expect-text PATH TEXT fails unless the object's Text label (or InputField, as shown:
+//                         masked for passwords) reads exactly TEXT
 //   dump PATH             writes the object and its subtree to the output
 //   quit                  requests the application's quit and ends the script
 //

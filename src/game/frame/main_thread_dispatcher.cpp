@@ -73,6 +73,13 @@ VeyraMainThreadDispatcher& VeyraMainThreadDispatcher::Instance() {
     return *d;
 }
 
+std::size_t VeyraMainThreadDispatcher::PendingCount() {
+    SharedState* s = AnyThreadState();
+    if (!s) return 0;
+    std::lock_guard<std::mutex> lock(s->queueLock);
+    return s->queue.size();
+}
+
 bool VeyraMainThreadDispatcher::OnMainThread() {
     SharedState* s = AnyThreadState();
     return s && s->mainThread.load(std::memory_order_acquire) == std::this_thread::get_id();

@@ -33,6 +33,8 @@ public:
     static bool Exists();
     // Any thread: the registered dispatcher; throws std::runtime_error when there is none.
     static VeyraMainThreadDispatcher& Instance();
+    // Any thread: how many items wait for the next drain (diagnostics and tests).
+    static std::size_t PendingCount();
 
     // Any thread: queues a routine to be started on this dispatcher at the next drain.
     void Enqueue(Engine::Routine action);
