@@ -107,6 +107,7 @@ TEST_F(DispatcherTest, DispatchAsyncOnMainThreadHasEndedWhenItReturns) {
     auto failed = VeyraMainThreadDispatcher::DispatchAsync([] { throw std::runtime_error("boom"); });
     ASSERT_TRUE(failed.IsFaulted());
     EXPECT_EQ(FailureText([&] { failed.Get(); }), "boom");
+    EXPECT_EQ(FailureText([&] { failed.Get(); }), "boom") << "a later read raises the same message";
     auto value = VeyraMainThreadDispatcher::DispatchAsync([] { return std::string("v"); });
     ASSERT_TRUE(value.IsDone());
     EXPECT_EQ(value.Get(), "v");

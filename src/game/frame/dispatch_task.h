@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -21,19 +22,42 @@ namespace Assets::Scripts {
 
 // The shared completion of one piece of dispatched work. The value or failure is written
 // before `done` (release); readers load `done` with acquire before reading them.
+//
+// The failure is handed over, not shared: the first read moves it out and rethrows it, so
+// the failure object ends its life on the reading thread (its reference count lives in the
+// C++ runtime, where a thread checker cannot see it). Later reads raise a
+// std::runtime_error with the same message. Reads are meant for one reader at a time.
 template <class T>
 struct DispatchCompletion {
     std::atomic<bool> done{false};
     std::optional<T> value;
     std::exception_ptr error;
+    std::string errorMessage;
+    bool failed = false;
 
     void Succeed(T v) {
         value.emplace(std::move(v));
         done.store(true, std::memory_order_release);
     }
     void Fail(std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            errorMessage = x.what();
+        } catch (...) {
+            errorMessage = "unknown failure";
+        }
         error = std::move(e);
+        failed = true;
         done.store(true, std::memory_order_release);
+    }
+    // Call after `done` was seen: the value, or the failure raised on this thread.
+    T Take() {
+        if (failed) {
+            if (std::exception_ptr e = std::exchange(error, nullptr)) std::rethrow_exception(e);
+            throw std::runtime_error(errorMessage);
+        }
+        return *value;
     }
 };
 
@@ -44,13 +68,12 @@ public:
 
     bool IsDone() const { return c_->done.load(std::memory_order_acquire); }
     // True once the task has ended with a failure.
-    bool IsFaulted() const { return IsDone() && c_->error != nullptr; }
-    // The value of an ended task; rethrows its failure. Throws std::logic_error before the
+    bool IsFaulted() const { return IsDone() && c_->failed; }
+    // The value of an ended task; raises its failure. Throws std::logic_error before the
     // task has ended.
     T Get() const {
         if (!IsDone()) throw std::logic_error("DispatchTask read before it ended");
-        if (c_->error) std::rethrow_exception(c_->error);
-        return *c_->value;
+        return c_->Take();
     }
     // Blocks a worker thread (yielding its time slice) until the task has ended, then
     // returns Get(). Never call it on the main thread: the work would never run.
@@ -69,10 +92,7 @@ public:
             s.waitFrame = Engine::CurrentFrame();
             s.predicate = [c = c] { return c->done.load(std::memory_order_acquire); };
         }
-        T await_resume() {
-            if (c->error) std::rethrow_exception(c->error);
-            return *c->value;
-        }
+        T await_resume() { return c->Take(); }
     };
     Awaiter operator co_await() const { return Awaiter{c_}; }
 
