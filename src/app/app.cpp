@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <system_error>
 #include <thread>
 
 #include "app/app_config.h"
 #include "app/script_runner.h"
 #include "engine/core/engine.h"
+#include "engine/io/app_paths.h"
+#include "game/platform/audio.h"
+#include "game/platform/storage.h"
 #include "scenes/registry.h"
 #if KV_HAS_WINDOW
 #include "app/windowed.h"
@@ -115,16 +117,17 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     config.headless = opt.headless;
     config.seed = opt.seed;
     config.dataDir = opt.dataDir ? *opt.dataDir : DefaultDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(config.dataDir, ec);
-    if (ec || !std::filesystem::is_directory(config.dataDir)) {
-        err << "keepvale: cannot create the data folder " << config.dataDir.string() << ": " << ec.message() << "\n";
+    const Engine::AppPaths paths(config.dataDir, KV_PACKAGED_DATA_DIR);
+    if (auto made = paths.EnsurePersistentDataPath(); !made) {
+        err << "keepvale: cannot create the data folder " << config.dataDir.string() << ": " << made.error << "\n";
         return 2;
     }
 
     Engine::Engine engine(opt.seed);
     engine.SetService(std::make_shared<AppConfig>(config));
     PrintConsoleTo(engine.console(), out);
+    Game::Platform::InstallStorage(engine, paths);
+    if (opt.headless) Game::Platform::InstallAudio(engine, nullptr);  // a recording null device
     Scenes::RegisterAll(engine);
     if (!engine.HasScene(opt.scene)) {
         err << "keepvale: unknown scene '" << opt.scene << "'\n";

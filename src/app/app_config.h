@@ -1,5 +1,6 @@
 // AppConfig: what the command line decided, attached to the engine as a service
-// (engine.Service<App::AppConfig>()) so game code can find the persistent folder.
+// (engine.Service<App::AppConfig>()). Game code reaches the folders and stored settings
+// through game/platform/storage.h, which the program installs on the same folder.
 #pragma once
 
 #include <cstdint>

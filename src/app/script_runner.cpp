@@ -12,6 +12,7 @@
 #include "engine/input/touch.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
+#include "game/frame/audio_source.h"
 #include "game/frame/type_name.h"
 
 namespace App {
@@ -137,6 +138,9 @@ std::string Describe(const Engine::Component& c) {
         return "Dropdown(value=" + std::to_string(d->value()) + " " + Quoted(caption) +
                " options=" + std::to_string(d->options.size()) + " " + usable(*d) + ")";
     }
+    if (auto* a = dynamic_cast<const AudioSource*>(&c))
+        return "AudioSource(" + (a->clip ? Quoted(a->clip->name) : std::string("no clip")) + " volume=" + Num(a->volume) +
+               (a->loop ? " loop" : "") + ")";
     if (auto* cv = dynamic_cast<const Canvas*>(&c)) return "Canvas(order=" + std::to_string(cv->sortingOrder) + ")";
     return Assets::Scripts::SimpleName(Assets::Scripts::DemangledName(typeid(c)));
 }

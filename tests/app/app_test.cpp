@@ -43,6 +43,8 @@ TEST_F(AppTest, SplashHandsOverToCorvanelAndCreatesTheDataFolder) {
     EXPECT_NE(out.str().find("Title: Rect("), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Text(\"Corvanel\")"), std::string::npos) << out.str();
     EXPECT_TRUE(std::filesystem::is_directory(data)) << "the data folder is created";
+    EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all)
+        << "and private to its owner";
 }
 
 TEST_F(AppTest, ProcessWideObjectsOfSplashSurviveIntoCorvanel) {
@@ -51,6 +53,10 @@ TEST_F(AppTest, ProcessWideObjectsOfSplashSurviveIntoCorvanel) {
     EXPECT_EQ(code, 0) << err.str();
     EXPECT_NE(out.str().find("WalletManager: WalletManager"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("MainThreadExecutor: VeyraMainThreadDispatcher"), std::string::npos) << out.str();
+    code = Run({"--headless", "--data-dir", dir.string(), "--script", Script("frames 2\ndump AudioManager\n")});
+    EXPECT_EQ(code, 0) << err.str();
+    for (const char* sound : {"Fire", "Gunfire", "Footstep", "Explosion", "ButtonClick", "MenuOpen"})
+        EXPECT_NE(out.str().find("AudioSource(\"" + std::string(sound) + "\""), std::string::npos) << sound;
 }
 
 TEST_F(AppTest, FailingScriptExitsOneWithFileAndLineOnStderr) {
