@@ -6,7 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)"
+# Only what playing needs: the game, and the backend stand-in when the tree has it.
+targets=(keepvale)
+if cmake --build --preset release --target help | grep -q '^keepvale-backend:'; then
+  targets+=(keepvale-backend)
+fi
+cmake --build --preset release -j "$(nproc)" --target "${targets[@]}"
 
 backend=build/release/tools/keepvale-backend
 backend_pid=""
