@@ -33,10 +33,18 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n ? n : 1);
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -62,12 +70,14 @@ void BM_ComponentUpdates(benchmark::State& state) {
     Engine::Engine engine;
     std::vector<Counter*> counters;
     counters.reserve(n);
-    for (int i = 0; i < n; ++i) counters.push_back(&engine.CreateObject("C").AddComponent<Counter>());
+    for (int i = 0; i < n; ++i)
+        counters.push_back(&engine.CreateObject("C").AddComponent<Counter>());
     for (int i = 0; i < 3; ++i) engine.Tick(kFrame);
     for (auto _ : state) engine.Tick(kFrame);
     benchmark::DoNotOptimize(counters.front()->count);
     state.counters["per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The same work as a plain loop: a virtual Update through an array of pointers.
@@ -90,7 +100,8 @@ void BM_PlainArrayVirtualUpdates(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The bare minimum: increment a counter per array element.
@@ -101,7 +112,8 @@ void BM_PlainArrayIncrements(benchmark::State& state) {
         for (auto& c : counts) benchmark::DoNotOptimize(++c);
     }
     state.counters["per_component"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Per-resume time of one engine frame with n routines that each wait one frame.
@@ -115,7 +127,8 @@ void BM_RoutineResumes(benchmark::State& state) {
     for (auto _ : state) engine.Tick(kFrame);
     benchmark::DoNotOptimize(counts.front());
     state.counters["per_resume"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // The same work as a plain loop of callbacks through function pointers.
@@ -131,7 +144,8 @@ void BM_PlainArrayCallbacks(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.counters["per_resume"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Heap allocations in a steady frame with n components and n/10 routines.
@@ -146,7 +160,8 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     const long long before = g_allocations.load();
     for (auto _ : state) engine.Tick(kFrame);
     const long long allocs = g_allocations.load() - before;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] =
+        static_cast<double>(allocs) / static_cast<double>(state.iterations());
 }
 
 void BM_PlainArraySteadyAllocations(benchmark::State& state) {
@@ -156,19 +171,22 @@ void BM_PlainArraySteadyAllocations(benchmark::State& state) {
     for (auto _ : state) {
         for (auto& c : counts) benchmark::DoNotOptimize(++c);
     }
-    state.counters["allocs_per_frame"] =
-        static_cast<double>(g_allocations.load() - before) / static_cast<double>(state.iterations());
+    state.counters["allocs_per_frame"] = static_cast<double>(g_allocations.load() - before) /
+                                         static_cast<double>(state.iterations());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool smoke = std::getenv("KV_BENCH_SMOKE") != nullptr;
-    const std::vector<long long> sizes = smoke ? std::vector<long long>{100} : std::vector<long long>{1000, 10000, 100000};
-    const std::vector<long long> routineSizes = smoke ? std::vector<long long>{100} : std::vector<long long>{1000, 10000};
+    const std::vector<long long> sizes =
+        smoke ? std::vector<long long>{100} : std::vector<long long>{1000, 10000, 100000};
+    const std::vector<long long> routineSizes =
+        smoke ? std::vector<long long>{100} : std::vector<long long>{1000, 10000};
     for (long long n : sizes) {
         benchmark::RegisterBenchmark("ComponentUpdates", BM_ComponentUpdates)->Arg(n);
-        benchmark::RegisterBenchmark("PlainArrayVirtualUpdates", BM_PlainArrayVirtualUpdates)->Arg(n);
+        benchmark::RegisterBenchmark("PlainArrayVirtualUpdates", BM_PlainArrayVirtualUpdates)
+            ->Arg(n);
         benchmark::RegisterBenchmark("PlainArrayIncrements", BM_PlainArrayIncrements)->Arg(n);
     }
     for (long long n : routineSizes) {
@@ -177,7 +195,8 @@ int main(int argc, char** argv) {
     }
     const long long steady = smoke ? 100 : 10000;
     benchmark::RegisterBenchmark("SteadyFrameAllocations", BM_SteadyFrameAllocations)->Arg(steady);
-    benchmark::RegisterBenchmark("PlainArraySteadyAllocations", BM_PlainArraySteadyAllocations)->Arg(steady);
+    benchmark::RegisterBenchmark("PlainArraySteadyAllocations", BM_PlainArraySteadyAllocations)
+        ->Arg(steady);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

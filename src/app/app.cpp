@@ -24,7 +24,8 @@ namespace App {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: keepvale --headless [--data-dir DIR] [--scene NAME] [--script FILE] [--frames N] [--seed N]\n";
+    "usage: keepvale --headless [--data-dir DIR] [--scene NAME] [--script FILE] [--frames N] "
+    "[--seed N]\n";
 
 template <class N>
 bool ParseInt(const std::string& text, N& out) {
@@ -89,7 +90,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
 }
 
 std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "keepvale";
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "keepvale";
     if (const char* home = std::getenv("HOME"); home && *home)
         return std::filesystem::path(home) / ".local" / "share" / "keepvale";
     return std::filesystem::current_path() / "keepvale-data";
@@ -119,7 +121,8 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     config.dataDir = opt.dataDir ? *opt.dataDir : DefaultDataDir();
     const Engine::AppPaths paths(config.dataDir, KV_PACKAGED_DATA_DIR);
     if (auto made = paths.EnsurePersistentDataPath(); !made) {
-        err << "keepvale: cannot create the data folder " << config.dataDir.string() << ": " << made.error << "\n";
+        err << "keepvale: cannot create the data folder " << config.dataDir.string() << ": "
+            << made.error << "\n";
         return 2;
     }
 

@@ -11,7 +11,7 @@ namespace App {
 struct AppConfig {
     std::filesystem::path dataDir;  // the persistent folder; exists once the app has started
     bool headless = false;
-    std::uint32_t seed = 5489u;     // seed of the engine's random numbers
+    std::uint32_t seed = 5489u;  // seed of the engine's random numbers
 };
 
 }  // namespace App

@@ -25,7 +25,8 @@ struct ScriptFailure : std::runtime_error {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -36,7 +37,8 @@ std::string NextToken(std::string_view& rest) {
     std::string token;
     if (rest.front() == '"') {
         auto close = rest.find('"', 1);
-        if (close == std::string_view::npos) throw ScriptFailure("unclosed quote in: " + std::string(rest));
+        if (close == std::string_view::npos)
+            throw ScriptFailure("unclosed quote in: " + std::string(rest));
         token = std::string(rest.substr(1, close - 1));
         rest.remove_prefix(close + 1);
     } else {
@@ -51,7 +53,8 @@ std::string NextToken(std::string_view& rest) {
 // The rest of the line as a path; surrounding quotes are optional.
 std::string RestAsPath(std::string_view rest) {
     rest = Trim(rest);
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        rest = rest.substr(1, rest.size() - 2);
     return std::string(rest);
 }
 
@@ -67,7 +70,8 @@ N ParseNumber(const std::string& text, const char* what) {
 
 void RequireDone(std::string_view rest, const char* command) {
     if (!Trim(rest).empty())
-        throw ScriptFailure(std::string("unexpected text after ") + command + ": '" + std::string(Trim(rest)) + "'");
+        throw ScriptFailure(std::string("unexpected text after ") + command + ": '" +
+                            std::string(Trim(rest)) + "'");
 }
 
 void RequireUsable(const Engine::Selectable& control, const std::string& path, const char* kind) {
@@ -81,7 +85,8 @@ Engine::TouchPhase ParsePhase(const std::string& word) {
     if (word == "stationary") return Engine::TouchPhase::Stationary;
     if (word == "ended") return Engine::TouchPhase::Ended;
     if (word == "canceled") return Engine::TouchPhase::Canceled;
-    throw ScriptFailure("unknown touch phase '" + word + "' (began|moved|stationary|ended|canceled)");
+    throw ScriptFailure("unknown touch phase '" + word +
+                        "' (began|moved|stationary|ended|canceled)");
 }
 
 std::string Quoted(std::string_view s) {
@@ -105,7 +110,9 @@ std::string Num(float v) {
 
 std::string Describe(const Engine::Component& c) {
     using namespace Engine;
-    auto usable = [](const Selectable& s) { return std::string(s.IsInteractable() ? "usable" : "unusable"); };
+    auto usable = [](const Selectable& s) {
+        return std::string(s.IsInteractable() ? "usable" : "unusable");
+    };
     if (auto* rt = dynamic_cast<const RectTransform*>(&c)) {
         Rect r = rt->WorldRect();
         return "Rect(" + Num(r.x) + "," + Num(r.y) + " " + Num(r.width) + "x" + Num(r.height) + ")";
@@ -119,13 +126,14 @@ std::string Describe(const Engine::Component& c) {
         return s + ")";
     }
     if (auto* g = dynamic_cast<const CanvasGroup*>(&c))
-        return "CanvasGroup(alpha=" + Num(g->alpha) + (g->interactable ? "" : " not-interactable") + ")";
+        return "CanvasGroup(alpha=" + Num(g->alpha) + (g->interactable ? "" : " not-interactable") +
+               ")";
     if (auto* b = dynamic_cast<const Button*>(&c)) return "Button(" + usable(*b) + ")";
     if (auto* t = dynamic_cast<const Toggle*>(&c))
         return std::string("Toggle(") + (t->isOn() ? "on" : "off") + " " + usable(*t) + ")";
     if (auto* s = dynamic_cast<const Slider*>(&c))
-        return "Slider(value=" + Num(s->value()) + " range=" + Num(s->minValue) + ".." + Num(s->maxValue) +
-               " " + usable(*s) + ")";
+        return "Slider(value=" + Num(s->value()) + " range=" + Num(s->minValue) + ".." +
+               Num(s->maxValue) + " " + usable(*s) + ")";
     if (auto* f = dynamic_cast<const InputField*>(&c)) {
         std::string s = "InputField(" + Quoted(f->DisplayText());
         if (f->contentType == InputField::ContentType::Password) s += " password";
@@ -139,9 +147,10 @@ std::string Describe(const Engine::Component& c) {
                " options=" + std::to_string(d->options.size()) + " " + usable(*d) + ")";
     }
     if (auto* a = dynamic_cast<const AudioSource*>(&c))
-        return "AudioSource(" + (a->clip ? Quoted(a->clip->name) : std::string("no clip")) + " volume=" + Num(a->volume) +
-               (a->loop ? " loop" : "") + ")";
-    if (auto* cv = dynamic_cast<const Canvas*>(&c)) return "Canvas(order=" + std::to_string(cv->sortingOrder) + ")";
+        return "AudioSource(" + (a->clip ? Quoted(a->clip->name) : std::string("no clip")) +
+               " volume=" + Num(a->volume) + (a->loop ? " loop" : "") + ")";
+    if (auto* cv = dynamic_cast<const Canvas*>(&c))
+        return "Canvas(order=" + std::to_string(cv->sortingOrder) + ")";
     return Assets::Scripts::SimpleName(Assets::Scripts::DemangledName(typeid(c)));
 }
 
@@ -208,7 +217,8 @@ bool ScriptRunner::Execute(std::string_view line) {
         RequireDone(rest, "toggle");
         auto* t = Resolve(path).GetComponent<Engine::Toggle>();
         if (!t) throw ScriptFailure("object at '" + path + "' has no Toggle");
-        if (state != "on" && state != "off") throw ScriptFailure("toggle expects on or off, got '" + state + "'");
+        if (state != "on" && state != "off")
+            throw ScriptFailure("toggle expects on or off, got '" + state + "'");
         RequireUsable(*t, path, "toggle");
         t->SetIsOn(state == "on");
         return true;
@@ -221,7 +231,8 @@ bool ScriptRunner::Execute(std::string_view line) {
         if (!d) throw ScriptFailure("object at '" + path + "' has no Dropdown");
         RequireUsable(*d, path, "dropdown");
         if (index < 0 || index >= static_cast<int>(d->options.size()))
-            throw ScriptFailure("dropdown at '" + path + "' has no option " + std::to_string(index) + " (it has " +
+            throw ScriptFailure("dropdown at '" + path + "' has no option " +
+                                std::to_string(index) + " (it has " +
                                 std::to_string(d->options.size()) + ")");
         d->SetValue(index);
         return true;
@@ -262,7 +273,8 @@ bool ScriptRunner::Execute(std::string_view line) {
     if (command == "expect-log" || command == "expect-log-contains") {
         std::string_view text = Trim(rest);
         std::optional<Engine::LogLevel> level;
-        for (auto l : {Engine::LogLevel::Info, Engine::LogLevel::Warning, Engine::LogLevel::Error}) {
+        for (auto l :
+             {Engine::LogLevel::Info, Engine::LogLevel::Warning, Engine::LogLevel::Error}) {
             std::string prefix = std::string("[") + Engine::Console::LevelName(l) + "] ";
             if (text.substr(0, prefix.size()) == prefix) {
                 level = l;
@@ -281,8 +293,10 @@ bool ScriptRunner::Execute(std::string_view line) {
         std::string name = RestAsPath(rest);
         if (!engine_.IsSceneLoaded(name)) {
             std::string loaded;
-            for (const auto& sc : engine_.LoadedScenes()) loaded += (loaded.empty() ? "" : ", ") + Quoted(sc.name());
-            throw ScriptFailure("expected scene " + Quoted(name) + " to be loaded; loaded: " + loaded);
+            for (const auto& sc : engine_.LoadedScenes())
+                loaded += (loaded.empty() ? "" : ", ") + Quoted(sc.name());
+            throw ScriptFailure("expected scene " + Quoted(name) +
+                                " to be loaded; loaded: " + loaded);
         }
         return true;
     }
@@ -298,7 +312,8 @@ bool ScriptRunner::Execute(std::string_view line) {
         else
             throw ScriptFailure("object at '" + path + "' has no Text or InputField");
         if (got != want)
-            throw ScriptFailure("text at '" + path + "' is " + Quoted(got) + ", expected " + Quoted(want));
+            throw ScriptFailure("text at '" + path + "' is " + Quoted(got) + ", expected " +
+                                Quoted(want));
         return true;
     }
     if (command == "dump") {

@@ -1,11 +1,10 @@
 // ScriptRunner: drives a running engine as a player would, one command per line.
 //
 //   click PATH            Button::Click, or a Toggle's click; fails when the control is not usable
-//   type PATH TEXT        InputField::SetText(TEXT) (raises its change); TEXT is the rest of the line
-//   toggle PATH on|off    Toggle::SetIsOn
-//   select PATH INDEX     Dropdown::SetValue (INDEX must name an option)
-//   slider PATH VALUE     Slider::SetValue
-//   touch X Y PHASE [FINGER]  feeds TouchInput (screen pixels, origin bottom-left;
+//   type PATH TEXT        InputField::SetText(TEXT) (raises its change); TEXT is the rest of the
+//   line toggle PATH on|off    Toggle::SetIsOn select PATH INDEX     Dropdown::SetValue (INDEX must
+//   name an option) slider PATH VALUE     Slider::SetValue touch X Y PHASE [FINGER]  feeds
+//   TouchInput (screen pixels, origin bottom-left;
 //                         PHASE began|moved|stationary|ended|canceled; FINGER default 0)
 //   wait SECONDS          advances the clock in frames of 1/60 s (rounded up to whole frames)
 //   frames N              runs N frames of 1/60 s
@@ -37,9 +36,9 @@ namespace App {
 
 struct ScriptResult {
     bool ok = true;
-    bool quit = false;      // the script's quit command, or the game requested quit
-    int line = 0;           // line of the failing command (1-based), 0 when ok
-    std::string message;    // why it failed
+    bool quit = false;    // the script's quit command, or the game requested quit
+    int line = 0;         // line of the failing command (1-based), 0 when ok
+    std::string message;  // why it failed
 };
 
 class ScriptRunner {

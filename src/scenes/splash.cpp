@@ -58,8 +58,8 @@ void AddSounds(AudioManager& manager) {
         double hz;
         float volume;
     };
-    const Spec specs[] = {{"Fire", 0.12, 880, 0.8f},     {"Gunfire", 0.10, 660, 0.7f},
-                          {"Footstep", 0.08, 180, 0.5f}, {"Explosion", 0.45, 90, 1.0f},
+    const Spec specs[] = {{"Fire", 0.12, 880, 0.8f},         {"Gunfire", 0.10, 660, 0.7f},
+                          {"Footstep", 0.08, 180, 0.5f},     {"Explosion", 0.45, 90, 1.0f},
                           {"ButtonClick", 0.05, 1200, 0.6f}, {"MenuOpen", 0.15, 520, 0.6f}};
     for (const Spec& s : specs) {
         AudioManager::Sound sound;
@@ -76,11 +76,13 @@ void AddSounds(AudioManager& manager) {
 void BuildSplash(Engine::Engine& engine) {
     engine.CreateObject("WalletManager").AddComponent<WalletManager>();
 
-    auto& controller = engine.CreateObject("SceneController").AddComponent<Game::Utility::SceneController>();
+    auto& controller =
+        engine.CreateObject("SceneController").AddComponent<Game::Utility::SceneController>();
     controller.SetFadeDuration(kLoadingFadeSeconds);
     controller.SetLoadingScreenTemplate(LoadingScreenTemplate());
 
-    engine.CreateObject("MainThreadExecutor").AddComponent<Assets::Scripts::VeyraMainThreadDispatcher>();
+    engine.CreateObject("MainThreadExecutor")
+        .AddComponent<Assets::Scripts::VeyraMainThreadDispatcher>();
 
     AddSounds(engine.CreateObject("AudioManager").AddComponent<AudioManager>());
 

@@ -1,4 +1,6 @@
 // The whole program in-process: command line, first scene, script, exit codes.
+#include "app/app.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
 #include "engine/core/engine.h"
 
 namespace {
@@ -16,8 +17,8 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() /
-              ("kv_app_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              ("kv_app_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
     }
@@ -38,25 +39,32 @@ protected:
 
 TEST_F(AppTest, SplashHandsOverToCorvanelAndCreatesTheDataFolder) {
     auto data = (dir / "data" / "nested").string();
-    int code = Run({"--headless", "--data-dir", data, "--script", Script("frames 2\ndump Canvas/Title\n")});
+    int code = Run(
+        {"--headless", "--data-dir", data, "--script", Script("frames 2\ndump Canvas/Title\n")});
     EXPECT_EQ(code, 0) << err.str();
     EXPECT_NE(out.str().find("Title: Rect("), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("Text(\"Corvanel\")"), std::string::npos) << out.str();
     EXPECT_TRUE(std::filesystem::is_directory(data)) << "the data folder is created";
-    EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all)
+    EXPECT_EQ(std::filesystem::status(data).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all)
         << "and private to its owner";
 }
 
 TEST_F(AppTest, ProcessWideObjectsOfSplashSurviveIntoCorvanel) {
-    int code = Run({"--headless", "--data-dir", dir.string(), "--script",
-                    Script("frames 2\ndump WalletManager\ndump SceneController\ndump MainThreadExecutor\n")});
+    int code = Run(
+        {"--headless", "--data-dir", dir.string(), "--script",
+         Script("frames 2\ndump WalletManager\ndump SceneController\ndump MainThreadExecutor\n")});
     EXPECT_EQ(code, 0) << err.str();
     EXPECT_NE(out.str().find("WalletManager: WalletManager"), std::string::npos) << out.str();
-    EXPECT_NE(out.str().find("MainThreadExecutor: VeyraMainThreadDispatcher"), std::string::npos) << out.str();
-    code = Run({"--headless", "--data-dir", dir.string(), "--script", Script("frames 2\ndump AudioManager\n")});
+    EXPECT_NE(out.str().find("MainThreadExecutor: VeyraMainThreadDispatcher"), std::string::npos)
+        << out.str();
+    code = Run({"--headless", "--data-dir", dir.string(), "--script",
+                Script("frames 2\ndump AudioManager\n")});
     EXPECT_EQ(code, 0) << err.str();
-    for (const char* sound : {"Fire", "Gunfire", "Footstep", "Explosion", "ButtonClick", "MenuOpen"})
-        EXPECT_NE(out.str().find("AudioSource(\"" + std::string(sound) + "\""), std::string::npos) << sound;
+    for (const char* sound :
+         {"Fire", "Gunfire", "Footstep", "Explosion", "ButtonClick", "MenuOpen"})
+        EXPECT_NE(out.str().find("AudioSource(\"" + std::string(sound) + "\""), std::string::npos)
+            << sound;
 }
 
 TEST_F(AppTest, FailingScriptExitsOneWithFileAndLineOnStderr) {
@@ -82,7 +90,9 @@ TEST_F(AppTest, UnknownFirstSceneExitsTwo) {
 
 TEST_F(AppTest, FramesRunsThatManyFramesAndQuitEndsARunWithZero) {
     EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--frames", "5"}), 0) << err.str();
-    EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--script", Script("quit\nclick Nowhere\n")}), 0);
+    EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--script",
+                   Script("quit\nclick Nowhere\n")}),
+              0);
 }
 
 TEST_F(AppTest, BadCommandLinesExitTwo) {
@@ -91,7 +101,8 @@ TEST_F(AppTest, BadCommandLinesExitTwo) {
         const char* starts;
     };
     const Case cases[] = {
-        {{"--headless", "--frames", "-3"}, "keepvale: --frames needs a count of 0 or more, got '-3'"},
+        {{"--headless", "--frames", "-3"},
+         "keepvale: --frames needs a count of 0 or more, got '-3'"},
         {{"--headless", "--seed", "x"}, "keepvale: --seed needs a number"},
         {{"--headless", "--data-dir"}, "keepvale: --data-dir needs a folder"},
         {{"--bogus"}, "keepvale: unknown argument '--bogus'"},
@@ -109,7 +120,9 @@ TEST_F(AppTest, WindowedModeIsNotBuiltYet) {
 }
 
 TEST_F(AppTest, MissingScriptFileFails) {
-    EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--script", (dir / "none.kvs").string()}), 1);
+    EXPECT_EQ(
+        Run({"--headless", "--data-dir", dir.string(), "--script", (dir / "none.kvs").string()}),
+        1);
     EXPECT_NE(err.str().find("cannot read script"), std::string::npos);
 }
 

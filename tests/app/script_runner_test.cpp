@@ -1,9 +1,10 @@
+#include "app/script_runner.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "app/script_runner.h"
 #include "engine/core/engine.h"
 #include "engine/input/touch.h"
 #include "engine/ui/controls.h"
@@ -50,7 +51,6 @@ protected:
     std::string typed;
 };
 
-
 TEST_F(ScriptRunnerTest, ControlCommandsActThroughThePlayersEntryPoints) {
     auto r = Run(R"(# comments and blank lines are skipped
 
@@ -88,7 +88,8 @@ TEST_F(ScriptRunnerTest, TouchFeedsTheTouchList) {
 }
 
 TEST_F(ScriptRunnerTest, ExpectLogMatchesWholeLinesOptionallyByLevel) {
-    EXPECT_TRUE(Run("expect-log form ready\nexpect-log [warning] careful\nexpect-log-contains ead\n").ok);
+    EXPECT_TRUE(
+        Run("expect-log form ready\nexpect-log [warning] careful\nexpect-log-contains ead\n").ok);
     auto partial = Run("expect-log form\n");
     EXPECT_FALSE(partial.ok);
     EXPECT_EQ(partial.line, 1);
@@ -135,16 +136,20 @@ TEST_F(ScriptRunnerTest, FailuresStopAtTheFirstBadLineWithAClearMessage) {
     };
     const Case cases[] = {
         {"click Canvas/Nope\n", 1, "no object at path 'Canvas/Nope'"},
-        {"frames 1\nclick Canvas/Locked\nclick Canvas/Ok\n", 2, "button at 'Canvas/Locked' is not usable"},
-        {"click Canvas/Title Label\n", 1, "object at 'Canvas/Title Label' has no Button or Toggle to click"},
+        {"frames 1\nclick Canvas/Locked\nclick Canvas/Ok\n", 2,
+         "button at 'Canvas/Locked' is not usable"},
+        {"click Canvas/Title Label\n", 1,
+         "object at 'Canvas/Title Label' has no Button or Toggle to click"},
         {"type Canvas/Ok text\n", 1, "object at 'Canvas/Ok' has no InputField"},
         {"toggle Canvas/Remember maybe\n", 1, "toggle expects on or off, got 'maybe'"},
         {"select Canvas/Choice 3\n", 1, "dropdown at 'Canvas/Choice' has no option 3 (it has 3)"},
         {"slider Canvas/Volume loud\n", 1, "expected a number, got 'loud'"},
-        {"touch 1 2 pressed\n", 1, "unknown touch phase 'pressed' (began|moved|stationary|ended|canceled)"},
+        {"touch 1 2 pressed\n", 1,
+         "unknown touch phase 'pressed' (began|moved|stationary|ended|canceled)"},
         {"wait -1\n", 1, "wait needs a duration of 0 or more seconds"},
         {"dance\n", 1, "unknown command 'dance'"},
-        {"expect-log nothing like this\n", 1, "expected a console line \"nothing like this\", none was written"},
+        {"expect-log nothing like this\n", 1,
+         "expected a console line \"nothing like this\", none was written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -1,3 +1,5 @@
+#include "game/platform/audio.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -5,11 +7,12 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/audio_manager.h"
-#include "game/platform/audio.h"
 
 namespace {
 
-std::shared_ptr<const Engine::AudioClip> Clip(const std::string& name) { return Engine::AudioClip::Silent(name, 0.5); }
+std::shared_ptr<const Engine::AudioClip> Clip(const std::string& name) {
+    return Engine::AudioClip::Silent(name, 0.5);
+}
 
 class AudioTest : public ::testing::Test {
 protected:
@@ -26,12 +29,13 @@ protected:
         auto& m = e.CreateObject("AudioManager").AddComponent<AudioManager>();
         m.audioMixer = &Game::Platform::Mixer();
         auto sfx = Game::Platform::Mixer().FindGroup("SFX");
-        m.sounds = {{"Gunfire", Clip("gun-a"), 0.5f, false, sfx, {}},
-                    {"Gunfire", Clip("gun-b"), 1.0f, false, sfx, {}},
-                    {"Explosion", Clip("boom"), 1.0f, false, sfx, {}},
-                    {"Music", Clip("theme"), 0.8f, true, Game::Platform::Mixer().FindGroup("BGM"), {}},
-                    {"ButtonClick", Clip("click"), 1.0f, false, sfx, {}},
-                    {"MenuOpen", Clip("open"), 1.0f, false, sfx, {}}};
+        m.sounds = {
+            {"Gunfire", Clip("gun-a"), 0.5f, false, sfx, {}},
+            {"Gunfire", Clip("gun-b"), 1.0f, false, sfx, {}},
+            {"Explosion", Clip("boom"), 1.0f, false, sfx, {}},
+            {"Music", Clip("theme"), 0.8f, true, Game::Platform::Mixer().FindGroup("BGM"), {}},
+            {"ButtonClick", Clip("click"), 1.0f, false, sfx, {}},
+            {"MenuOpen", Clip("open"), 1.0f, false, sfx, {}}};
         return m;
     }
     float Param(const char* name) {
@@ -118,7 +122,8 @@ TEST_F(AudioTest, SetMixerVolumeHasNoFloor) {
     manager->SetMixerVolume("SFX", 0.5f);
     EXPECT_NEAR(Param("SFX"), -6.0206f, 1e-3);
     manager->SetMixerVolume("SFX", 0.0f);
-    EXPECT_FLOAT_EQ(Param("SFX"), Engine::kMinVolumeDb) << "the mixer takes -inf as its lowest level";
+    EXPECT_FLOAT_EQ(Param("SFX"), Engine::kMinVolumeDb)
+        << "the mixer takes -inf as its lowest level";
     manager->audioMixer = nullptr;
     manager->SetMixerVolume("SFX", 1.0f);
     EXPECT_FLOAT_EQ(Param("SFX"), Engine::kMinVolumeDb);

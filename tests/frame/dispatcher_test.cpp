@@ -14,7 +14,8 @@ using Assets::Scripts::VeyraMainThreadDispatcher;
 namespace {
 
 const std::string kNoDispatcher =
-    "VeyraMainThreadDispatcher could not find the VeyraMainThreadDispatcher object. Please ensure you "
+    "VeyraMainThreadDispatcher could not find the VeyraMainThreadDispatcher object. Please ensure "
+    "you "
     "have added the MainThreadExecutor Template to your scene.";
 
 std::string FailureText(const std::function<void()>& fn) {
@@ -45,10 +46,14 @@ TEST_F(DispatcherTest, WithoutDispatcherEveryFormRaisesTheInstanceError) {
     EXPECT_FALSE(VeyraMainThreadDispatcher::Exists());
     EXPECT_EQ(FailureText([] { VeyraMainThreadDispatcher::Instance(); }), kNoDispatcher);
     int runs = 0;
-    EXPECT_EQ(FailureText([&] { VeyraMainThreadDispatcher::Dispatch([&] { ++runs; }); }), kNoDispatcher)
+    EXPECT_EQ(FailureText([&] { VeyraMainThreadDispatcher::Dispatch([&] { ++runs; }); }),
+              kNoDispatcher)
         << "before any registration no thread counts as the main thread";
-    EXPECT_EQ(FailureText([&] { (void)VeyraMainThreadDispatcher::Dispatch([&] { return ++runs; }); }), kNoDispatcher);
-    EXPECT_EQ(FailureText([&] { (void)VeyraMainThreadDispatcher::DispatchAsync([&] { ++runs; }); }), kNoDispatcher);
+    EXPECT_EQ(
+        FailureText([&] { (void)VeyraMainThreadDispatcher::Dispatch([&] { return ++runs; }); }),
+        kNoDispatcher);
+    EXPECT_EQ(FailureText([&] { (void)VeyraMainThreadDispatcher::DispatchAsync([&] { ++runs; }); }),
+              kNoDispatcher);
     EXPECT_EQ(runs, 0);
 }
 
@@ -61,7 +66,8 @@ TEST_F(DispatcherTest, RegistersFirstKeepsItAcrossLoadsAndLeavesCopiesUnregister
     Tick();
     auto all = engine.FindObjectsOfType<VeyraMainThreadDispatcher>();
     ASSERT_EQ(all.size(), 2u) << "the copy stays alive";
-    EXPECT_FALSE(all[0]->gameObject().IsKeptAcrossLoads() && all[1]->gameObject().IsKeptAcrossLoads());
+    EXPECT_FALSE(all[0]->gameObject().IsKeptAcrossLoads() &&
+                 all[1]->gameObject().IsKeptAcrossLoads());
 
     engine.LoadScene("Other");  // the copy goes with its scene
     Tick();
@@ -76,7 +82,10 @@ TEST_F(DispatcherTest, MainThreadDispatchRunsInlineAndLeavesTheQueueAlone) {
     VeyraMainThreadDispatcher::Dispatch([&] { ++runs; });
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(VeyraMainThreadDispatcher::PendingCount(), 0u);
-    EXPECT_EQ(FailureText([] { VeyraMainThreadDispatcher::Dispatch([]() -> int { throw std::runtime_error("inline"); }); }),
+    EXPECT_EQ(FailureText([] {
+                  VeyraMainThreadDispatcher::Dispatch(
+                      []() -> int { throw std::runtime_error("inline"); });
+              }),
               "inline")
         << "an inline failure goes to the caller";
 }
@@ -96,7 +105,8 @@ TEST_F(DispatcherTest, EnqueueAsyncWaitsForTheNextDrain) {
     Tick();
     ASSERT_TRUE(failing.IsFaulted());
     EXPECT_EQ(FailureText([&] { failing.Get(); }), "queued failure");
-    EXPECT_EQ(engine.console().Lines().size(), 0u) << "a task's failure is not written to the console";
+    EXPECT_EQ(engine.console().Lines().size(), 0u)
+        << "a task's failure is not written to the console";
 }
 
 TEST_F(DispatcherTest, DispatchAsyncOnMainThreadHasEndedWhenItReturns) {
@@ -104,7 +114,8 @@ TEST_F(DispatcherTest, DispatchAsyncOnMainThreadHasEndedWhenItReturns) {
     auto ok = VeyraMainThreadDispatcher::DispatchAsync([] {});
     ASSERT_TRUE(ok.IsDone());
     EXPECT_TRUE(ok.Get());
-    auto failed = VeyraMainThreadDispatcher::DispatchAsync([] { throw std::runtime_error("boom"); });
+    auto failed =
+        VeyraMainThreadDispatcher::DispatchAsync([] { throw std::runtime_error("boom"); });
     ASSERT_TRUE(failed.IsFaulted());
     EXPECT_EQ(FailureText([&] { failed.Get(); }), "boom");
     EXPECT_EQ(FailureText([&] { failed.Get(); }), "boom") << "a later read raises the same message";
@@ -175,9 +186,9 @@ TEST_F(DispatcherTest, ItemsOfADestroyedCopyAreReportedAndOthersRun) {
     EXPECT_FALSE(ranOnCopy) << "work whose dispatcher is being destroyed does not start";
     EXPECT_TRUE(lost.IsFaulted());
     EXPECT_TRUE(ranLater);
-    EXPECT_EQ(engine.console().Count(
-                  "VeyraMainThreadDispatcher could not start queued work: the dispatcher it was queued on is "
-                  "destroyed or inactive."),
+    EXPECT_EQ(engine.console().Count("VeyraMainThreadDispatcher could not start queued work: the "
+                                     "dispatcher it was queued on is "
+                                     "destroyed or inactive."),
               1)
         << "the plain item is reported; the task carries its own failure";
     EXPECT_TRUE(VeyraMainThreadDispatcher::Exists());
@@ -189,7 +200,8 @@ TEST_F(DispatcherTest, DestroyedRegistrationClearsInstanceButMainThreadStaysKnow
     Tick();
     EXPECT_FALSE(VeyraMainThreadDispatcher::Exists());
     EXPECT_EQ(FailureText([] { VeyraMainThreadDispatcher::Instance(); }), kNoDispatcher);
-    EXPECT_EQ(VeyraMainThreadDispatcher::Dispatch([] { return 7; }), 7) << "main-thread calls still run inline";
+    EXPECT_EQ(VeyraMainThreadDispatcher::Dispatch([] { return 7; }), 7)
+        << "main-thread calls still run inline";
     auto& next = Make();
     EXPECT_EQ(&VeyraMainThreadDispatcher::Instance(), &next);
 }

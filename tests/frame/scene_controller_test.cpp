@@ -1,3 +1,5 @@
+#include "game/frame/scene_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -6,7 +8,6 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/controls.h"
-#include "game/frame/scene_controller.h"
 
 using Game::Utility::SceneController;
 
@@ -36,7 +37,8 @@ protected:
             });
         controller = &engine.CreateObject("Controller").AddComponent<SceneController>();
         controller->OnSceneLoaded.Subscribe([this](const std::string& n) { loaded.push_back(n); });
-        controller->OnSceneUnloaded.Subscribe([this](const std::string& n) { unloaded.push_back(n); });
+        controller->OnSceneUnloaded.Subscribe(
+            [this](const std::string& n) { unloaded.push_back(n); });
         engine.Tick(kDt);
     }
     Engine::CanvasGroup* group() const {
@@ -75,7 +77,8 @@ TEST_F(SceneControllerTest, LoadRunsFadeInLoadFadeOutThenEventFrameByFrame) {
     };
     auto row = [&] {
         return Row{group()->alpha, controller->progressBar()->value(),
-                   controller->loadingScreenInstance()->activeSelf(), engine.IsSceneLoaded("A"), loaded.size()};
+                   controller->loadingScreenInstance()->activeSelf(), engine.IsSceneLoaded("A"),
+                   loaded.size()};
     };
     std::vector<Row> expected = {
         {0.5f, 0, true, false, 0},  // call: first fade pass with the last frame's delta
@@ -265,7 +268,8 @@ TEST_F(SceneControllerTest, RegistrationTurnsCopiesAwayAndSurvivesLoads) {
     engine.Tick(kDt);
     EXPECT_EQ(SceneController::Instance(), nullptr);
     auto& next = engine.CreateObject("Next").AddComponent<SceneController>();
-    EXPECT_EQ(SceneController::Instance(), &next) << "a controller whose predecessor is gone registers";
+    EXPECT_EQ(SceneController::Instance(), &next)
+        << "a controller whose predecessor is gone registers";
 }
 
 TEST_F(SceneControllerTest, PersistentDataIsAFreeSlot) {

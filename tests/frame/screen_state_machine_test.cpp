@@ -1,3 +1,5 @@
+#include "game/frame/screen_state_machine.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "game/frame/screen_state_machine.h"
 
 namespace {
 
@@ -56,22 +57,35 @@ TEST_F(ScreenStateMachineTest, CallOrders) {
         Screen state;
     };
     auto state = [](Screen s) { return [s](TestScreen& m) { m.ChangeScreenState(s); }; };
-    auto sub = [](Screen p, Sub s) { return [p, s](TestScreen& m) { m.ChangeScreenSubState(p, s); }; };
+    auto sub = [](Screen p, Sub s) {
+        return [p, s](TestScreen& m) { m.ChangeScreenSubState(p, s); };
+    };
     const std::vector<Case> cases = {
         {"first state enters without exiting", {state(Screen::A)}, {"A.Enter"}, Screen::A},
         {"state then sub-state then new state: old state, its sub-state, new state",
          {state(Screen::A), sub(Screen::A, Sub::S), state(Screen::B)},
          {"A.Enter", "S.Enter", "A.Exit", "S.Exit", "B.Enter"},
          Screen::B},
-        {"same state again exits and re-enters", {state(Screen::A), state(Screen::A)}, {"A.Enter", "A.Exit", "A.Enter"}, Screen::A},
-        {"same sub-state twice", {state(Screen::A), sub(Screen::A, Sub::S), sub(Screen::A, Sub::S)},
-         {"A.Enter", "S.Enter", "S.Exit", "S.Enter"}, Screen::A},
-        {"sub-state of another parent is entered; state unchanged", {state(Screen::A), sub(Screen::B, Sub::T)},
-         {"A.Enter", "T.Enter"}, Screen::A},
+        {"same state again exits and re-enters",
+         {state(Screen::A), state(Screen::A)},
+         {"A.Enter", "A.Exit", "A.Enter"},
+         Screen::A},
+        {"same sub-state twice",
+         {state(Screen::A), sub(Screen::A, Sub::S), sub(Screen::A, Sub::S)},
+         {"A.Enter", "S.Enter", "S.Exit", "S.Enter"},
+         Screen::A},
+        {"sub-state of another parent is entered; state unchanged",
+         {state(Screen::A), sub(Screen::B, Sub::T)},
+         {"A.Enter", "T.Enter"},
+         Screen::A},
         {"unregistered parent or sub-state does nothing",
-         {state(Screen::A), sub(Screen::Unregistered, Sub::S), sub(Screen::A, Sub::T)}, {"A.Enter"}, Screen::A},
-        {"state change clears the sub-state", {state(Screen::A), sub(Screen::A, Sub::S), state(Screen::A), state(Screen::B)},
-         {"A.Enter", "S.Enter", "A.Exit", "S.Exit", "A.Enter", "A.Exit", "B.Enter"}, Screen::B},
+         {state(Screen::A), sub(Screen::Unregistered, Sub::S), sub(Screen::A, Sub::T)},
+         {"A.Enter"},
+         Screen::A},
+        {"state change clears the sub-state",
+         {state(Screen::A), sub(Screen::A, Sub::S), state(Screen::A), state(Screen::B)},
+         {"A.Enter", "S.Enter", "A.Exit", "S.Exit", "A.Enter", "A.Exit", "B.Enter"},
+         Screen::B},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,11 @@
+#include "game/frame/singleton.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "game/frame/singleton.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ protected:
             e.CreateObject("Asker").AddComponent<EarlyAsker>();
             e.CreateObject("SceneCache").AddComponent<Cache>();
         });
-        engine.RegisterScene("Kept", [](Engine::Engine& e) { e.CreateObject("Keeper").AddComponent<DontDestroyOnLoad>(); });
+        engine.RegisterScene("Kept", [](Engine::Engine& e) {
+            e.CreateObject("Keeper").AddComponent<DontDestroyOnLoad>();
+        });
     }
     void Load(const char* name) {
         engine.LoadScene(name);
@@ -60,7 +63,8 @@ TEST_F(SingletonTest, FindsTheSceneCopyEvenBeforeItsCreationHookRan) {
     Cache* sceneCache = engine.Find("SceneCache")->GetComponent<Cache>();
     EXPECT_EQ(asker->got, sceneCache);
     EXPECT_EQ(engine.Find("Cache"), nullptr) << "nothing was created";
-    EXPECT_TRUE(sceneCache->gameObject().IsKeptAcrossLoads()) << "its hook then keeps it across loads";
+    EXPECT_TRUE(sceneCache->gameObject().IsKeptAcrossLoads())
+        << "its hook then keeps it across loads";
 }
 
 TEST_F(SingletonTest, ReloadedSceneCopyDestroysItselfAndRegistrationStays) {

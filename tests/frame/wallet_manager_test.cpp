@@ -1,7 +1,8 @@
+#include "game/frame/wallet_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "game/frame/wallet_manager.h"
 
 namespace {
 
@@ -10,7 +11,9 @@ protected:
     void SetUp() override {
         for (const char* name : {"MainMenu", "GameScene"})
             engine.RegisterScene(name, [](Engine::Engine& e) { e.CreateObject("Stuff"); });
-        engine.RegisterScene("WithHolder", [](Engine::Engine& e) { e.CreateObject("Holder").AddComponent<WalletManager>(); });
+        engine.RegisterScene("WithHolder", [](Engine::Engine& e) {
+            e.CreateObject("Holder").AddComponent<WalletManager>();
+        });
         engine.LoadScene("WithHolder");
         engine.Tick(0.02f);
         holder = WalletManager::Instance();
@@ -69,7 +72,8 @@ TEST_F(WalletManagerTest, IdentitySurvivesLoadsAndALaterCopyChangesNothing) {
     EXPECT_EQ(WalletManager::Instance(), holder);
     EXPECT_EQ(WalletManager::Instance()->GetWalletId(), "addr");
     EXPECT_EQ(WalletManager::Instance()->GetWalletName(), "alice");
-    EXPECT_EQ(engine.FindObjectsOfType<WalletManager>().size(), 1u) << "the copy went with its scene";
+    EXPECT_EQ(engine.FindObjectsOfType<WalletManager>().size(), 1u)
+        << "the copy went with its scene";
 }
 
 TEST_F(WalletManagerTest, ACopyStaysAliveUnregisteredAndNotKept) {

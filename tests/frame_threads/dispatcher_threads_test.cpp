@@ -18,7 +18,8 @@ using Assets::Scripts::VeyraMainThreadDispatcher;
 namespace {
 
 const std::string kNoDispatcher =
-    "VeyraMainThreadDispatcher could not find the VeyraMainThreadDispatcher object. Please ensure you "
+    "VeyraMainThreadDispatcher could not find the VeyraMainThreadDispatcher object. Please ensure "
+    "you "
     "have added the MainThreadExecutor Template to your scene.";
 
 class DispatcherThreadsTest : public ::testing::Test {
@@ -105,13 +106,15 @@ TEST_F(DispatcherThreadsTest, WorkerDispatchReceivesTheFailureAndTheDrainGoesOn)
     bool laterRan = false;
     Worker([&] {
         try {
-            VeyraMainThreadDispatcher::Dispatch([]() -> std::string { throw std::runtime_error("no such resource"); });
+            VeyraMainThreadDispatcher::Dispatch(
+                []() -> std::string { throw std::runtime_error("no such resource"); });
         } catch (const std::exception& e) {
             failure = e.what();
         }
     });
     WaitFor([] { return VeyraMainThreadDispatcher::PendingCount() == 1; });
-    VeyraMainThreadDispatcher::Instance().Enqueue([&] { laterRan = true; });  // behind it in the same drain
+    VeyraMainThreadDispatcher::Instance().Enqueue(
+        [&] { laterRan = true; });  // behind it in the same drain
     engine.Tick(1.0f / 60);
     JoinAll();
     EXPECT_EQ(failure, "no such resource");
@@ -129,7 +132,9 @@ TEST_F(DispatcherThreadsTest, WorkerAsyncFormsEndWithValueOrFailure) {
         dispatched = VeyraMainThreadDispatcher::DispatchAsync([] {}).Wait();
         value = VeyraMainThreadDispatcher::DispatchAsync([] { return std::string("text"); }).Wait();
         try {
-            VeyraMainThreadDispatcher::DispatchAsync([] { throw std::runtime_error("async failure"); }).Wait();
+            VeyraMainThreadDispatcher::DispatchAsync([] {
+                throw std::runtime_error("async failure");
+            }).Wait();
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -184,7 +189,9 @@ TEST_F(DispatcherThreadsTest, ManyWorkersKeepEachOnesOrder) {
     std::atomic<int> finished{0};
     for (int w = 0; w < kWorkers; ++w)
         Worker([&, w] {
-            for (int i = 0; i < kItems; ++i) VeyraMainThreadDispatcher::Instance().Enqueue([&seen, w, i] { seen[w].push_back(i); });
+            for (int i = 0; i < kItems; ++i)
+                VeyraMainThreadDispatcher::Instance().Enqueue(
+                    [&seen, w, i] { seen[w].push_back(i); });
             finished.fetch_add(1);
         });
     TickUntil([&] {

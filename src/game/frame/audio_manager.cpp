@@ -10,12 +10,16 @@ struct AudioStatics {
     Engine::Ref<AudioManager> manager;
     Engine::Ref<UIAudioManager> ui;
 };
-AudioStatics& statics() { return Engine::Engine::Current().Static<AudioStatics>(); }
+AudioStatics& statics() {
+    return Engine::Engine::Current().Static<AudioStatics>();
+}
 }  // namespace
 
 // ---- AudioManager
 
-AudioManager* AudioManager::Instance() { return statics().manager.get(); }
+AudioManager* AudioManager::Instance() {
+    return statics().manager.get();
+}
 
 void AudioManager::Awake() {
     AudioStatics& s = statics();
@@ -37,7 +41,8 @@ void AudioManager::Awake() {
 }
 
 AudioManager::Sound* AudioManager::GetSound(const std::string& name) {
-    auto it = std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == name; });
+    auto it =
+        std::find_if(sounds.begin(), sounds.end(), [&](const Sound& s) { return s.name == name; });
     return it == sounds.end() ? nullptr : &*it;
 }
 
@@ -58,7 +63,9 @@ void AudioManager::SetMixerVolume(const std::string& parameterName, float volume
 
 // ---- UIAudioManager
 
-UIAudioManager* UIAudioManager::Instance() { return statics().ui.get(); }
+UIAudioManager* UIAudioManager::Instance() {
+    return statics().ui.get();
+}
 
 void UIAudioManager::Awake() {
     AudioStatics& s = statics();
@@ -85,9 +92,10 @@ void SetMixerVolumeSlider::Start() {
         const std::string& parameter;
         void (SetMixerVolumeSlider::*setter)(float);
     };
-    Binding bindings[] = {{masterVolumeSlider, masterVolumeParameter, &SetMixerVolumeSlider::SetMasterVolume},
-                          {bgmVolumeSlider, bgmVolumeParameter, &SetMixerVolumeSlider::SetBGMVolume},
-                          {sfxVolumeSlider, sfxVolumeParameter, &SetMixerVolumeSlider::SetSFXVolume}};
+    Binding bindings[] = {
+        {masterVolumeSlider, masterVolumeParameter, &SetMixerVolumeSlider::SetMasterVolume},
+        {bgmVolumeSlider, bgmVolumeParameter, &SetMixerVolumeSlider::SetBGMVolume},
+        {sfxVolumeSlider, sfxVolumeParameter, &SetMixerVolumeSlider::SetSFXVolume}};
     for (Binding& b : bindings) {
         Engine::Slider* slider = b.slider.get();
         if (!slider) continue;
@@ -105,7 +113,8 @@ void SetMixerVolumeSlider::SetVolume(const std::string& parameterName, float vol
     (void)audioMixer->SetFloat(parameterName, 20.0f * std::log10(std::max(volume, kMinLevel)));
 }
 
-void SetMixerVolumeSlider::LoadSliderValue(Engine::Slider* slider, const std::string& parameterName) {
+void SetMixerVolumeSlider::LoadSliderValue(Engine::Slider* slider,
+                                           const std::string& parameterName) {
     float dB = 0;
     if (audioMixer && slider && audioMixer->GetFloat(parameterName, dB))
         slider->SetValue(std::pow(10.0f, dB / 20.0f));

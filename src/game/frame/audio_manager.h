@@ -66,7 +66,8 @@ public:
     void PlayMenuOpen();
 
     void Awake() override;
-    KV_OPERATIONS(UIAudioManager, KV_OP(UIAudioManager, PlayButtonClick), KV_OP(UIAudioManager, PlayMenuOpen))
+    KV_OPERATIONS(UIAudioManager, KV_OP(UIAudioManager, PlayButtonClick),
+                  KV_OP(UIAudioManager, PlayMenuOpen))
 };
 
 class SetMixerVolumeSlider : public Engine::Component {

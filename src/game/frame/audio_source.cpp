@@ -17,7 +17,8 @@ void AudioSource::Play() {
     main_ = device.Play(request);
 }
 
-void AudioSource::PlayOneShot(std::shared_ptr<const Engine::AudioClip> oneShotClip, float volumeScale) {
+void AudioSource::PlayOneShot(std::shared_ptr<const Engine::AudioClip> oneShotClip,
+                              float volumeScale) {
     if (!oneShotClip) return;
     Engine::AudioDevice& device = Game::Platform::AudioOut();
     std::erase_if(oneShots_, [&](Engine::AudioPlayId id) { return !device.IsPlaying(id); });
@@ -37,7 +38,8 @@ void AudioSource::Stop() {
 bool AudioSource::isPlaying() const {
     Engine::AudioDevice& device = Game::Platform::AudioOut();
     if (main_ && device.IsPlaying(main_)) return true;
-    return std::any_of(oneShots_.begin(), oneShots_.end(), [&](Engine::AudioPlayId id) { return device.IsPlaying(id); });
+    return std::any_of(oneShots_.begin(), oneShots_.end(),
+                       [&](Engine::AudioPlayId id) { return device.IsPlaying(id); });
 }
 
 void AudioSource::OnDestroy() {

@@ -21,7 +21,8 @@ public:
     // is still sounding is stopped first. Without a clip nothing plays.
     void Play();
     // Plays `oneShotClip` once at volume x volumeScale, overlapping other plays.
-    void PlayOneShot(std::shared_ptr<const Engine::AudioClip> oneShotClip, float volumeScale = 1.0f);
+    void PlayOneShot(std::shared_ptr<const Engine::AudioClip> oneShotClip,
+                     float volumeScale = 1.0f);
     // Stops the source's Play() sound (one-shots run out on their own).
     void Stop();
     // True while the Play() sound or a one-shot of this source is sounding.

@@ -30,15 +30,16 @@ struct QueueItem {
 // State shared with worker threads. Owned by the engine's statics, published to workers
 // through g_shared while it lives.
 struct SharedState {
-    std::mutex queueLock;                 // guards `queue` only; never held while work runs
-    std::vector<QueueItem> queue;         // oldest first
+    std::mutex queueLock;          // guards `queue` only; never held while work runs
+    std::vector<QueueItem> queue;  // oldest first
     std::atomic<VeyraMainThreadDispatcher*> instance{nullptr};
     std::atomic<std::thread::id> mainThread{};  // none until the first dispatcher registers
 
     ~SharedState() {
         // Work that never ran: a waiting worker gets a failure rather than waiting forever.
         for (QueueItem& item : queue)
-            if (item.onNotStarted) item.onNotStarted(std::make_exception_ptr(std::runtime_error(kShutDown)));
+            if (item.onNotStarted)
+                item.onNotStarted(std::make_exception_ptr(std::runtime_error(kShutDown)));
     }
 };
 
@@ -56,8 +57,12 @@ struct DispatcherStatics {
     DispatcherStatics& operator=(const DispatcherStatics&) = delete;
 };
 
-SharedState& MainThreadState() { return *Engine::Engine::Current().Static<DispatcherStatics>().shared; }
-SharedState* AnyThreadState() { return g_shared.load(std::memory_order_acquire); }
+SharedState& MainThreadState() {
+    return *Engine::Engine::Current().Static<DispatcherStatics>().shared;
+}
+SharedState* AnyThreadState() {
+    return g_shared.load(std::memory_order_acquire);
+}
 
 }  // namespace
 
@@ -133,7 +138,9 @@ void VeyraMainThreadDispatcher::EnqueueItem(Engine::Routine routine, FailureSink
     s->queue.push_back(std::move(item));
 }
 
-void VeyraMainThreadDispatcher::Enqueue(Engine::Routine action) { EnqueueItem(std::move(action), {}); }
+void VeyraMainThreadDispatcher::Enqueue(Engine::Routine action) {
+    EnqueueItem(std::move(action), {});
+}
 
 void VeyraMainThreadDispatcher::Enqueue(std::function<void()> action) {
     EnqueueItem(ActionWrapper(std::move(action)), {});

@@ -48,27 +48,23 @@ public:
     // Runs at once on the main thread (a failure goes to the caller); otherwise queued on
     // Instance() and returns at once.
     template <class F>
-        requires std::is_void_v<std::invoke_result_t<F&>>
-    static void Dispatch(F&& func) {
-        DispatchAction(std::function<void()>(std::forward<F>(func)));
-    }
+    requires std::is_void_v<std::invoke_result_t<F&>>
+    static void Dispatch(F&& func) { DispatchAction(std::function<void()>(std::forward<F>(func))); }
     // On the main thread returns func() at once. On another thread queues it on Instance()
     // and waits (spinning with yields, no time limit) until the main thread has run it.
     template <class F, class R = std::invoke_result_t<F&>>
-        requires(!std::is_void_v<R>)
-    static R Dispatch(F&& func);
+    requires(!std::is_void_v<R>) static R Dispatch(F&& func);
 
     // The same wrapped action as EnqueueAsync; on the main thread it runs at once, so the
     // task has ended when the call returns; otherwise it is queued on Instance().
     template <class F>
-        requires std::is_void_v<std::invoke_result_t<F&>>
+    requires std::is_void_v<std::invoke_result_t<F&>>
     static DispatchTask<bool> DispatchAsync(F&& func) {
         return DispatchActionAsync(std::function<void()>(std::forward<F>(func)));
     }
     // As above; the task ends with func's result.
     template <class F, class R = std::invoke_result_t<F&>>
-        requires(!std::is_void_v<R>)
-    static DispatchTask<R> DispatchAsync(F&& func);
+    requires(!std::is_void_v<R>) static DispatchTask<R> DispatchAsync(F&& func);
 
     void Awake() override;
     void Update() override;
@@ -102,8 +98,7 @@ private:
 };
 
 template <class F, class R>
-    requires(!std::is_void_v<R>)
-R VeyraMainThreadDispatcher::Dispatch(F&& func) {
+requires(!std::is_void_v<R>) R VeyraMainThreadDispatcher::Dispatch(F&& func) {
     if (OnMainThread()) return func();
     auto c = std::make_shared<DispatchCompletion<R>>();
     VeyraMainThreadDispatcher& d = Instance();
@@ -113,8 +108,7 @@ R VeyraMainThreadDispatcher::Dispatch(F&& func) {
 }
 
 template <class F, class R>
-    requires(!std::is_void_v<R>)
-DispatchTask<R> VeyraMainThreadDispatcher::DispatchAsync(F&& func) {
+requires(!std::is_void_v<R>) DispatchTask<R> VeyraMainThreadDispatcher::DispatchAsync(F&& func) {
     auto c = std::make_shared<DispatchCompletion<R>>();
     std::function<void()> wrapped = Completing<R>(std::function<R()>(std::forward<F>(func)), c);
     if (OnMainThread())

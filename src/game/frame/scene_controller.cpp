@@ -8,12 +8,16 @@ namespace {
 struct ControllerStatics {
     Engine::Ref<SceneController> instance;
 };
-ControllerStatics& statics() { return Engine::Engine::Current().Static<ControllerStatics>(); }
+ControllerStatics& statics() {
+    return Engine::Engine::Current().Static<ControllerStatics>();
+}
 // Progress at which an asynchronous load waits for activation (single precision).
 constexpr float kActivationProgress = 0.9f;
 }  // namespace
 
-SceneController* SceneController::Instance() { return statics().instance.get(); }
+SceneController* SceneController::Instance() {
+    return statics().instance.get();
+}
 
 void SceneController::Awake() {
     ControllerStatics& s = statics();
@@ -73,8 +77,8 @@ Engine::Routine SceneController::LoadSceneAsync(std::string sceneName, bool addi
         co_await StartRoutine(Fade(1.0f));
     }
 
-    auto op = engine.LoadSceneAsync(sceneName, additive ? Engine::LoadSceneMode::Additive
-                                                        : Engine::LoadSceneMode::Single);
+    auto op = engine.LoadSceneAsync(
+        sceneName, additive ? Engine::LoadSceneMode::Additive : Engine::LoadSceneMode::Single);
     if (!op) {
         // The engine refused the name (and said so): take the screen down again rather
         // than leaving it up over a scene that never comes.
@@ -108,7 +112,8 @@ Engine::Routine SceneController::Fade(float targetAlpha) {
         engine.console().Warning("Loading screen instance is null. Skipping fade.");
         co_return;
     }
-    Engine::Ref<Engine::CanvasGroup> group = screen->GetComponentInChildren<Engine::CanvasGroup>(false);
+    Engine::Ref<Engine::CanvasGroup> group =
+        screen->GetComponentInChildren<Engine::CanvasGroup>(false);
     if (!group) {
         engine.console().Warning("FadeLayer not found in loading screen. Skipping fade.");
         co_return;
@@ -118,8 +123,8 @@ Engine::Routine SceneController::Fade(float targetAlpha) {
     while (timer < fadeDuration_) {
         timer += engine.time().unscaledDeltaTime;
         if (!group) co_return;
-        group->alpha = startAlpha + std::clamp(timer / fadeDuration_, 0.0f, 1.0f) *
-                                        (targetAlpha - startAlpha);
+        group->alpha =
+            startAlpha + std::clamp(timer / fadeDuration_, 0.0f, 1.0f) * (targetAlpha - startAlpha);
         co_await Engine::Wait::NextFrame{};
     }
     if (group) group->alpha = targetAlpha;

@@ -40,7 +40,9 @@ public:
     void ReloadCurrentScene();
 
     // ---- scene data (set by the scene builder before the controller's first load)
-    void SetPersistentScenes(std::vector<std::string> names) { persistentScenes_ = std::move(names); }
+    void SetPersistentScenes(std::vector<std::string> names) {
+        persistentScenes_ = std::move(names);
+    }
     const std::vector<std::string>& persistentScenes() const { return persistentScenes_; }
     // Seconds of real time per fade; 0 or less sets the alpha at once.
     void SetFadeDuration(float seconds) { fadeDuration_ = seconds; }

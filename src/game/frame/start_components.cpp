@@ -6,6 +6,10 @@ namespace {
 constexpr const char* kFirstScreenScene = "Corvanel";
 }
 
-void GameSplash::Start() { gameObject().engine().LoadScene(kFirstScreenScene); }
+void GameSplash::Start() {
+    gameObject().engine().LoadScene(kFirstScreenScene);
+}
 
-void LoadScreen::Start() { gameObject().engine().LoadScene(kFirstScreenScene); }
+void LoadScreen::Start() {
+    gameObject().engine().LoadScene(kFirstScreenScene);
+}

@@ -6,10 +6,14 @@ namespace {
 struct WalletManagerStatics {
     Engine::Ref<WalletManager> instance;
 };
-WalletManagerStatics& statics() { return Engine::Engine::Current().Static<WalletManagerStatics>(); }
+WalletManagerStatics& statics() {
+    return Engine::Engine::Current().Static<WalletManagerStatics>();
+}
 }  // namespace
 
-WalletManager* WalletManager::Instance() { return statics().instance.get(); }
+WalletManager* WalletManager::Instance() {
+    return statics().instance.get();
+}
 
 void WalletManager::Awake() {
     WalletManagerStatics& s = statics();
