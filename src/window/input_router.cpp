@@ -241,6 +241,7 @@ void InputRouter::Paste() {
     char* raw = SDL_GetClipboardText();
     if (!raw) return;
     std::string text(raw);
+    SDL_memset(raw, 0, SDL_strlen(raw));
     SDL_free(raw);
     TypeText(text);
 }

@@ -265,6 +265,22 @@ bool Presenter::Frame(float dtSeconds) {
     return open;
 }
 
+Engine::Clipboard::Backend SystemClipboard() {
+    Engine::Clipboard::Backend b;
+    b.setText = [](std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); };
+    b.getText = [] {
+        std::string out;
+        if (char* raw = SDL_GetClipboardText()) {
+            out = raw;
+            // The clipboard may hold a recovery phrase: leave no copy in SDL's buffer.
+            SDL_memset(raw, 0, SDL_strlen(raw));
+            SDL_free(raw);
+        }
+        return out;
+    };
+    return b;
+}
+
 Pixels Presenter::ReadPixels() const {
     Pixels out;
     SDL_GL_GetDrawableSize(impl_->window.get(), &out.width, &out.height);

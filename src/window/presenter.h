@@ -71,6 +71,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The system clipboard through SDL, for Engine::Clipboard::SetBackend. Works while a
+// presenter is open (SDL's clipboard needs its video subsystem).
+Engine::Clipboard::Backend SystemClipboard();
+
 // Writes RGBA pixels as a PNG file. False (and nothing half-written left behind under the
 // final name) when the file cannot be written.
 [[nodiscard]] bool WritePng(const std::string& path, const Pixels& pixels);

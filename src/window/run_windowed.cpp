@@ -7,6 +7,7 @@
 
 #include "engine/core/engine.h"
 #include "window/presenter.h"
+#include "window/sdl_audio_device.h"
 
 namespace Window {
 
@@ -18,6 +19,18 @@ int RunWindowed(Engine::Engine& engine, const WindowOptions& options) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return code;
     }
+    bool audioInstalled = false;
+    if (options.audio && options.installAudio) {
+        std::string audioError;
+        if (auto device = SdlAudioDevice::Open(audioError)) {
+            options.installAudio(std::move(device));
+            audioInstalled = true;
+        } else {
+            std::fprintf(stderr, "%s (playing without sound)\n", audioError.c_str());
+        }
+    }
+    if (options.installClipboard) options.installClipboard(SystemClipboard());
+
     using Clock = std::chrono::steady_clock;
     // Without vsync (or where the driver ignores it) frames are paced to about 120 per second.
     constexpr auto kMinFrame = std::chrono::microseconds(8333);
@@ -42,6 +55,8 @@ int RunWindowed(Engine::Engine& engine, const WindowOptions& options) {
         auto spent = Clock::now() - now;
         if (spent < kMinFrame) std::this_thread::sleep_for(kMinFrame - spent);
     }
+    if (options.installClipboard) options.installClipboard(std::nullopt);
+    if (audioInstalled) options.installAudio(nullptr);
     return rc;
 }
 

@@ -1,7 +1,16 @@
 // Settings of the desktop window front end and the exit codes of a windowed run.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+
+#include "engine/io/app_paths.h"
+
+namespace Engine {
+class AudioDevice;
+}
 
 namespace Window {
 
@@ -19,8 +28,16 @@ struct WindowOptions {
     // Upper bound of one frame's elapsed time fed to the engine, in seconds, so a stall
     // (window drag, debugger) does not turn into one huge simulation step.
     float maxFrameSeconds = 0.1f;
-    // Open the SDL audio device and install it for the engine's sounds.
+    // Open the SDL audio device (when installAudio is set).
     bool audio = true;
+
+    // Hooks through which the application plugs the window's system services into its own
+    // holders (this module knows only the engine). RunWindowed calls each once the window is
+    // open — with the SDL audio device (not called when no audio output exists) and with the
+    // system clipboard — and again just before the window closes, with null / nullopt, so
+    // nothing keeps using SDL after it is shut down.
+    std::function<void(std::shared_ptr<Engine::AudioDevice>)> installAudio;
+    std::function<void(std::optional<Engine::Clipboard::Backend>)> installClipboard;
 };
 
 // Exit codes of RunWindowed.

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 
+#include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
 #include "window/presenter.h"
 #include "window/run_windowed.h"
@@ -339,8 +341,22 @@ TEST(RunWindowed, StopsAtTheFrameLimit) {
     Window::WindowOptions options;
     options.vsync = false;
     options.frameLimit = 4;
+    // The system services reach the application's hooks while the window is open.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<bool> audio, clipboard;
+    options.installAudio = [&](std::shared_ptr<AudioDevice> d) { audio.push_back(d != nullptr); };
+    options.installClipboard = [&](std::optional<Clipboard::Backend> b) {
+        clipboard.push_back(b.has_value());
+        if (b) {
+            b->setText("from the game");
+            EXPECT_EQ(b->getText(), "from the game");
+        }
+    };
     EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(engine.time().frameCount, 4);
+    EXPECT_EQ(audio, (std::vector<bool>{true, false}));
+    EXPECT_EQ(clipboard, (std::vector<bool>{true, false}));
 }
 
 // Without a display the run says so and returns an error code (checked in a fresh process).
