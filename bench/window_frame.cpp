@@ -113,7 +113,12 @@ void BM_WindowedFrame(benchmark::State& state) {
     state.counters["frame_ms_median"] = Median(frame);
 }
 
-BENCHMARK(BM_WindowedFrame)->Arg(500)->Arg(50)->Iterations(300)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedFrame)
+    ->Arg(500)
+    ->Arg(50)
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -27,7 +27,8 @@ std::size_t SequenceLength(unsigned char c) {
 }
 
 std::size_t CountCodePoints(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 bool Accepts(Engine::InputField::ContentType type, std::string_view current, std::string_view seq) {
@@ -50,11 +51,13 @@ bool Accepts(Engine::InputField::ContentType type, std::string_view current, std
 
 }  // namespace
 
-std::string FilterForField(const Engine::InputField& field, std::string_view current, std::string_view typed) {
+std::string FilterForField(const Engine::InputField& field, std::string_view current,
+                           std::string_view typed) {
     std::string out;
     std::string soFar(current);
     for (std::size_t i = 0; i < typed.size();) {
-        std::size_t n = std::min(SequenceLength(static_cast<unsigned char>(typed[i])), typed.size() - i);
+        std::size_t n =
+            std::min(SequenceLength(static_cast<unsigned char>(typed[i])), typed.size() - i);
         std::string_view seq = typed.substr(i, n);
         i += n;
         if (!Accepts(field.contentType, soFar, seq)) continue;
@@ -88,8 +91,10 @@ void InputRouter::FlushTouches() {
         if (it == fed.end()) {
             touch.Feed(t);
             fed[t.fingerId] = t.phase;
-        } else if (t.phase == TouchPhase::Moved && (it->second == TouchPhase::Began || it->second == TouchPhase::Moved)) {
-            touch.Feed({t.fingerId, t.position, it->second});  // a press keeps its phase, takes the newer position
+        } else if (t.phase == TouchPhase::Moved &&
+                   (it->second == TouchPhase::Began || it->second == TouchPhase::Moved)) {
+            touch.Feed({t.fingerId, t.position,
+                        it->second});  // a press keeps its phase, takes the newer position
         } else {
             held.insert(t.fingerId);
             later.push_back(t);
@@ -156,7 +161,8 @@ void InputRouter::PointerDown(Engine::Vector2 screen) {
     Engine::SceneObject* hit = events_.RaycastCanvas(p);
     Engine::Selectable* sel = hit ? hit->GetComponentInParent<Engine::Selectable>() : nullptr;
     pressed_ = sel;
-    if (Engine::InputField* f = Focused(); f && f != static_cast<Engine::Selectable*>(sel)) EndEdit(*f);
+    if (Engine::InputField* f = Focused(); f && f != static_cast<Engine::Selectable*>(sel))
+        EndEdit(*f);
     if (auto* slider = dynamic_cast<Engine::Slider*>(sel); slider && slider->IsInteractable()) {
         dragging_ = slider;
         DragSlider(*slider, p);
@@ -181,7 +187,8 @@ void InputRouter::PointerUp(Engine::Vector2 screen) {
                 if (rows[i].Contains(p)) released = static_cast<int>(i);
         }
         d->expanded = false;
-        if (released >= 0 && released == pressedOption_ && d->IsInteractable()) d->SetValue(released);
+        if (released >= 0 && released == pressedOption_ && d->IsInteractable())
+            d->SetValue(released);
         listOwner_ = nullptr;
         return;
     }
@@ -224,7 +231,8 @@ void InputRouter::FocusNext(bool backwards) {
     Engine::InputField* current = Focused();
     std::vector<Engine::InputField*> fields;
     for (const auto& item : events_.CollectDrawList())
-        if (auto* f = item.object->GetComponent<Engine::InputField>(); f && f->IsInteractable()) fields.push_back(f);
+        if (auto* f = item.object->GetComponent<Engine::InputField>(); f && f->IsInteractable())
+            fields.push_back(f);
     if (fields.empty()) return;
     auto it = std::find(fields.begin(), fields.end(), current);
     std::size_t next = 0;
@@ -259,7 +267,8 @@ void InputRouter::Handle(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT) return;
-            Engine::Vector2 s = ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            Engine::Vector2 s =
+                ToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
             // Mouse events SDL makes up from touches only drive the UI: the fingers
             // themselves arrive as finger events.
@@ -274,7 +283,8 @@ void InputRouter::Handle(const SDL_Event& e) {
             return;
         }
         case SDL_MOUSEMOTION: {
-            Engine::Vector2 s = ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+            Engine::Vector2 s =
+                ToScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             if (e.motion.which != SDL_TOUCH_MOUSEID) {
                 touch.mousePosition = s;
                 if (e.motion.state & SDL_BUTTON_LMASK) QueueTouch(0, s, TouchPhase::Moved);
@@ -301,11 +311,16 @@ void InputRouter::Handle(const SDL_Event& e) {
         case SDL_KEYDOWN: {
             const SDL_Keycode key = e.key.keysym.sym;
             const bool ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
-            if (key == SDLK_BACKSPACE) Backspace();
-            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE) Submit();
-            else if (key == SDLK_TAB) FocusNext((e.key.keysym.mod & KMOD_SHIFT) != 0);
-            else if (ctrl && key == SDLK_v) Paste();
-            else if (ctrl && key == SDLK_c) Copy();
+            if (key == SDLK_BACKSPACE)
+                Backspace();
+            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE)
+                Submit();
+            else if (key == SDLK_TAB)
+                FocusNext((e.key.keysym.mod & KMOD_SHIFT) != 0);
+            else if (ctrl && key == SDLK_v)
+                Paste();
+            else if (ctrl && key == SDLK_c)
+                Copy();
             return;
         }
         default:

@@ -35,7 +35,8 @@ namespace Window {
 
 class InputRouter {
 public:
-    InputRouter(Engine::Engine& engine, Engine::EventSystem& events) : engine_(engine), events_(events) {}
+    InputRouter(Engine::Engine& engine, Engine::EventSystem& events)
+        : engine_(engine), events_(events) {}
 
     // The screen size in the pixels events are reported in (window coordinates).
     void SetScreenSize(float width, float height) {
@@ -82,6 +83,7 @@ private:
 
 // Text allowed into a field of the given content type (control characters always removed)
 // and cut to its character limit, never splitting a UTF-8 sequence.
-std::string FilterForField(const Engine::InputField& field, std::string_view current, std::string_view typed);
+std::string FilterForField(const Engine::InputField& field, std::string_view current,
+                           std::string_view typed);
 
 }  // namespace Window

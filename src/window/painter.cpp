@@ -27,11 +27,16 @@ ImU32 ToU32(Color c, float alpha = 1) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha));
 }
 
-Color Scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+Color Scaled(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
 }
-Color Times(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+Color Times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 // ---- world
 
@@ -58,9 +63,12 @@ Color ShapeColour(const Engine::ShapeRenderer& r, float seconds) {
     return c;
 }
 
-ImVec2 ToImGui(const Vector3& screen, float height) { return {screen.x, height - screen.y}; }
+ImVec2 ToImGui(const Vector3& screen, float height) {
+    return {screen.x, height - screen.y};
+}
 
-void DrawShape(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRenderer& r, float seconds) {
+void DrawShape(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRenderer& r,
+               float seconds) {
     const Engine::Transform& t = r.transform();
     const Vector3 pos = t.position();
     const Engine::Quaternion rot = t.rotation();
@@ -69,10 +77,12 @@ void DrawShape(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRen
     const Color c = ShapeColour(r, seconds);
     const ImU32 fill = ToU32(c);
     const ImU32 edge = ToU32(Scaled(c, 0.55f));
-    const float focal = cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
+    const float focal =
+        cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
 
     auto quad = [&](float halfX, float y, float halfZ) {
-        Vector3 corners[4] = {{-halfX, y, -halfZ}, {halfX, y, -halfZ}, {halfX, y, halfZ}, {-halfX, y, halfZ}};
+        Vector3 corners[4] = {
+            {-halfX, y, -halfZ}, {halfX, y, -halfZ}, {halfX, y, halfZ}, {-halfX, y, halfZ}};
         ImVec2 p[4];
         for (int i = 0; i < 4; ++i) {
             Vector3 s = cam.WorldToScreenPoint(pos + rot * corners[i]);
@@ -112,10 +122,12 @@ void DrawShape(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRen
 }
 
 void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRenderer& p, double now) {
-    const float progress = std::clamp(static_cast<float>((now - p.startedAt()) / std::max(p.duration, 1e-3f)), 0.0f, 1.0f);
+    const float progress = std::clamp(
+        static_cast<float>((now - p.startedAt()) / std::max(p.duration, 1e-3f)), 0.0f, 1.0f);
     const Vector3 pos = p.transform().position();
     const Color c = Times(p.color, p.material().color);
-    const float focal = cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
+    const float focal =
+        cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
     constexpr int kDots = 12;
     for (int i = 0; i < kDots; ++i) {
         float a = 2 * Engine::Mathf::PI * static_cast<float>(i) / kDots;
@@ -135,7 +147,9 @@ struct Box {
     float h() const { return max.y - min.y; }
 };
 
-Box ToBox(const Rect& r) { return {{r.x, r.y}, {r.x + r.width, r.y + r.height}}; }
+Box ToBox(const Rect& r) {
+    return {{r.x, r.y}, {r.x + r.width, r.y + r.height}};
+}
 
 // The part of the rectangle's boundary hit by the ray from its centre at angle `a`
 // (radians, 0 = up, clockwise).
@@ -161,7 +175,8 @@ void RadialFill(ImDrawList& dl, const Box& b, float amount, ImU32 col) {
     std::vector<float> angles{0};
     // Corner angles (clockwise from up) so straight edges stay exact.
     const float cornerA = std::atan2(b.w() / 2, b.h() / 2);
-    for (float corner : {cornerA, Engine::Mathf::PI - cornerA, Engine::Mathf::PI + cornerA, 2 * Engine::Mathf::PI - cornerA})
+    for (float corner : {cornerA, Engine::Mathf::PI - cornerA, Engine::Mathf::PI + cornerA,
+                         2 * Engine::Mathf::PI - cornerA})
         if (corner < end) angles.push_back(corner);
     angles.push_back(end);
     ImVec2 c{(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2};
@@ -199,8 +214,8 @@ public:
 
     // Text wrapped to the box width, lines aligned, the block centred vertically.
     // Returns the right end of the last line (for a caret).
-    ImVec2 Write(const Box& b, std::string_view text, float size, Engine::TextAlignment align, ImU32 col,
-                 float pad = 0) {
+    ImVec2 Write(const Box& b, std::string_view text, float size, Engine::TextAlignment align,
+                 ImU32 col, float pad = 0) {
         const float width = std::max(1.0f, b.w() - 2 * pad);
         std::vector<std::pair<const char*, const char*>> lines;
         const char* s = text.data();
@@ -262,14 +277,16 @@ void Painter::DrawWorld(ImDrawList& dl, Engine::Engine& engine) const {
         shapes.push_back({s.z, r});
     }
     // Painter's order: the farthest first, so the ground lies under everything.
-    std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
     for (const WorldShape& s : shapes) DrawShape(dl, *cam, *s.renderer, seconds);
     const double now = engine.time().time;
     for (Engine::ParticleRenderer* p : engine.FindObjectsOfType<Engine::ParticleRenderer>(false))
         if (p->isActiveAndEnabled() && p->isPlaying()) DrawBurst(dl, *cam, *p, now);
 }
 
-void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events, double seconds) const {
+void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events,
+                     double seconds) const {
     (void)engine;
     const float scale = events.CanvasScale();
     TextWriter writer(dl, font_);
@@ -298,7 +315,11 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
         const auto* text = o.GetComponent<Engine::Text>();
 
         // A control that cannot be used is drawn greyed and faded.
-        auto dim = [&](Color c) { return usable ? c : Color{c.r * 0.55f + 0.2f, c.g * 0.55f + 0.2f, c.b * 0.55f + 0.2f, c.a * 0.6f}; };
+        auto dim = [&](Color c) {
+            return usable ? c
+                          : Color{c.r * 0.55f + 0.2f, c.g * 0.55f + 0.2f, c.b * 0.55f + 0.2f,
+                                  c.a * 0.6f};
+        };
 
         if (enabled(image)) {
             DrawImage(dl, b, *image, dim(image->color), alpha);
@@ -314,16 +335,20 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
             dl.AddRect(mn, mx, ToU32(dim(kDark), alpha), 0, 0, std::max(1.0f, side * 0.06f));
             if (toggle->isOn()) {
                 float inset = side * 0.22f;
-                dl.AddRectFilled({mn.x + inset, mn.y + inset}, {mx.x - inset, mx.y - inset}, ToU32(dim(kAccent), alpha));
+                dl.AddRectFilled({mn.x + inset, mn.y + inset}, {mx.x - inset, mx.y - inset},
+                                 ToU32(dim(kAccent), alpha));
             }
         }
         if (enabled(slider)) {
             float cy = (b.min.y + b.max.y) / 2;
             float th = std::max(2.0f, b.h() * 0.25f);
             float fx = b.min.x + b.w() * std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
-            dl.AddRectFilled({b.min.x, cy - th / 2}, {b.max.x, cy + th / 2}, ToU32(dim(kDark), alpha), th / 2);
-            dl.AddRectFilled({b.min.x, cy - th / 2}, {fx, cy + th / 2}, ToU32(dim(kAccent), alpha), th / 2);
-            dl.AddCircleFilled({fx, cy}, std::max(3.0f, b.h() * 0.4f), ToU32(dim(Color::white()), alpha));
+            dl.AddRectFilled({b.min.x, cy - th / 2}, {b.max.x, cy + th / 2},
+                             ToU32(dim(kDark), alpha), th / 2);
+            dl.AddRectFilled({b.min.x, cy - th / 2}, {fx, cy + th / 2}, ToU32(dim(kAccent), alpha),
+                             th / 2);
+            dl.AddCircleFilled({fx, cy}, std::max(3.0f, b.h() * 0.4f),
+                               ToU32(dim(Color::white()), alpha));
         }
         if (enabled(input)) {
             float size = std::max(6.0f, b.h() * 0.45f);
@@ -334,32 +359,40 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
                 caret = writer.Write(b, input->placeholder, size, Engine::TextAlignment::Left,
                                      ToU32(Color{0.45f, 0.45f, 0.5f, 1}, alpha), pad);
             else
-                caret = writer.Write(b, shown, size, Engine::TextAlignment::Left, ToU32(dim(kDark), alpha), pad);
+                caret = writer.Write(b, shown, size, Engine::TextAlignment::Left,
+                                     ToU32(dim(kDark), alpha), pad);
             if (input->isFocused) {
                 dl.AddRect(b.min, b.max, ToU32(kAccent, alpha), 0, 0, 2.0f);
                 if (shown.empty()) caret.x = b.min.x + pad;
                 if (std::fmod(seconds, 1.0) < 0.6)
-                    dl.AddLine({caret.x + 1, caret.y}, {caret.x + 1, caret.y + size}, ToU32(kDark, alpha), 2.0f);
+                    dl.AddLine({caret.x + 1, caret.y}, {caret.x + 1, caret.y + size},
+                               ToU32(kDark, alpha), 2.0f);
             }
         }
         if (enabled(dropdown)) {
             if (!dropdown->captionText) {
                 int v = dropdown->value();
                 if (v >= 0 && v < static_cast<int>(dropdown->options.size()))
-                    writer.Write(b, dropdown->options[v].text, std::max(6.0f, b.h() * 0.45f), Engine::TextAlignment::Left,
-                                 ToU32(dim(kDark), alpha), b.h() * 0.2f);
+                    writer.Write(b, dropdown->options[v].text, std::max(6.0f, b.h() * 0.45f),
+                                 Engine::TextAlignment::Left, ToU32(dim(kDark), alpha),
+                                 b.h() * 0.2f);
             }
             float s = b.h() * 0.18f;
             ImVec2 c{b.max.x - b.h() * 0.4f, (b.min.y + b.max.y) / 2};
-            dl.AddTriangleFilled({c.x - s, c.y - s / 2}, {c.x + s, c.y - s / 2}, {c.x, c.y + s / 2}, ToU32(dim(kDark), alpha));
+            dl.AddTriangleFilled({c.x - s, c.y - s / 2}, {c.x + s, c.y - s / 2}, {c.x, c.y + s / 2},
+                                 ToU32(dim(kDark), alpha));
             if (dropdown->expanded) openLists.push_back({dropdown, item.rect, alpha});
         }
         if (enabled(text) && !text->text.empty()) {
             Color c = text->color;
             // Labels inside an unusable control fade with it.
-            const auto* owner = o.transform().parent() ? o.transform().parent()->gameObject().GetComponent<Engine::Selectable>() : nullptr;
+            const auto* owner =
+                o.transform().parent()
+                    ? o.transform().parent()->gameObject().GetComponent<Engine::Selectable>()
+                    : nullptr;
             if (owner && owner->enabled() && !owner->IsInteractable()) c.a *= 0.6f;
-            writer.Write(b, text->text, std::max(1.0f, text->fontSize * scale), text->alignment, ToU32(c, alpha));
+            writer.Write(b, text->text, std::max(1.0f, text->fontSize * scale), text->alignment,
+                         ToU32(c, alpha));
         }
         (void)button;
     }
@@ -369,10 +402,12 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Box rb = ToBox(events.CanvasToScreen(rows[i]));
             bool selected = static_cast<int>(i) == open.dropdown->value();
-            dl.AddRectFilled(rb.min, rb.max, ToU32(selected ? Color{0.85f, 0.92f, 1, 1} : Color::white(), open.alpha));
+            dl.AddRectFilled(
+                rb.min, rb.max,
+                ToU32(selected ? Color{0.85f, 0.92f, 1, 1} : Color::white(), open.alpha));
             dl.AddRect(rb.min, rb.max, ToU32(kControlGrey, open.alpha));
-            writer.Write(rb, open.dropdown->options[i].text, std::max(6.0f, rb.h() * 0.45f), Engine::TextAlignment::Left,
-                         ToU32(kDark, open.alpha), rb.h() * 0.2f);
+            writer.Write(rb, open.dropdown->options[i].text, std::max(6.0f, rb.h() * 0.45f),
+                         Engine::TextAlignment::Left, ToU32(kDark, open.alpha), rb.h() * 0.2f);
         }
     }
 }

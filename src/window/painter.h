@@ -26,7 +26,8 @@ public:
     void DrawWorld(ImDrawList& dl, Engine::Engine& engine) const;
     // The UI model in draw order, scaled from the reference canvas by `events`; open
     // dropdown lists last. `seconds` drives the caret blink.
-    void DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events, double seconds) const;
+    void DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events,
+                double seconds) const;
 
 private:
     ImFont* font_;

@@ -17,7 +17,8 @@ void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(static_cast<std::uint8_t>(v));
 }
 
-void PutChunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data) {
+void PutChunk(std::vector<std::uint8_t>& out, const char type[4],
+              const std::vector<std::uint8_t>& data) {
     PutU32(out, static_cast<std::uint32_t>(data.size()));
     std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
@@ -50,7 +51,8 @@ bool WritePng(const std::string& path, const Pixels& pixels) {
     }
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::vector<std::uint8_t> packed(packedSize);
-    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) != Z_OK)
+    if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 6) !=
+        Z_OK)
         return false;
     packed.resize(packedSize);
 
@@ -58,7 +60,8 @@ bool WritePng(const std::string& path, const Pixels& pixels) {
     std::vector<std::uint8_t> header;
     PutU32(header, static_cast<std::uint32_t>(pixels.width));
     PutU32(header, static_cast<std::uint32_t>(pixels.height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+    header.insert(header.end(),
+                  {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
     PutChunk(file, "IHDR", header);
     PutChunk(file, "IDAT", packed);
     PutChunk(file, "IEND", {});
@@ -72,7 +75,8 @@ bool WritePng(const std::string& path, const Pixels& pixels) {
     {
         std::ofstream f(temp, std::ios::binary | std::ios::trunc);
         if (!f) return false;
-        f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        f.write(reinterpret_cast<const char*>(file.data()),
+                static_cast<std::streamsize>(file.size()));
         f.flush();
         if (!f) {
             f.close();

@@ -100,8 +100,8 @@ struct Presenter::Impl {
 Presenter::Presenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Presenter::~Presenter() = default;
 
-std::unique_ptr<Presenter> Presenter::Open(Engine::Engine& engine, const WindowOptions& options, std::string& error,
-                                           int& exitCode) {
+std::unique_ptr<Presenter> Presenter::Open(Engine::Engine& engine, const WindowOptions& options,
+                                           std::string& error, int& exitCode) {
     // Without an explicit SDL video driver, a window needs an X11 or Wayland display.
     if (!EnvSet("SDL_VIDEODRIVER") && !EnvSet("DISPLAY") && !EnvSet("WAYLAND_DISPLAY")) {
         error = kNoDisplayMessage;
@@ -145,10 +145,10 @@ std::unique_ptr<Presenter> Presenter::Open(Engine::Engine& engine, const WindowO
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    impl->window.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        options.width, options.height,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
-                                            SDL_WINDOW_SHOWN));
+    impl->window.reset(SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+        options.height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN));
     if (!impl->window) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
@@ -255,7 +255,9 @@ void Presenter::Draw() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-void Presenter::Swap() { SDL_GL_SwapWindow(impl_->window.get()); }
+void Presenter::Swap() {
+    SDL_GL_SwapWindow(impl_->window.get());
+}
 
 bool Presenter::Frame(float dtSeconds) {
     bool open = PumpEvents();
@@ -292,8 +294,8 @@ Pixels Presenter::ReadPixels() const {
     glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
     out.rgba.resize(bottomUp.size());
     for (int y = 0; y < out.height; ++y)
-        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((out.height - 1 - y) * stride), stride,
-                    out.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride));
+        std::copy_n(bottomUp.begin() + static_cast<std::ptrdiff_t>((out.height - 1 - y) * stride),
+                    stride, out.rgba.begin() + static_cast<std::ptrdiff_t>(y * stride));
     return out;
 }
 

@@ -45,7 +45,8 @@ int RunWindowed(Engine::Engine& engine, const WindowOptions& options) {
         presenter->Draw();
         if (!options.screenshotPath.empty() && frame == options.screenshotFrame) {
             if (!WritePng(options.screenshotPath, presenter->ReadPixels())) {
-                std::fprintf(stderr, "cannot write the screenshot %s\n", options.screenshotPath.c_str());
+                std::fprintf(stderr, "cannot write the screenshot %s\n",
+                             options.screenshotPath.c_str());
                 rc = kExitScreenshotFailed;
             }
         }

@@ -34,7 +34,8 @@ std::shared_ptr<SdlAudioDevice> SdlAudioDevice::Open(std::string& error) {
     auto dev = std::make_shared<SdlAudioDevice>(Token{}, 0, want.freq, 2);
     want.userdata = dev->mixer_.get();
     SDL_AudioSpec have{};
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    SDL_AudioDeviceID id =
+        SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (id == 0) {
         error = std::string("no audio output: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -69,10 +70,20 @@ SdlAudioDevice::~SdlAudioDevice() {
     }
 }
 
-Engine::AudioPlayId SdlAudioDevice::Play(const Engine::AudioPlayRequest& request) { return mixer_->Play(request); }
-void SdlAudioDevice::Stop(Engine::AudioPlayId id) { mixer_->Stop(id); }
-bool SdlAudioDevice::IsPlaying(Engine::AudioPlayId id) const { return mixer_->IsPlaying(id); }
-void SdlAudioDevice::Update(double seconds) { mixer_->Update(seconds); }
-std::size_t SdlAudioDevice::ActiveCount() const { return mixer_->ActiveCount(); }
+Engine::AudioPlayId SdlAudioDevice::Play(const Engine::AudioPlayRequest& request) {
+    return mixer_->Play(request);
+}
+void SdlAudioDevice::Stop(Engine::AudioPlayId id) {
+    mixer_->Stop(id);
+}
+bool SdlAudioDevice::IsPlaying(Engine::AudioPlayId id) const {
+    return mixer_->IsPlaying(id);
+}
+void SdlAudioDevice::Update(double seconds) {
+    mixer_->Update(seconds);
+}
+std::size_t SdlAudioDevice::ActiveCount() const {
+    return mixer_->ActiveCount();
+}
 
 }  // namespace Window

@@ -14,6 +14,7 @@ namespace Window {
 
 // Canvas rectangles of an expanded dropdown's option rows, one per option, each as tall as
 // the dropdown itself: below its rectangle, or above it when they would leave the canvas.
-std::vector<Engine::Rect> DropdownOptionRects(const Engine::Dropdown& dropdown, const Engine::Rect& own);
+std::vector<Engine::Rect> DropdownOptionRects(const Engine::Dropdown& dropdown,
+                                              const Engine::Rect& own);
 
 }  // namespace Window

@@ -19,7 +19,8 @@ Engine::AudioPlayId VoiceMixer::Play(const Engine::AudioPlayRequest& request) {
     v.id = nextId_++;
     std::erase_if(voices_, [](const Voice& x) { return x.done; });
     if (voices_.size() >= kMaxVoices) {
-        auto victim = std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return x.oneShot; });
+        auto victim =
+            std::find_if(voices_.begin(), voices_.end(), [](const Voice& x) { return x.oneShot; });
         voices_.erase(victim != voices_.end() ? victim : voices_.begin());
     }
     voices_.push_back(std::move(v));
@@ -34,12 +35,14 @@ void VoiceMixer::Stop(Engine::AudioPlayId id) {
 
 bool VoiceMixer::IsPlaying(Engine::AudioPlayId id) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(voices_.begin(), voices_.end(), [id](const Voice& v) { return v.id == id && !v.done; });
+    return std::any_of(voices_.begin(), voices_.end(),
+                       [id](const Voice& v) { return v.id == id && !v.done; });
 }
 
 std::size_t VoiceMixer::ActiveCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.done; }));
+    return static_cast<std::size_t>(
+        std::count_if(voices_.begin(), voices_.end(), [](const Voice& v) { return !v.done; }));
 }
 
 void VoiceMixer::Update(double seconds) {
@@ -82,7 +85,8 @@ void VoiceMixer::Mix(float* out, std::size_t frames) {
             v.position += step;
         }
     }
-    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels_); ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels_); ++i)
+        out[i] = std::clamp(out[i], -1.0f, 1.0f);
 }
 
 }  // namespace Window

@@ -40,9 +40,9 @@ private:
         std::shared_ptr<const Engine::AudioClip> clip;
         std::shared_ptr<Engine::AudioMixerGroup> group;  // read on the main thread only
         float volume = 1;
-        float gain = 1;        // volume x group gain, written by the main thread
-        double position = 0;   // in clip samples
-        double silentLeft = 0; // seconds, for clips without samples
+        float gain = 1;         // volume x group gain, written by the main thread
+        double position = 0;    // in clip samples
+        double silentLeft = 0;  // seconds, for clips without samples
         bool loop = false;
         bool oneShot = false;
         bool done = false;

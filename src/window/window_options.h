@@ -42,8 +42,8 @@ struct WindowOptions {
 
 // Exit codes of RunWindowed.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitNoDisplay = 3;      // no X11/Wayland display to open a window on
-inline constexpr int kExitWindowFailed = 4;   // window, GL context or UI back end failed
+inline constexpr int kExitNoDisplay = 3;     // no X11/Wayland display to open a window on
+inline constexpr int kExitWindowFailed = 4;  // window, GL context or UI back end failed
 inline constexpr int kExitScreenshotFailed = 5;
 
 // The message printed when no display is available.

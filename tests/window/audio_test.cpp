@@ -100,7 +100,8 @@ TEST_F(VoiceMixerTest, ClipsWithoutSamplesPlayForTheirLength) {
 TEST_F(VoiceMixerTest, TooManyVoicesEndTheOldestOneShot) {
     auto loop = mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, true, false});
     auto first = mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, false, true});
-    for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i) mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, false, true});
+    for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i)
+        mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, false, true});
     EXPECT_EQ(mixer.ActiveCount(), VoiceMixer::kMaxVoices);
     EXPECT_TRUE(mixer.IsPlaying(loop));
     EXPECT_FALSE(mixer.IsPlaying(first));

@@ -16,7 +16,9 @@ namespace WindowTest {
 class TouchRecorder : public Engine::Component {
 public:
     std::vector<std::vector<Engine::Touch>> frames;
-    void Update() override { frames.push_back(Engine::TouchInput::Of(gameObject().engine()).touches()); }
+    void Update() override {
+        frames.push_back(Engine::TouchInput::Of(gameObject().engine()).touches());
+    }
 };
 
 struct TestScene {
@@ -50,7 +52,8 @@ struct TestScene {
         camera = &camObj.AddComponent<Camera>();
         recorder = &camObj.AddComponent<TouchRecorder>();
 
-        auto shape = [&](const char* name, Shape s, Vector3 pos, Vector3 size, Color c) -> ShapeRenderer& {
+        auto shape = [&](const char* name, Shape s, Vector3 pos, Vector3 size,
+                         Color c) -> ShapeRenderer& {
             SceneObject& o = engine.CreateObject(name);
             o.transform().SetPosition(pos);
             auto& r = o.AddComponent<ShapeRenderer>();
@@ -60,7 +63,8 @@ struct TestScene {
             return r;
         };
         shape("Ground", Shape::Plane, {0, 0, 0}, {40, 0, 60}, {0.2f, 0.35f, 0.2f, 1});
-        ShapeRenderer& turret = shape("Turret", Shape::Box, {0, 0.5f, 0}, {2, 1, 2}, {0.3f, 0.4f, 0.9f, 1});
+        ShapeRenderer& turret =
+            shape("Turret", Shape::Box, {0, 0.5f, 0}, {2, 1, 2}, {0.3f, 0.4f, 0.9f, 1});
         turret.material = std::make_shared<Material>("Turret");
         turret.material->SetFloat("_BreathFrequency", 2);
         enemy = &shape("Enemy", Shape::Sphere, {-5, 0.5f, -4}, {2, 2, 2}, kEnemyColor);
@@ -69,7 +73,8 @@ struct TestScene {
         SceneObject& canvas = engine.CreateObject("Canvas");
         canvas.AddComponent<Canvas>();
         canvas.AddComponent<RectTransform>().Stretch();
-        auto control = [&](const char* name, float x, float y, float w, float h, bool withImage = true) -> SceneObject& {
+        auto control = [&](const char* name, float x, float y, float w, float h,
+                           bool withImage = true) -> SceneObject& {
             SceneObject& o = engine.CreateObject(name, &canvas);
             o.AddComponent<RectTransform>().Place(x, y, w, h);
             if (withImage) o.AddComponent<Image>();

@@ -28,16 +28,20 @@ bool HasDisplay() {
     return d && *d;
 }
 
-std::string Artifact(const std::string& name) { return std::string(KV_ARTIFACTS_DIR) + "/" + name; }
+std::string Artifact(const std::string& name) {
+    return std::string(KV_ARTIFACTS_DIR) + "/" + name;
+}
 
 // Colour channels match within the rounding of 8-bit colour.
 ::testing::AssertionResult SameColour(Pixels::Rgba p, Color c, int tolerance = 3) {
-    int want[3] = {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f), static_cast<int>(c.b * 255 + 0.5f)};
+    int want[3] = {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                   static_cast<int>(c.b * 255 + 0.5f)};
     int got[3] = {p.r, p.g, p.b};
     for (int i = 0; i < 3; ++i)
         if (std::abs(want[i] - got[i]) > tolerance)
-            return ::testing::AssertionFailure() << "pixel (" << got[0] << "," << got[1] << "," << got[2] << ") want ("
-                                                 << want[0] << "," << want[1] << "," << want[2] << ")";
+            return ::testing::AssertionFailure()
+                   << "pixel (" << got[0] << "," << got[1] << "," << got[2] << ") want (" << want[0]
+                   << "," << want[1] << "," << want[2] << ")";
     return ::testing::AssertionSuccess();
 }
 
@@ -48,7 +52,8 @@ protected:
     std::unique_ptr<Presenter> presenter;
 
     void SetUp() override {
-        if (!HasDisplay()) GTEST_SKIP() << "no X display (CTest runs this under xvfb-run; is xvfb installed?)";
+        if (!HasDisplay())
+            GTEST_SKIP() << "no X display (CTest runs this under xvfb-run; is xvfb installed?)";
         scene = std::make_unique<TestScene>(engine);
         Window::WindowOptions options;
         options.vsync = false;
@@ -130,22 +135,31 @@ TEST_F(WindowTest, DrawsWorldAndControlsWhereTheModelPlacesThem) {
 
     // The button's colour fills its rectangle (away from its centred caption).
     Rect b = events().CanvasToScreen({TestScene::kButtonX - TestScene::kButtonW / 2,
-                                      TestScene::kButtonY - TestScene::kButtonH / 2, TestScene::kButtonW, TestScene::kButtonH});
+                                      TestScene::kButtonY - TestScene::kButtonH / 2,
+                                      TestScene::kButtonW, TestScene::kButtonH});
     EXPECT_EQ(b, (Rect{170, 710, 200, 80}));
     for (auto [fx, fy] : {std::pair{0.08f, 0.15f}, {0.92f, 0.15f}, {0.08f, 0.85f}, {0.92f, 0.85f}})
-        EXPECT_TRUE(SameColour(px.At(static_cast<int>(b.x + b.width * fx), static_cast<int>(b.y + b.height * fy)), TestScene::kButtonColor))
+        EXPECT_TRUE(SameColour(
+            px.At(static_cast<int>(b.x + b.width * fx), static_cast<int>(b.y + b.height * fy)),
+            TestScene::kButtonColor))
             << "at fraction " << fx << "," << fy;
     // Just outside the rectangle it is not the button's colour.
-    EXPECT_FALSE(SameColour(px.At(static_cast<int>(b.x) - 4, static_cast<int>(b.y + b.height / 2)), TestScene::kButtonColor, 10));
-    EXPECT_FALSE(SameColour(px.At(static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height) + 4), TestScene::kButtonColor, 10));
+    EXPECT_FALSE(SameColour(px.At(static_cast<int>(b.x) - 4, static_cast<int>(b.y + b.height / 2)),
+                            TestScene::kButtonColor, 10));
+    EXPECT_FALSE(
+        SameColour(px.At(static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height) + 4),
+                   TestScene::kButtonColor, 10));
 
     // A button that cannot be used is drawn dimmed, not in its own colour.
     Rect d = events().CanvasToScreen({340, 1690, 400, 120});
-    EXPECT_FALSE(SameColour(px.At(static_cast<int>(d.x + 10), static_cast<int>(d.y + 10)), TestScene::kDisabledColor, 20));
+    EXPECT_FALSE(SameColour(px.At(static_cast<int>(d.x + 10), static_cast<int>(d.y + 10)),
+                            TestScene::kDisabledColor, 20));
 
     // The radial timer at a quarter: the top-right quarter filled, the others not.
     Rect r = events().CanvasToScreen({80, 280, 240, 240});
-    auto at = [&](float fx, float fy) { return px.At(static_cast<int>(r.x + r.width * fx), static_cast<int>(r.y + r.height * fy)); };
+    auto at = [&](float fx, float fy) {
+        return px.At(static_cast<int>(r.x + r.width * fx), static_cast<int>(r.y + r.height * fy));
+    };
     EXPECT_TRUE(SameColour(at(0.75f, 0.25f), TestScene::kRadialColor));
     EXPECT_FALSE(SameColour(at(0.25f, 0.25f), TestScene::kRadialColor, 20));
     EXPECT_FALSE(SameColour(at(0.75f, 0.75f), TestScene::kRadialColor, 20));
@@ -160,7 +174,8 @@ TEST_F(WindowTest, DrawsWorldAndControlsWhereTheModelPlacesThem) {
 
     // The enemy sphere is drawn where the main camera projects it.
     Vector3 e = scene->camera->WorldToScreenPoint(scene->enemy->transform().position());
-    EXPECT_TRUE(SameColour(px.At(static_cast<int>(e.x), static_cast<int>(960 - e.y)), TestScene::kEnemyColor));
+    EXPECT_TRUE(SameColour(px.At(static_cast<int>(e.x), static_cast<int>(960 - e.y)),
+                           TestScene::kEnemyColor));
 
     // A label draws glyphs in its colour inside its rectangle.
     Rect l = events().CanvasToScreen({40, 60, 1000, 120});
@@ -176,7 +191,8 @@ TEST_F(WindowTest, CanvasGroupFadesItsControls) {
     group.alpha = 0;
     Frame();
     Pixels px = Drawn();
-    EXPECT_FALSE(SameColour(px.At(180, 720), TestScene::kButtonColor, 20)) << "an invisible group draws nothing";
+    EXPECT_FALSE(SameColour(px.At(180, 720), TestScene::kButtonColor, 20))
+        << "an invisible group draws nothing";
 }
 
 TEST_F(WindowTest, SyntheticClickPressesTheButtonAndFeedsFingerZero) {
@@ -212,8 +228,10 @@ TEST_F(WindowTest, SyntheticClickPressesTheButtonAndFeedsFingerZero) {
     PushButton(SDL_MOUSEBUTTONUP, {60, 70});
     Frame();
     std::vector<TouchPhase> phases;
-    for (auto& f : scene->recorder->frames) phases.push_back(f.empty() ? TouchPhase::Canceled : f[0].phase);
-    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Stationary, TouchPhase::Moved, TouchPhase::Ended}));
+    for (auto& f : scene->recorder->frames)
+        phases.push_back(f.empty() ? TouchPhase::Canceled : f[0].phase);
+    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Stationary,
+                                               TouchPhase::Moved, TouchPhase::Ended}));
     EXPECT_EQ(scene->clicks, 1) << "a press outside the button does not click it";
 }
 
@@ -331,7 +349,6 @@ TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     char sig[8] = {};
     png.read(sig, 8);
     EXPECT_EQ(std::string(sig, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-
 }
 
 TEST(RunWindowed, StopsAtTheFrameLimit) {
@@ -376,10 +393,12 @@ TEST_P(NoDisplay, ReportsAndReturnsAnErrorCode) {
             Engine::Engine engine;
             std::exit(Window::RunWindowed(engine, {}));
         },
-        ::testing::ExitedWithCode(Window::kExitNoDisplay), "no display available: run with --headless, or set DISPLAY");
+        ::testing::ExitedWithCode(Window::kExitNoDisplay),
+        "no display available: run with --headless, or set DISPLAY");
 }
 
-INSTANTIATE_TEST_SUITE_P(Window, NoDisplay, ::testing::Values("", ":4077"),
-                         [](const auto& info) { return *info.param ? std::string("UnreachableDisplay") : std::string("Unset"); });
+INSTANTIATE_TEST_SUITE_P(Window, NoDisplay, ::testing::Values("", ":4077"), [](const auto& info) {
+    return *info.param ? std::string("UnreachableDisplay") : std::string("Unset");
+});
 
 }  // namespace
