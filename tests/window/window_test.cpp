@@ -235,6 +235,83 @@ TEST_F(WindowTest, SyntheticClickPressesTheButtonAndFeedsFingerZero) {
     EXPECT_EQ(scene->clicks, 1) << "a press outside the button does not click it";
 }
 
+TEST_F(WindowTest, TouchFingersArriveAsFurtherFingers) {
+    Frame();
+    scene->recorder->frames.clear();
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;  // fractions of the window
+        e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    finger(SDL_FINGERDOWN, 77, 0.25f, 0.25f);
+    finger(SDL_FINGERDOWN, 78, 0.75f, 0.5f);
+    Frame();
+    finger(SDL_FINGERMOTION, 78, 0.5f, 0.5f);
+    finger(SDL_FINGERUP, 77, 0.25f, 0.25f);
+    Frame();
+    Frame();
+    ASSERT_EQ(scene->recorder->frames.size(), 3u);
+    const auto& first = scene->recorder->frames[0];
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].fingerId, 1);
+    EXPECT_EQ(first[1].fingerId, 2);
+    EXPECT_EQ(first[0].phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(first[0].position.x, 135);
+    EXPECT_FLOAT_EQ(first[0].position.y, 720) << "y from the bottom";
+    const auto& second = scene->recorder->frames[1];
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].phase, TouchPhase::Ended);
+    EXPECT_EQ(second[1].phase, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(second[1].position.x, 270);
+    ASSERT_EQ(scene->recorder->frames[2].size(), 1u);
+    EXPECT_EQ(scene->recorder->frames[2][0].fingerId, 2);
+    EXPECT_EQ(scene->recorder->frames[2][0].phase, TouchPhase::Stationary);
+    EXPECT_EQ(scene->clicks, 0);
+}
+
+TEST_F(WindowTest, BreathingMaterialPulsesAndBurstsFade) {
+    auto pixel = [&](Vector3 world) {
+        Vector3 s = scene->camera->WorldToScreenPoint(world);
+        Pixels px = Drawn();
+        return px.At(static_cast<int>(s.x), static_cast<int>(960 - s.y));
+    };
+    auto key = [](Pixels::Rgba p) { return p.r << 16 | p.g << 8 | p.b; };
+    // 2 Hz: a quarter period apart the turret has another colour, the enemy keeps its own.
+    std::set<std::uint32_t> turret;
+    for (int i = 0; i < 4; ++i) {
+        presenter->Frame(0.125f);
+        turret.insert(key(pixel({0, 1, 0})));
+        EXPECT_TRUE(SameColour(pixel({-5, 0.5f, -4}), TestScene::kEnemyColor));
+    }
+    EXPECT_GE(turret.size(), 2u);
+
+    // A burst draws dots on a growing ring while it plays, and nothing once it is over.
+    SceneObject& fx = engine.CreateObject("Hit");
+    fx.transform().SetPosition({-1.5f, 0.5f, 6});
+    auto& burst = fx.AddComponent<ParticleRenderer>();
+    burst.color = {1, 1, 1, 1};
+    burst.radius = 2;
+    burst.duration = 0.5f;
+    Vector3 centre = scene->camera->WorldToScreenPoint(fx.transform().position());
+    auto whiteNearRing = [&](const Pixels& px) {
+        int n = 0;
+        for (int y = static_cast<int>(960 - centre.y) - 60; y < 960 - centre.y + 60; ++y)
+            for (int x = static_cast<int>(centre.x) - 60; x < centre.x + 60; ++x)
+                if (SameColour(px.At(x, y), Color::white(), 40)) ++n;
+        return n;
+    };
+    EXPECT_EQ(whiteNearRing(Drawn()), 0);
+    burst.Play();
+    presenter->Frame(0.1f);
+    EXPECT_GT(whiteNearRing(Drawn()), 20);
+    presenter->Frame(0.5f);
+    EXPECT_EQ(whiteNearRing(Drawn()), 0);
+}
+
 TEST_F(WindowTest, ClicksHonourUsabilityAndSlidingOff) {
     Frame();
     Click(540, 1750);  // the locked button
