@@ -1,6 +1,7 @@
 // The whole program in-process: command line, first scene, script, exit codes.
 #include "app/app.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,9 +115,12 @@ TEST_F(AppTest, BadCommandLinesExitTwo) {
     }
 }
 
-TEST_F(AppTest, WindowedModeIsNotBuiltYet) {
-    EXPECT_EQ(Run({"--data-dir", dir.string()}), 2);
-    EXPECT_EQ(err.str(), "windowed mode is not built yet; use --headless\n");
+TEST_F(AppTest, WindowedModeWithoutADisplaySaysSoAndFails) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(Run({"--data-dir", dir.string()}), 3);
+    EXPECT_NE(err.str().find("no display available: run with --headless, or set DISPLAY"),
+              std::string::npos);
 }
 
 TEST_F(AppTest, MissingScriptFileFails) {
