@@ -41,6 +41,7 @@ bool NavMeshAgent::SetDestination(Vector3 target) {
 }
 
 void NavMeshAgent::SetStopped(bool stopped) {
+    if (stopped_ == stopped) return;
     stopped_ = stopped;
     if (!handle_) return;
     NavCrowd* crowd = NavSystem::Of(gameObject().engine()).crowd();
