@@ -1,0 +1,388 @@
+#include "engine/physics/physics_world.h"
+
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace Engine {
+
+namespace {
+
+btVector3 ToBt(Vector3 v) {
+    return {v.x, v.y, v.z};
+}
+Vector3 FromBt(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+bool Finite(Vector3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+std::uint64_t PairKey(std::uint32_t a, std::uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<std::uint64_t>(a) << 32) | b;
+}
+std::uint32_t KeyA(std::uint64_t k) {
+    return static_cast<std::uint32_t>(k >> 32);
+}
+std::uint32_t KeyB(std::uint64_t k) {
+    return static_cast<std::uint32_t>(k);
+}
+
+// A pair found touching in this step, with the manifold that holds its points.
+struct TouchingPair {
+    std::uint64_t key;
+    const btPersistentManifold* manifold;
+    bool operator<(const TouchingPair& o) const { return key < o.key; }
+};
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btCollisionWorld world{&dispatcher, &broadphase, &config};
+    std::vector<TouchingPair> touching;  // reused every step
+    std::vector<std::uint64_t> keys;     // reused every step
+};
+
+struct PhysicsWorld::Slot {
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+    std::string tag;
+    void* userData = nullptr;
+    std::uint64_t userId = 0;
+    Vector3 center{};  // local offset of the shape
+    Vector3 dims{};    // sphere: (r, -, -); box: half extents; capsule: (r, half segment, -)
+    Vector3 position{};
+    Quaternion rotation{};
+    std::uint32_t generation = 0;
+    ColliderShape kind = ColliderShape::Sphere;
+    bool live = false;
+    bool trigger = false;
+    bool enabled = false;
+    bool muted = false;  // disabled during the running delivery: silent until it ends
+};
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+
+PhysicsWorld::~PhysicsWorld() {
+    // The collision world must let go of the objects while they still exist.
+    for (Slot& s : slots_)
+        if (s.live && s.enabled) impl_->world.removeCollisionObject(s.object.get());
+}
+
+ColliderHandle PhysicsWorld::AddSphere(Vector3 center, float radius, const ColliderDesc& desc) {
+    if (!(radius > 0) || !std::isfinite(radius))
+        throw std::invalid_argument("PhysicsWorld::AddSphere: radius must be positive");
+    return AddCollider(ColliderShape::Sphere, center, {radius, 0, 0}, desc);
+}
+
+ColliderHandle PhysicsWorld::AddBox(Vector3 center, Vector3 size, const ColliderDesc& desc) {
+    if (!(size.x > 0 && size.y > 0 && size.z > 0) || !Finite(size))
+        throw std::invalid_argument("PhysicsWorld::AddBox: every side must be positive");
+    return AddCollider(ColliderShape::Box, center, size * 0.5f, desc);
+}
+
+ColliderHandle PhysicsWorld::AddCapsule(Vector3 center, float radius, float height,
+                                        const ColliderDesc& desc) {
+    if (!(radius > 0) || !std::isfinite(radius) || !std::isfinite(height))
+        throw std::invalid_argument("PhysicsWorld::AddCapsule: radius must be positive");
+    float halfSegment = std::max(0.0f, height * 0.5f - radius);
+    return AddCollider(ColliderShape::Capsule, center, {radius, halfSegment, 0}, desc);
+}
+
+ColliderHandle PhysicsWorld::AddCollider(ColliderShape shape, Vector3 center, Vector3 dims,
+                                         const ColliderDesc& desc) {
+    if (!Finite(center)) throw std::invalid_argument("PhysicsWorld: collider centre is not finite");
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    switch (shape) {
+        case ColliderShape::Sphere:
+            s.shape = std::make_unique<btSphereShape>(dims.x);
+            break;
+        case ColliderShape::Box:
+            s.shape = std::make_unique<btBoxShape>(ToBt(dims));
+            break;
+        case ColliderShape::Capsule:
+            s.shape = std::make_unique<btCapsuleShape>(dims.x, dims.y * 2.0f);
+            break;
+    }
+    s.object = std::make_unique<btCollisionObject>();
+    s.object->setCollisionShape(s.shape.get());
+    s.object->setUserIndex(static_cast<int>(index));
+    s.object->setActivationState(DISABLE_DEACTIVATION);
+    if (desc.isTrigger)
+        s.object->setCollisionFlags(s.object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    s.tag = desc.tag;
+    s.userData = desc.userData;
+    s.userId = desc.userId;
+    s.center = center;
+    s.dims = dims;
+    s.kind = shape;
+    s.live = true;
+    s.trigger = desc.isTrigger;
+    s.enabled = false;
+    ++liveCount_;
+    ColliderHandle h{index + 1, s.generation};
+    SetPose(h, desc.position, desc.rotation);
+    SetEnabled(h, desc.enabled);
+    return h;
+}
+
+void PhysicsWorld::Remove(ColliderHandle h) {
+    if (!Find(h)) return;
+    std::uint32_t index = h.index - 1;
+    Slot& s = slots_[index];
+    if (s.enabled) {
+        impl_->world.removeCollisionObject(s.object.get());
+        ForgetPairsOf(index);
+    }
+    s.object.reset();
+    s.shape.reset();
+    s.tag.clear();
+    s.userData = nullptr;
+    s.live = false;
+    s.enabled = false;
+    ++s.generation;
+    --liveCount_;
+    freeSlots_.push_back(index);
+}
+
+void PhysicsWorld::SetPose(ColliderHandle h, Vector3 position, Quaternion rotation) {
+    Slot& s = At(h);
+    s.position = position;
+    s.rotation = rotation;
+    Vector3 c = position + rotation * s.center;
+    s.object->setWorldTransform(
+        btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w), ToBt(c)));
+}
+
+void PhysicsWorld::SetEnabled(ColliderHandle h, bool enabled) {
+    Slot& s = At(h);
+    if (s.enabled == enabled) return;
+    s.enabled = enabled;
+    if (enabled) {
+        impl_->world.addCollisionObject(s.object.get());
+    } else {
+        impl_->world.removeCollisionObject(s.object.get());
+        ForgetPairsOf(h.index - 1);
+        if (delivering_ && !s.muted) {
+            s.muted = true;
+            muted_.push_back(h.index - 1);
+        }
+    }
+}
+
+void PhysicsWorld::SetTag(ColliderHandle h, std::string_view tag) {
+    At(h).tag = tag;
+}
+
+bool PhysicsWorld::Contains(ColliderHandle h) const {
+    return Find(h) != nullptr;
+}
+bool PhysicsWorld::IsEnabled(ColliderHandle h) const {
+    return At(h).enabled;
+}
+bool PhysicsWorld::IsTrigger(ColliderHandle h) const {
+    return At(h).trigger;
+}
+ColliderShape PhysicsWorld::Shape(ColliderHandle h) const {
+    return At(h).kind;
+}
+std::string_view PhysicsWorld::Tag(ColliderHandle h) const {
+    return At(h).tag;
+}
+std::uint64_t PhysicsWorld::UserId(ColliderHandle h) const {
+    return At(h).userId;
+}
+void* PhysicsWorld::UserData(ColliderHandle h) const {
+    return At(h).userData;
+}
+
+const PhysicsWorld::Slot* PhysicsWorld::Find(ColliderHandle h) const {
+    if (h.index == 0 || h.index > slots_.size()) return nullptr;
+    const Slot& s = slots_[h.index - 1];
+    return (s.live && s.generation == h.generation) ? &s : nullptr;
+}
+
+const PhysicsWorld::Slot& PhysicsWorld::At(ColliderHandle h) const {
+    const Slot* s = Find(h);
+    if (!s) throw std::invalid_argument("PhysicsWorld: the collider handle names no collider");
+    return *s;
+}
+
+PhysicsWorld::Slot& PhysicsWorld::At(ColliderHandle h) {
+    return const_cast<Slot&>(static_cast<const PhysicsWorld*>(this)->At(h));
+}
+
+void PhysicsWorld::ForgetPairsOf(std::uint32_t slot) {
+    std::erase_if(overlapping_,
+                  [slot](std::uint64_t k) { return KeyA(k) == slot || KeyB(k) == slot; });
+}
+
+Vector3 PhysicsWorld::ClosestPoint(ColliderHandle h, Vector3 position) const {
+    const Slot& s = At(h);
+    Vector3 c = s.position + s.rotation * s.center;
+    Vector3 local = s.rotation.Inverse() * (position - c);
+    Vector3 q = local;
+    switch (s.kind) {
+        case ColliderShape::Sphere: {
+            float d = local.Magnitude();
+            if (d <= s.dims.x) return position;
+            q = local * (s.dims.x / d);
+            break;
+        }
+        case ColliderShape::Box: {
+            q = {std::clamp(local.x, -s.dims.x, s.dims.x), std::clamp(local.y, -s.dims.y, s.dims.y),
+                 std::clamp(local.z, -s.dims.z, s.dims.z)};
+            if (q == local) return position;
+            break;
+        }
+        case ColliderShape::Capsule: {
+            Vector3 axisPoint{0, std::clamp(local.y, -s.dims.y, s.dims.y), 0};
+            Vector3 v = local - axisPoint;
+            float d = v.Magnitude();
+            if (d <= s.dims.x) return position;
+            q = axisPoint + v * (s.dims.x / d);
+            break;
+        }
+    }
+    return c + s.rotation * q;
+}
+
+void PhysicsWorld::Step() {
+    if (delivering_)
+        throw std::logic_error("PhysicsWorld::Step was called while contacts were being delivered");
+    Impl& w = *impl_;
+    // Bullet keeps a pair's points from earlier steps and only refreshes them; such a point can
+    // outlive the overlap (for instance one whose normal degenerated while the centres met). So
+    // every step starts from empty manifolds and judges a pair on this step's points alone.
+    const int previousManifolds = w.dispatcher.getNumManifolds();
+    for (int i = 0; i < previousManifolds; ++i)
+        w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();
+    w.world.performDiscreteCollisionDetection();
+
+    // Pairs whose shapes touch now. The narrow phase also records points a little apart (within
+    // the contact threshold), so a pair counts once a point reaches zero separation.
+    w.touching.clear();
+    const int manifolds = w.dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
+        const int n = m->getNumContacts();
+        bool touching = false;
+        for (int j = 0; j < n && !touching; ++j)
+            touching = m->getContactPoint(j).getDistance() <= 0;
+        if (!touching) continue;
+        auto a = static_cast<std::uint32_t>(m->getBody0()->getUserIndex());
+        auto b = static_cast<std::uint32_t>(m->getBody1()->getUserIndex());
+        w.touching.push_back({PairKey(a, b), m});
+    }
+    std::sort(w.touching.begin(), w.touching.end());
+
+    events_.clear();
+    points_.clear();
+    w.keys.clear();
+    auto prev = overlapping_.begin();
+    auto addEvent = [this](std::uint64_t key, bool enter, const btPersistentManifold* m) {
+        std::uint32_t ia = KeyA(key), ib = KeyB(key);
+        const Slot& a = slots_[ia];
+        const Slot& b = slots_[ib];
+        bool trigger = a.trigger || b.trigger;
+        ContactEvent e{};
+        e.kind = trigger ? (enter ? ContactKind::TriggerEnter : ContactKind::TriggerExit)
+                         : (enter ? ContactKind::CollisionEnter : ContactKind::CollisionExit);
+        e.a = {ia + 1, a.generation};
+        e.b = {ib + 1, b.generation};
+        e.firstPoint = static_cast<std::uint32_t>(points_.size());
+        e.pointCount = 0;
+        if (m && !trigger) {
+            // Bullet's normal points from body1 towards body0.
+            bool aIsBody0 = static_cast<std::uint32_t>(m->getBody0()->getUserIndex()) == ia;
+            const int n = m->getNumContacts();
+            for (int j = 0; j < n; ++j) {
+                const btManifoldPoint& p = m->getContactPoint(j);
+                Vector3 mid = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+                Vector3 normal = FromBt(p.m_normalWorldOnB);
+                points_.push_back({mid, aIsBody0 ? normal : -normal, p.getDistance()});
+            }
+            e.pointCount = static_cast<std::uint32_t>(n);
+            for (int j = 0; j < n; ++j) {
+                ContactPoint q = points_[e.firstPoint + j];
+                q.normal = -q.normal;
+                points_.push_back(q);
+            }
+        }
+        events_.push_back(e);
+    };
+    for (std::size_t i = 0; i < w.touching.size(); ++i) {
+        const TouchingPair& t = w.touching[i];
+        if (!w.keys.empty() && w.keys.back() == t.key) continue;  // one manifold per pair counts
+        while (prev != overlapping_.end() && *prev < t.key) addEvent(*prev++, false, nullptr);
+        if (prev != overlapping_.end() && *prev == t.key)
+            ++prev;
+        else
+            addEvent(t.key, true, t.manifold);
+        w.keys.push_back(t.key);
+    }
+    while (prev != overlapping_.end()) addEvent(*prev++, false, nullptr);
+    overlapping_.swap(w.keys);
+}
+
+std::span<const ContactPoint> PhysicsWorld::Points(const ContactEvent& e, bool fromB) const {
+    if (e.pointCount == 0) return {};
+    std::size_t first = e.firstPoint + (fromB ? e.pointCount : 0);
+    if (first + e.pointCount > points_.size()) return {};
+    return std::span<const ContactPoint>(points_).subspan(first, e.pointCount);
+}
+
+void PhysicsWorld::DeliverEventsImpl(SinkFn fn, const void* ctx) {
+    if (delivering_) throw std::logic_error("PhysicsWorld::DeliverEvents is already running");
+    delivering_ = true;
+    struct Reset {  // also when a callback throws
+        PhysicsWorld& w;
+        ~Reset() {
+            for (std::uint32_t i : w.muted_) w.slots_[i].muted = false;
+            w.muted_.clear();
+            w.delivering_ = false;
+        }
+    } reset{*this};
+    // Callbacks may add colliders (growing slots_) or remove them, so every access goes by index.
+    for (std::size_t i = 0; i < events_.size(); ++i) {
+        const ContactEvent e = events_[i];
+        for (int side = 0; side < 2; ++side) {
+            const Slot* a = Find(e.a);
+            const Slot* b = Find(e.b);
+            if (!a || !b || !a->enabled || !b->enabled || a->muted || b->muted) break;
+            const bool fromB = side == 1;
+            const Slot& self = fromB ? *b : *a;
+            const Slot& other = fromB ? *a : *b;
+            Contact c{e.kind,       fromB ? e.b : e.a, fromB ? e.a : e.b, self.userId,
+                      other.userId, self.userData,     other.userData,    self.tag,
+                      other.tag,    Points(e, fromB)};
+            fn(ctx, c);
+        }
+    }
+}
+
+std::size_t PhysicsWorld::BytesPerColliderEstimate(ColliderShape shape) {
+    std::size_t shapeBytes = shape == ColliderShape::Sphere ? sizeof(btSphereShape)
+                             : shape == ColliderShape::Box  ? sizeof(btBoxShape)
+                                                            : sizeof(btCapsuleShape);
+    return sizeof(Slot) + sizeof(btCollisionObject) + shapeBytes + sizeof(btDbvtProxy) +
+           sizeof(btDbvtNode);
+}
+
+}  // namespace Engine

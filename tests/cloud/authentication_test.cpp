@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "cloud/cloud_fixture.h"
+
+namespace CloudTest {
+namespace {
+
+class CloudAuth : public CloudFixture {
+protected:
+    // Records every event as a letter: I(n), O(ut), E(xpired).
+    void Record() {
+        svc->Subscribe(AuthEvent::SignedIn, [this] { events += 'I'; });
+        svc->Subscribe(AuthEvent::SignedOut, [this] { events += 'O'; });
+        svc->Subscribe(AuthEvent::Expired, [this] { events += 'E'; });
+    }
+    std::string ReadToken() const {
+        std::ifstream in(TokenPath());
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    void WriteToken(const std::string& text) const { std::ofstream(TokenPath()) << text; }
+
+    std::string events;
+};
+
+TEST_F(CloudAuth, AnonymousCreatesThenResumesAcrossRestart) {
+    Record();
+    EXPECT_FALSE(svc->SessionTokenExists());
+    auto first = Anonymous();
+    ASSERT_TRUE(first.Ok()) << first.Error().message;
+    EXPECT_TRUE(svc->IsSignedIn());
+    EXPECT_EQ(svc->PlayerId(), first.Value().playerId);
+    EXPECT_EQ(svc->PlayerName(), "");
+    EXPECT_TRUE(svc->SessionTokenExists());
+    EXPECT_EQ(events, "I");
+
+    Restart();
+    EXPECT_TRUE(svc->SessionTokenExists());
+    EXPECT_FALSE(svc->IsSignedIn());
+    auto resumed = Anonymous();
+    ASSERT_TRUE(resumed.Ok());
+    EXPECT_EQ(resumed.Value().playerId, first.Value().playerId);
+}
+
+TEST_F(CloudAuth, AnonymousWhileSignedInKeepsTheSession) {
+    auto up = SignUp("Miner_2024");
+    ASSERT_TRUE(up.Ok());
+    Record();
+    auto again = Anonymous();
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(again.Value().playerId, up.Value().playerId);
+    EXPECT_EQ(again.Value().username, "Miner_2024");
+    EXPECT_EQ(events, "I");
+}
+
+TEST_F(CloudAuth, SignOutKeepsOrClearsTheStoredToken) {
+    Record();
+    auto first = Anonymous();
+    ASSERT_TRUE(first.Ok());
+
+    svc->SignOut(false);
+    EXPECT_FALSE(svc->IsSignedIn());
+    EXPECT_EQ(svc->PlayerId(), "");
+    EXPECT_EQ(events, "IO");  // raised inside SignOut
+    EXPECT_TRUE(svc->SessionTokenExists());
+    auto resumed = Anonymous();
+    ASSERT_TRUE(resumed.Ok());
+    EXPECT_EQ(resumed.Value().playerId, first.Value().playerId);
+
+    svc->SignOut(true);
+    EXPECT_FALSE(svc->SessionTokenExists());
+    Drain();
+    EXPECT_FALSE(fs::exists(TokenPath()));
+    auto fresh = Anonymous();
+    ASSERT_TRUE(fresh.Ok());
+    EXPECT_NE(fresh.Value().playerId, first.Value().playerId);
+    EXPECT_EQ(events, "IOIOI");
+}
+
+TEST_F(CloudAuth, SignOutWhenSignedOutRaisesNothing) {
+    Record();
+    svc->SignOut(false);
+    Drain();
+    EXPECT_EQ(events, "");
+}
+
+TEST_F(CloudAuth, LeaderboardCallsNeedASignedInPlayerAfterSignOut) {
+    ASSERT_TRUE(Anonymous().Ok());
+    svc->SignOut(false);
+    auto r = AddScore(10);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
+    EXPECT_TRUE(r.Error().IsAuthentication());
+}
+
+TEST_F(CloudAuth, ClearedTokenIsRefusedWhenPresentedAgain) {
+    ASSERT_TRUE(Anonymous().Ok());
+    std::string saved = ReadToken();
+    svc->SignOut(true);
+    Drain();
+    WriteToken(saved);  // e.g. a backup of the folder put back
+    Restart();
+    auto r = Anonymous();
+    ASSERT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Error().IsAuthentication());
+    EXPECT_EQ(r.Error().code, ErrorCode::InvalidSessionToken);
+    EXPECT_FALSE(svc->SessionTokenExists());
+    EXPECT_FALSE(fs::exists(TokenPath()));
+    EXPECT_TRUE(Anonymous().Ok());  // the retry makes a new account
+}
+
+TEST_F(CloudAuth, ForgedOrMalformedTokenFile) {
+    WriteToken(std::string(64, 'a'));
+    Restart();
+    auto forged = Anonymous();
+    ASSERT_FALSE(forged.Ok());
+    EXPECT_EQ(forged.Error().code, ErrorCode::InvalidSessionToken);
+
+    WriteToken("not a token");
+    Restart();
+    EXPECT_TRUE(Anonymous().Ok());  // unreadable counts as none
+}
+
+TEST_F(CloudAuth, StoredTokenExpiresAfterThirtyDaysUnused) {
+    auto first = Anonymous();
+    ASSERT_TRUE(first.Ok());
+    Advance(std::chrono::hours(24 * 20));
+    Restart();
+    ASSERT_TRUE(Anonymous().Ok());  // use extends the lifetime
+    Advance(std::chrono::hours(24 * 20));
+    Restart();
+    ASSERT_TRUE(Anonymous().Ok());
+
+    Advance(std::chrono::hours(24 * 31));
+    Restart();
+    Record();
+    auto r = Anonymous();
+    ASSERT_FALSE(r.Ok());
+    EXPECT_TRUE(r.Error().IsAuthentication());
+    EXPECT_EQ(r.Error().code, ErrorCode::SessionExpired);
+    EXPECT_EQ(events, "E");
+    EXPECT_FALSE(svc->SessionTokenExists());
+    auto fresh = Anonymous();
+    ASSERT_TRUE(fresh.Ok());
+    EXPECT_NE(fresh.Value().playerId, first.Value().playerId);
+}
+
+TEST_F(CloudAuth, SessionExpiringWhileSignedInRaisesExpiredOnce) {
+    ASSERT_TRUE(SignUp("Miner_2024").Ok());
+    Record();
+    Advance(std::chrono::hours(24 * 31));
+    svc->Poll();
+    svc->Poll();
+    EXPECT_EQ(events, "E");
+    EXPECT_FALSE(svc->IsSignedIn());
+    EXPECT_FALSE(svc->SessionTokenExists());
+    auto r = Scores(0, 10);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
+    // The credentials still work.
+    ASSERT_TRUE(SignIn("Miner_2024").Ok());
+    EXPECT_EQ(events, "EI");
+}
+
+TEST_F(CloudAuth, SignUpThenSignInWithCredentials) {
+    Record();
+    auto up = SignUp("Miner_2024");
+    ASSERT_TRUE(up.Ok()) << up.Error().message;
+    EXPECT_EQ(up.Value().username, "Miner_2024");
+    EXPECT_TRUE(svc->IsSignedIn());
+    svc->SignOut(true);
+
+    auto in = SignIn("Miner_2024");
+    ASSERT_TRUE(in.Ok());
+    EXPECT_EQ(in.Value().playerId, up.Value().playerId);
+    auto folded = SignIn("miner_2024");  // user names ignore ASCII case
+    ASSERT_TRUE(folded.Ok());
+    EXPECT_EQ(folded.Value().playerId, up.Value().playerId);
+    EXPECT_EQ(events, "IOII");
+}
+
+TEST_F(CloudAuth, UnknownUserAndWrongPasswordFailAlike) {
+    ASSERT_TRUE(SignUp("Miner_2024").Ok());
+    svc->SignOut(true);
+    auto wrong = SignIn("Miner_2024", "Sunny2024pasS");
+    auto unknown = SignIn("Nobody_here");
+    ASSERT_FALSE(wrong.Ok());
+    ASSERT_FALSE(unknown.Ok());
+    for (const auto* r : {&wrong, &unknown}) {
+        EXPECT_EQ(r->Error().kind, ErrorKind::Authentication);
+        EXPECT_EQ(r->Error().code, ErrorCode::InvalidCredentials);
+        EXPECT_TRUE(r->Error().IsRequestFailure());
+    }
+    EXPECT_EQ(wrong.Error().message, unknown.Error().message);
+    EXPECT_FALSE(svc->IsSignedIn());
+}
+
+TEST_F(CloudAuth, SignUpRefusals) {
+    ASSERT_TRUE(SignUp("Miner_2024").Ok());
+    struct Case {
+        const char* id;
+        std::string user, pass;
+        ErrorCode code;
+    } cases[] = {
+        {"taken", "Miner_2024", kPassword, ErrorCode::UsernameTaken},
+        {"taken-other-case", "MINER_2024", kPassword, ErrorCode::UsernameTaken},
+        {"short-name", "ab", kPassword, ErrorCode::InvalidUsername},
+        {"blank-in-name", "ab cd", kPassword, ErrorCode::InvalidUsername},
+        {"weak-password", "Fresh_name", "password", ErrorCode::InvalidPassword},
+    };
+    for (const auto& c : cases) {
+        auto r = SignUp(c.user, c.pass);
+        ASSERT_FALSE(r.Ok()) << c.id;
+        EXPECT_EQ(r.Error().code, c.code) << c.id;
+        EXPECT_TRUE(r.Error().IsAuthentication()) << c.id;
+    }
+}
+
+TEST_F(CloudAuth, WalletCredentialsBecomeAnAccount) {
+    // A name and password that the keystore rules accept, without any symbol.
+    auto r = SignUp("Пётр_2024", "Abcdefg1");
+    ASSERT_TRUE(r.Ok()) << r.Error().message;
+    svc->SignOut(false);
+    EXPECT_TRUE(SignIn("Пётр_2024", "Abcdefg1").Ok());
+}
+
+TEST_F(CloudAuth, SignInReplacesTheDevicesSession) {
+    auto anon = Anonymous();
+    ASSERT_TRUE(anon.Ok());
+    std::string anonToken = ReadToken();
+    auto up = SignUp("Miner_2024");
+    ASSERT_TRUE(up.Ok());
+    EXPECT_NE(ReadToken(), anonToken);
+    Restart();
+    auto resumed = Anonymous();
+    ASSERT_TRUE(resumed.Ok());
+    EXPECT_EQ(resumed.Value().playerId, up.Value().playerId);
+}
+
+TEST_F(CloudAuth, PlayerNameUpdate) {
+    ASSERT_TRUE(Anonymous().Ok());
+    EXPECT_EQ(svc->PlayerName(), "");
+    auto r = Rename("Player");
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.Value(), "Player");
+    EXPECT_EQ(svc->PlayerName(), "Player");
+
+    auto bad = Rename("");
+    ASSERT_FALSE(bad.Ok());
+    EXPECT_EQ(bad.Error().code, ErrorCode::InvalidPlayerName);
+    EXPECT_FALSE(bad.Error().IsAuthentication());
+    EXPECT_EQ(svc->PlayerName(), "Player");
+
+    Restart();
+    ASSERT_TRUE(Anonymous().Ok());
+    EXPECT_EQ(svc->PlayerName(), "Player");
+}
+
+TEST_F(CloudAuth, PlayerNameUpdateNeedsASignIn) {
+    auto r = Rename("Player");
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
+}
+
+TEST_F(CloudAuth, ListenersRunInSubscriptionOrderBeforeTheCompletion) {
+    std::vector<std::string> order;
+    svc->Subscribe(AuthEvent::SignedIn, [&] {
+        order.push_back("first:" + std::string(svc->IsSignedIn() ? "in" : "out"));
+    });
+    auto dropped = svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("dropped"); });
+    svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("second"); });
+    svc->Unsubscribe(dropped);
+    svc->SignInAnonymously(
+        [&](Result<PlayerInfo> r) { order.push_back(r.Ok() ? "completion" : "failed"); });
+    while (order.size() < 3) svc->Poll();
+    EXPECT_EQ(order, (std::vector<std::string>{"first:in", "second", "completion"}));
+}
+
+TEST_F(CloudAuth, CompletionsRunOnlyInsidePollOnTheCallingThread) {
+    bool ran = false;
+    std::thread::id where;
+    svc->SignInAnonymously([&](Result<PlayerInfo>) {
+        ran = true;
+        where = std::this_thread::get_id();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(ran);
+    while (!ran) svc->Poll();
+    EXPECT_EQ(where, std::this_thread::get_id());
+}
+
+}  // namespace
+}  // namespace CloudTest

@@ -1,0 +1,130 @@
+// What the service leaves on disk: read the database and the token file directly.
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cloud/cloud_fixture.h"
+
+namespace CloudTest {
+namespace {
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
+};
+using Db = std::unique_ptr<sqlite3, DbCloser>;
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+
+Db OpenDb(const fs::path& path) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    Db db(raw);
+    EXPECT_EQ(rc, SQLITE_OK);
+    return db;
+}
+
+Stmt Prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &raw, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    return Stmt(raw);
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+unsigned Mode(const fs::path& p) {
+    struct stat st {};
+    EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+    return st.st_mode & 0777;
+}
+
+class CloudStorage : public CloudFixture {};
+
+TEST_F(CloudStorage, PasswordsOnlyAsArgon2idStrings) {
+    const std::string passwords[] = {"Secret_Pass1", "Other#Pass22"};
+    ASSERT_TRUE(SignUp("first_user", passwords[0]).Ok());
+    ASSERT_TRUE(SignUp("second_user", passwords[1]).Ok());
+    ASSERT_TRUE(SignIn("first_user", passwords[0]).Ok());
+
+    Db db = OpenDb(DbPath());
+    auto st = Prepare(db.get(), "SELECT password_hash FROM accounts");
+    int n = 0;
+    while (sqlite3_step(st.get()) == SQLITE_ROW) {
+        std::string h = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+        EXPECT_EQ(h.rfind("$argon2id$", 0), 0u) << h;
+        EXPECT_NE(h.find("m=65536"), std::string::npos) << "interactive memory limit or more";
+        ++n;
+    }
+    EXPECT_EQ(n, 2);
+    svc.reset();  // close, so the WAL is checkpointed into the file
+    for (const char* suffix : {"", "-wal"}) {
+        fs::path p = DbPath().string() + suffix;
+        if (!fs::exists(p)) continue;
+        std::string bytes = ReadAll(p);
+        for (const auto& pw : passwords) EXPECT_EQ(bytes.find(pw), std::string::npos) << p;
+    }
+    svc = Make();
+}
+
+TEST_F(CloudStorage, OnlyTheTokenHashIsStoredAndTheTokenFileIsPrivate) {
+    ASSERT_TRUE(Anonymous().Ok());
+    std::string hex = ReadAll(TokenPath());
+    ASSERT_EQ(hex.size(), 64u);
+    unsigned char token[32];
+    size_t len = 0;
+    ASSERT_EQ(sodium_hex2bin(token, sizeof token, hex.data(), hex.size(), nullptr, &len, nullptr),
+              0);
+    ASSERT_EQ(len, 32u);
+    EXPECT_EQ(Mode(TokenPath()), 0600u);
+    EXPECT_EQ(Mode(DbPath()), 0600u);
+    for (const char* side : {"-wal", "-shm"}) {
+        fs::path p = DbPath().string() + side;
+        if (fs::exists(p)) {
+            EXPECT_EQ(Mode(p), 0600u) << p;
+        }
+    }
+    EXPECT_FALSE(fs::exists(TokenPath().string() + ".tmp"));
+
+    unsigned char hash[32];
+    crypto_generichash(hash, sizeof hash, token, sizeof token, nullptr, 0);
+    Db db = OpenDb(DbPath());
+    auto st = Prepare(db.get(), "SELECT token_hash FROM sessions");
+    ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+    ASSERT_EQ(sqlite3_column_bytes(st.get(), 0), 32);
+    std::string stored(static_cast<const char*>(sqlite3_column_blob(st.get(), 0)), 32);
+    EXPECT_EQ(stored, std::string(reinterpret_cast<char*>(hash), 32));
+    EXPECT_NE(stored, std::string(reinterpret_cast<char*>(token), 32));
+    st.reset();
+    db.reset();
+
+    svc.reset();
+    for (const char* suffix : {"", "-wal"}) {
+        fs::path p = DbPath().string() + suffix;
+        if (!fs::exists(p)) continue;
+        std::string bytes = ReadAll(p);
+        EXPECT_EQ(bytes.find(std::string(reinterpret_cast<char*>(token), 32)), std::string::npos);
+        EXPECT_EQ(bytes.find(hex), std::string::npos);
+    }
+    svc = Make();
+}
+
+TEST_F(CloudStorage, DatabaseUsesWriteAheadLog) {
+    Db db = OpenDb(DbPath());
+    auto st = Prepare(db.get(), "PRAGMA journal_mode");
+    ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)), "wal");
+}
+
+}  // namespace
+}  // namespace CloudTest

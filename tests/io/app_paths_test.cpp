@@ -1,0 +1,139 @@
+#include "engine/io/app_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "io/temp_dir.h"
+
+using Engine::AppPaths;
+using Engine::Clipboard;
+using Engine::PackagedResources;
+using Engine::ReadError;
+using KvTest::Mode;
+using KvTest::TempDir;
+
+namespace {
+
+AppPaths::EnvLookup Env(std::map<std::string, std::string> vars) {
+    return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
+        const auto it = vars.find(name);
+        if (it == vars.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(AppPathsTest, PersistentFolderChoice) {
+    struct Case {
+        const char* why;
+        std::optional<std::filesystem::path> dataDir;
+        std::map<std::string, std::string> env;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"--data-dir wins", "/tmp/kv", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/home/p"}}, "/tmp/kv"},
+        {"XDG_DATA_HOME",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "/x/share"}, {"HOME", "/home/p"}},
+         "/x/share/keepvale"},
+        {"relative XDG_DATA_HOME is ignored",
+         std::nullopt,
+         {{"XDG_DATA_HOME", "rel"}, {"HOME", "/home/p"}},
+         "/home/p/.local/share/keepvale"},
+        {"empty XDG_DATA_HOME is ignored",
+         std::nullopt,
+         {{"XDG_DATA_HOME", ""}, {"HOME", "/home/p"}},
+         "/home/p/.local/share/keepvale"},
+        {"empty --data-dir means default",
+         std::filesystem::path(),
+         {{"HOME", "/home/p"}},
+         "/home/p/.local/share/keepvale"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const AppPaths paths(c.dataDir, "/pkg", Env(c.env));
+        EXPECT_EQ(paths.PersistentDataPath().string(), c.expected);
+        EXPECT_EQ(paths.PackagedDataPath().string(), "/pkg");
+    }
+}
+
+TEST(AppPathsTest, PersistentFolderIsCreatedOwnerOnlyOnDemand) {
+    TempDir dir;
+    const AppPaths paths(dir / "nested" / "data", "/pkg", Env({}));
+    EXPECT_FALSE(std::filesystem::exists(paths.PersistentDataPath())) << "not created before asked";
+    ASSERT_TRUE(paths.EnsurePersistentDataPath());
+    EXPECT_EQ(Mode(paths.PersistentDataPath()), 0700u);
+    EXPECT_EQ(Mode(dir / "nested"), 0700u);
+}
+
+TEST(AppPathsTest, DataDirArgument) {
+    const char* spaced[] = {"keepvale", "--headless", "--data-dir", "/d/one"};
+    const char* joined[] = {"keepvale", "--data-dir=/d/two", "--frames", "3"};
+    const char* dangling[] = {"keepvale", "--data-dir"};
+    EXPECT_EQ(Engine::FindDataDirArgument(4, spaced), std::filesystem::path("/d/one"));
+    EXPECT_EQ(Engine::FindDataDirArgument(4, joined), std::filesystem::path("/d/two"));
+    EXPECT_EQ(Engine::FindDataDirArgument(2, dangling), std::nullopt);
+}
+
+TEST(PackagedResourcesTest, LoadsTheWordListByName) {
+    const PackagedResources res(std::filesystem::path(KV_SOURCE_DIR) / "data");
+    const Engine::ReadResult words = res.LoadText("bip39-english");
+    ASSERT_TRUE(words.Ok()) << words.error;
+    EXPECT_EQ(std::count(words.bytes.begin(), words.bytes.end(), '\n'), 2048);
+    EXPECT_EQ(words.bytes.substr(0, 8), "abandon\n");
+    EXPECT_TRUE(res.Exists("bip39-english"));
+    EXPECT_EQ(res.LoadText("no-such-resource").kind, ReadError::NotFound);
+    EXPECT_FALSE(res.Exists("no-such-resource"));
+}
+
+TEST(PackagedResourcesTest, NamesThatCouldLeaveTheFolderAreRefused) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    std::filesystem::create_directory(dir / "data" / "sub");
+    ASSERT_TRUE(Engine::SaveFileAtomically(dir / "secret.txt", "outside"));
+    ASSERT_TRUE(Engine::SaveFileAtomically(dir / "data" / "sub" / "inner.txt", "nested"));
+    ASSERT_TRUE(Engine::SaveFileAtomically(dir / "data" / "wallet.json", "{}"));
+    const PackagedResources res(dir / "data");
+
+    const std::string refused[] = {"../secret", "..",         "a/../../secret",
+                                   "sub/inner", "sub\\inner", (dir / "secret").string(),
+                                   "",          ".",          std::string("wallet\0x", 8)};
+    for (const std::string& name : refused) {
+        SCOPED_TRACE("name \"" + name + "\"");
+        EXPECT_FALSE(PackagedResources::IsValidName(name));
+        EXPECT_EQ(res.LoadText(name).kind, ReadError::InvalidName);
+        EXPECT_FALSE(res.Exists(name));
+    }
+    // A keystore-style lookup: "wallet.json" is found by its name without extension.
+    EXPECT_EQ(res.LoadText("wallet").bytes, "{}");
+    EXPECT_TRUE(res.Exists("wallet"));
+    EXPECT_FALSE(res.Exists("sub")) << "a folder is not a resource";
+}
+
+TEST(ClipboardTest, InMemoryAndPluggedBackend) {
+    Clipboard clip;
+    EXPECT_EQ(clip.GetText(), "");
+    clip.SetText("abandon ability able");
+    EXPECT_EQ(clip.GetText(), "abandon ability able");
+    clip.Clear();
+    EXPECT_EQ(clip.GetText(), "");
+
+    std::string system;
+    clip.SetText("local");
+    clip.SetBackend({[&](std::string_view t) { system = t; }, [&] { return system; }});
+    EXPECT_EQ(clip.GetText(), "") << "plugging a backend drops the in-memory text";
+    clip.SetText("to the system");
+    EXPECT_EQ(system, "to the system");
+    system = "from another app";
+    EXPECT_EQ(clip.GetText(), "from another app");
+
+    EXPECT_THROW(clip.SetBackend({[](std::string_view) {}, nullptr}), std::invalid_argument);
+    EXPECT_TRUE(clip.HasBackend()) << "a refused backend leaves the working one";
+    clip.ResetBackend();
+    EXPECT_FALSE(clip.HasBackend());
+    clip.SetText("mine");
+    EXPECT_EQ(system, "from another app");
+    EXPECT_EQ(clip.GetText(), "mine");
+}
+
+}  // namespace
