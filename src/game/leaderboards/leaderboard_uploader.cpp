@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "game/platform/cloud.h"
 #include "services/cloud/cloud_services.h"
 
 namespace {
@@ -15,11 +16,8 @@ UploaderStatics& Statics() { return Engine::Engine::Current().Static<UploaderSta
 
 namespace Cloud = Services::Cloud;
 
-Cloud::ICloudServices& CloudServices() {
-    auto* s = Engine::Engine::Current().Service<Cloud::ICloudServices>();
-    if (!s) throw std::runtime_error("Cloud services are not available");
-    return *s;
-}
+// The engine's installed services; a failure of the flow when none is installed.
+Cloud::ICloudServices& CloudServices() { return Game::Platform::Cloud(); }
 
 Engine::Task<> SubmitFlow(int score, std::string playerName, std::string walletID,
                           std::function<void()> onSuccess,

@@ -1,7 +1,7 @@
 // LeaderboardUploader: sends a finished game's score to the cloud leaderboard "Highscore" with
 // the wallet name and address as metadata. Process-wide: the first one registers and is kept
-// across scene loads; a later one removes its whole object. The cloud services are the
-// engine's ICloudServices service.
+// across scene loads; a later one removes its whole object. It uses the cloud services
+// installed for the engine (Game::Platform::Cloud()).
 #pragma once
 
 #include <functional>
