@@ -23,8 +23,10 @@ void Collider::OnDestroy() {
 }
 
 Vector3 Collider::ClosestPoint(Vector3 position) const {
+    PhysicsSystem& system = PhysicsSystem::Of(gameObject().engine());
+    if (!handle_ && slot_ != 0) system.Create(const_cast<Collider&>(*this));
     if (!handle_) return gameObject().transform().position() + center;
-    return PhysicsSystem::Of(gameObject().engine()).world().ClosestPoint(handle_, position);
+    return system.world().ClosestPoint(handle_, position);
 }
 
 ColliderHandle SphereCollider::Create(PhysicsWorld& world, const ColliderDesc& desc) {
@@ -54,6 +56,12 @@ PhysicsSystem::~PhysicsSystem() { engine_.RemoveHook(hook_); }
 
 void PhysicsSystem::Register(Collider& c) {
     if (c.slot_ != 0) return;
+    colliders_.push_back(&c);
+    c.slot_ = static_cast<std::uint32_t>(colliders_.size());
+    pending_ = true;
+}
+
+void PhysicsSystem::Create(Collider& c) {
     const SceneObject& obj = c.gameObject();
     ColliderDesc desc;
     desc.isTrigger = c.isTrigger;
@@ -63,12 +71,10 @@ void PhysicsSystem::Register(Collider& c) {
     desc.rotation = obj.transform().rotation();
     desc.enabled = c.enabled() && obj.activeInHierarchy();
     c.handle_ = c.Create(world_, desc);
-    colliders_.push_back(&c);
-    c.slot_ = static_cast<std::uint32_t>(colliders_.size());
 }
 
 void PhysicsSystem::Unregister(Collider& c) {
-    world_.Remove(c.handle_);
+    if (c.handle_) world_.Remove(c.handle_);
     c.handle_ = {};
     std::size_t i = c.slot_ - 1;
     Collider* last = colliders_.back();
@@ -79,8 +85,19 @@ void PhysicsSystem::Unregister(Collider& c) {
 }
 
 void PhysicsSystem::Step() {
+    if (pending_) {
+        pending_ = false;
+        for (Collider* c : colliders_) {
+            if (c->handle_) continue;
+            try {
+                Create(*c);
+            } catch (const std::exception& e) {  // a size out of range: the collider stays out
+                engine_.console().Error(c->gameObject().name() + ": " + e.what());
+            }
+        }
+    }
     for (Collider* c : colliders_) {
-        if (!world_.IsEnabled(c->handle_)) continue;
+        if (!c->handle_ || !world_.IsEnabled(c->handle_)) continue;
         const Transform& t = c->gameObject().transform();
         world_.SetPose(c->handle_, t.position(), t.rotation());
     }

@@ -21,7 +21,9 @@ namespace Engine {
 class Engine;
 class SceneObject;
 
-// Base of the three collider kinds.
+// Base of the three collider kinds. The shape is made in the collision world at the first
+// fixed step (or ClosestPoint) after creation, from the fields as they stand then; later
+// changes of size, centre or trigger flag are not applied.
 class Collider : public Component {
 public:
     Vector3 center{};  // offset of the shape in the object's local frame
@@ -101,6 +103,7 @@ private:
     friend class Collider;
     void Register(Collider& c);
     void Unregister(Collider& c);
+    void Create(Collider& c);
     void Deliver(const Contact& c);
     bool Live(ColliderHandle h) const;
 
@@ -108,6 +111,7 @@ private:
     PhysicsWorld world_;
     std::vector<Collider*> colliders_;
     std::uint64_t hook_ = 0;
+    bool pending_ = false;  // colliders registered since the last step wait for their shape
 };
 
 }  // namespace Engine
