@@ -102,41 +102,47 @@ void PhysicsSystem::Step() {
         world_.SetPose(c->handle_, t.position(), t.rotation());
     }
     world_.Step();
-    world_.DeliverEvents([this](const Contact& contact) { Deliver(contact); });
+    // Both sides of a contact hear of it, the lower slot first, unless one side is already out
+    // (disabled, removed or deactivated by an earlier contact of this step). A side that drops
+    // out while handling a contact receives nothing more in this step.
+    for (const ContactEvent& e : world_.Events()) {
+        if (e.kind != ContactKind::TriggerEnter && e.kind != ContactKind::CollisionEnter) continue;
+        if (!Live(e.a) || !Live(e.b)) continue;
+        auto* a = static_cast<Collider*>(world_.UserData(e.a));
+        auto* b = static_cast<Collider*>(world_.UserData(e.b));
+        if (!a || !b) continue;
+        bool collision = e.kind == ContactKind::CollisionEnter;
+        Deliver(*a, e.a, *b, collision, world_.Points(e, false));
+        if (Live(e.b)) Deliver(*b, e.b, *a, collision, world_.Points(e, true));
+    }
 }
 
 bool PhysicsSystem::Live(ColliderHandle h) const { return world_.Contains(h) && world_.IsEnabled(h); }
 
-void PhysicsSystem::Deliver(const Contact& contact) {
-    if (contact.kind != ContactKind::TriggerEnter && contact.kind != ContactKind::CollisionEnter)
-        return;
-    auto* self = static_cast<Collider*>(contact.selfData);
-    auto* other = static_cast<Collider*>(contact.otherData);
-    if (!self || !other) return;
-    SceneObject& obj = self->gameObject();
+void PhysicsSystem::Deliver(Collider& self, ColliderHandle selfHandle, Collider& other,
+                            bool isCollision, std::span<const ContactPoint> points) {
+    SceneObject& obj = self.gameObject();
     Collision collision;
-    if (contact.kind == ContactKind::CollisionEnter) {
-        collision.contacts.assign(contact.points.begin(), contact.points.end());
-        collision.collider = other;
-        collision.gameObject = &other->gameObject();
-        collision.tag = other->gameObject().tag();
+    if (isCollision) {
+        collision.contacts.assign(points.begin(), points.end());
+        collision.collider = &other;
+        collision.gameObject = &other.gameObject();
+        collision.tag = other.gameObject().tag();
     }
     // Components added by a handler do not receive this contact; removal is deferred anyway.
     std::vector<Component*> targets;
     targets.reserve(obj.components().size());
     for (const auto& comp : obj.components()) targets.push_back(comp.get());
     for (Component* comp : targets) {
-        // A handler may have deactivated either object or disabled a collider: then the rest
-        // of this contact (and all later ones of those colliders) is dropped.
-        if (!Live(contact.self) || !Live(contact.other)) return;
-        if (!obj.activeInHierarchy() || !other->gameObject().activeInHierarchy()) return;
+        // A handler that deactivates this object (or disables the collider) ends its delivery.
+        if (!Live(selfHandle) || !obj.activeInHierarchy()) return;
         try {
-            if (contact.kind == ContactKind::TriggerEnter)
-                comp->OnTriggerEnter(*other);
-            else
+            if (isCollision)
                 comp->OnCollisionEnter(collision);
-        } catch (const std::exception& e) {
-            engine_.console().Error(e.what());
+            else
+                comp->OnTriggerEnter(other);
+        } catch (const std::exception& ex) {
+            engine_.console().Error(ex.what());
         }
     }
 }

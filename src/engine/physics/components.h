@@ -2,13 +2,15 @@
 // PhysicsSystem when it is created, follows its object's world pose at every fixed step and
 // hands trigger and collision enters to every component of its object (OnTriggerEnter,
 // OnCollisionEnter). A collider whose object is inactive, or that is disabled, takes part in
-// nothing; an object deactivated while contacts are delivered receives nothing more in that step.
+// nothing. Both sides of a new contact hear of it; an object deactivated while contacts are
+// delivered receives nothing more in that step (later contacts of its own or of its partners).
 //
 // Sizes are world units and are not scaled by the transform.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,8 @@ private:
     void Register(Collider& c);
     void Unregister(Collider& c);
     void Create(Collider& c);
-    void Deliver(const Contact& c);
+    void Deliver(Collider& self, ColliderHandle selfHandle, Collider& other, bool isCollision,
+                 std::span<const ContactPoint> points);
     bool Live(ColliderHandle h) const;
 
     Engine& engine_;
