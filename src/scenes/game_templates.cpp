@@ -113,6 +113,8 @@ std::filesystem::path DefaultDataDir() {
     if (Game::Platform::HasStorage()) return Game::Platform::Paths().PackagedDataPath() / "gameplay";
     if (const char* env = std::getenv("KV_DATA_DIR"); env && *env)
         return std::filesystem::path(env) / "gameplay";
+    if (const char* env = std::getenv("KV_SOURCE_DIR"); env && *env)
+        return std::filesystem::path(env) / "data" / "gameplay";
 #ifdef KV_SOURCE_DIR
     return std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay";
 #else
