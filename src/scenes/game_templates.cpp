@@ -65,6 +65,7 @@ void AddEnemyBody(SceneObject& root, std::shared_ptr<const AnimatorController> a
     agent.speed = 3.5f;
     agent.acceleration = 8.0f;
     agent.radius = 0.5f;
+    agent.obstacleAvoidance = AvoidanceQuality::Low;
     auto& col = root.AddComponent<CapsuleCollider>();
     col.center = {0, 1, 0};
     col.radius = 0.5f;

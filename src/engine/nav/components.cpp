@@ -155,6 +155,7 @@ void NavSystem::Join(NavMeshAgent& a) {
     p.radius = std::min(a.radius, 1.0f);
     p.height = a.height;
     p.stoppingDistance = a.stoppingDistance;
+    p.avoidance = a.obstacleAvoidance;
     a.handle_ = crowd_->AddAgent(a.transform().position(), p);
     if (!a.handle_) return;  // off the mesh or the crowd is full: tried again next frame
     a.appliedSpeed_ = a.speed;

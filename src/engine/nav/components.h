@@ -46,6 +46,8 @@ public:
     float radius = 0.5f;
     float height = 2.0f;
     bool updateRotation = true;
+    // Velocity samples per update spent on steering around neighbours (read on joining).
+    AvoidanceQuality obstacleAvoidance = AvoidanceQuality::Medium;
 
     // Heads for the mesh point nearest to `target`; false when no mesh lies near it (or the
     // agent is not on a mesh yet, in which case the destination is used once it is).
