@@ -63,7 +63,7 @@ TEST_F(GameSceneTest, DamageBoostSwapsThePoolTemplateAndReactivationRestartsIt) 
     ObjectPoolManager& pool = Pool();
     const std::string boosted = Assets().towerBulletBoosted->name() + "(Clone)";
     const std::string normal = Assets().towerBullet->name() + "(Clone)";
-    SceneObject& inFlight = Shoot({20, 1, 0});  // off to the side, hits nothing
+    Ref<SceneObject> inFlight(Shoot({20, 1, 0}));  // off to the side, hits nothing
     tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
     EXPECT_EQ(tower.projectileTemplate, Assets().towerBulletBoosted);
     for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), boosted);
@@ -72,7 +72,7 @@ TEST_F(GameSceneTest, DamageBoostSwapsThePoolTemplateAndReactivationRestartsIt) 
     EXPECT_EQ(tower.originalProjectileTemplate(), Assets().towerBullet) << "normal saved again";
     Run(4.0f);  // 6 s after the first activation: the second one still runs
     EXPECT_EQ(tower.projectileTemplate, Assets().towerBulletBoosted);
-    EXPECT_FALSE(inFlight.activeSelf()) << "the normal bullet in flight returned after 5 s";
+    EXPECT_FALSE(inFlight) << "the normal bullet in flight was replaced on its return after 5 s";
     for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), boosted) << "replaced on its return";
     Run(1.5f);
     EXPECT_EQ(tower.projectileTemplate, Assets().towerBullet);
