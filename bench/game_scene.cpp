@@ -7,7 +7,9 @@
 // allocates per enemy (operator new, net, while the enemies are made: objects, components,
 // collider and agent slots; Bullet's and Detour's own allocations are not counted). At the end
 // the scaling exponent (least-squares slope of log mean frame cost over log N). A second
-// benchmark times taking a bullet from the pool (and giving it back).
+// benchmark times taking a bullet from the pool. The layer benchmarks time our collider and
+// agent components (pose pushes, contact delivery to components, pose writes) against the
+// collision world and the crowd driven directly with the same shapes, moves and agents.
 // With KV_BENCH_SMOKE set, only small sizes and short runs.
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,8 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -168,6 +172,152 @@ void BM_PoolGetBullet(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 64);
 }
 
+// ---- our component layers against the libraries' own interfaces, same shapes and moves
+
+std::vector<Engine::Vector3> Spots(int n, std::uint32_t seed) {
+    Engine::Random r(seed);
+    std::vector<Engine::Vector3> out;
+    for (int i = 0; i < n; ++i) out.push_back({r.Range(-45.0f, 45.0f), 1, r.Range(-28.0f, 28.0f)});
+    return out;
+}
+
+// The pose of body i at frame f: a small circle around its spot.
+Engine::Vector3 Pose(const Engine::Vector3& spot, int i, int f) {
+    float a = 0.05f * static_cast<float>(f) + static_cast<float>(i);
+    return spot + Engine::Vector3{std::cos(a), 0, std::sin(a)};
+}
+
+// Mean microseconds per iteration of each layer benchmark, by (name, N), for the ratios.
+std::map<std::pair<std::string, int>, double>& LayerTimes() {
+    static std::map<std::pair<std::string, int>, double> t;
+    return t;
+}
+template <class Fn>
+void Timed(benchmark::State& state, const char* name, Fn&& body) {
+    auto t0 = std::chrono::steady_clock::now();
+    long long iters = 0;
+    for (auto _ : state) {
+        body();
+        ++iters;
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    if (iters > 0)
+        LayerTimes()[{name, static_cast<int>(state.range(0))}] =
+            std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(iters);
+}
+
+struct Counter : Engine::Component {
+    long long hits = 0;
+    void OnTriggerEnter(Engine::Collider&) override { ++hits; }
+};
+
+void BM_PhysicsLayer(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Engine::Engine engine(7);
+    auto spots = Spots(n, 3);
+    std::vector<Engine::Transform*> bodies;
+    for (int i = 0; i < n; ++i) {
+        Engine::SceneObject& o = engine.CreateObject("Body");
+        o.transform().SetPosition(spots[static_cast<std::size_t>(i)]);
+        auto& c = o.AddComponent<Engine::SphereCollider>();
+        c.radius = 0.5f;
+        c.isTrigger = true;
+        o.AddComponent<Counter>();
+        bodies.push_back(&o.transform());
+    }
+    Engine::PhysicsSystem& physics = Engine::PhysicsSystem::Of(engine);
+    int f = 0;
+    Timed(state, "physics.layer", [&] {
+        ++f;
+        for (int i = 0; i < n; ++i)
+            bodies[static_cast<std::size_t>(i)]->SetPosition(Pose(spots[static_cast<std::size_t>(i)], i, f));
+        physics.Step();
+    });
+}
+
+void BM_PhysicsWorldBare(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    auto spots = Spots(n, 3);
+    Engine::PhysicsWorld world;
+    std::vector<Engine::ColliderHandle> hs;
+    std::vector<long long> hits(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Engine::ColliderDesc d;
+        d.isTrigger = true;
+        d.userId = static_cast<std::uint64_t>(i);
+        d.position = spots[static_cast<std::size_t>(i)];
+        hs.push_back(world.AddSphere({}, 0.5f, d));
+    }
+    int f = 0;
+    Timed(state, "physics.bare", [&] {
+        ++f;
+        for (int i = 0; i < n; ++i)
+            world.SetPose(hs[static_cast<std::size_t>(i)], Pose(spots[static_cast<std::size_t>(i)], i, f), {});
+        world.Step();
+        world.DeliverEvents([&](const Engine::Contact& c) { ++hits[c.selfId]; });
+    });
+}
+
+Engine::NavMeshGeometry Field() {
+    Engine::NavMeshGeometry g;
+    g.AddGround({0, 0, 0}, 100, 140);
+    return g;
+}
+
+void BM_NavLayer(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Engine::Engine engine(7);
+    Engine::SceneObject& ground = engine.CreateObject("Ground");
+    ground.AddComponent<Engine::NavMeshSurface>().extraGeometry = Field();
+    ground.GetComponent<Engine::NavMeshSurface>()->BuildNavMesh();
+    auto spots = Spots(n, 5);
+    for (int i = 0; i < n; ++i) {
+        Engine::SceneObject& o = engine.CreateObject("Agent");
+        o.transform().SetPosition({spots[static_cast<std::size_t>(i)].x, 0, spots[static_cast<std::size_t>(i)].z + 30});
+        auto& a = o.AddComponent<Engine::NavMeshAgent>();
+        a.obstacleAvoidance = Engine::AvoidanceQuality::Low;
+        a.stoppingDistance = 2;
+        a.SetDestination({0, 0, -50});
+    }
+    Engine::NavSystem& nav = Engine::NavSystem::Of(engine);
+    nav.Update(0);  // joins
+    Timed(state, "nav.layer", [&] { nav.Update(1.0f / 120); });
+}
+
+void BM_NavCrowdBare(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Engine::NavMesh mesh;
+    if (!mesh.Build(Field()).ok) state.SkipWithError("mesh");
+    Engine::NavCrowdSettings cs;
+    cs.maxAgentRadius = 1.0f;
+    Engine::NavCrowd crowd(mesh, cs);
+    auto spots = Spots(n, 5);
+    std::vector<Engine::AgentHandle> hs;
+    std::vector<Engine::Vector3> pos(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        Engine::AgentParams p;
+        p.avoidance = Engine::AvoidanceQuality::Low;
+        p.stoppingDistance = 2;
+        auto h = crowd.AddAgent({spots[static_cast<std::size_t>(i)].x, 0, spots[static_cast<std::size_t>(i)].z + 30}, p);
+        crowd.SetDestination(h, {0, 0, -50});
+        hs.push_back(h);
+    }
+    Timed(state, "nav.bare", [&] {
+        crowd.Update(1.0f / 120);
+        for (int i = 0; i < n; ++i) pos[static_cast<std::size_t>(i)] = crowd.Position(hs[static_cast<std::size_t>(i)]);
+        benchmark::DoNotOptimize(pos.data());
+    });
+}
+
+void LayerSizes(benchmark::internal::Benchmark* b) {
+    if (Smoke()) {
+        b->Arg(50)->Iterations(20);
+        return;
+    }
+    for (int n : {200, 1000}) b->Arg(n);
+    b->Iterations(1200);
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     if (Smoke()) {
         b->Arg(50)->Iterations(24);
@@ -181,6 +331,10 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_GameSceneFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolGetBullet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsLayer)->Apply(LayerSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhysicsWorldBare)->Apply(LayerSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavLayer)->Apply(LayerSizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavCrowdBare)->Apply(LayerSizes)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -200,6 +354,14 @@ int main(int argc, char** argv) {
         }
         double slope = (k * sxy - sx * sy) / (k * sxx - sx * sx);
         std::printf("scaling exponent (slope of log mean frame cost over log N): %.3f\n", slope);
+    }
+    for (const char* layer : {"physics", "nav"}) {
+        for (const auto& [key, us] : LayerTimes()) {
+            if (key.first != std::string(layer) + ".layer") continue;
+            auto bare = LayerTimes().find({std::string(layer) + ".bare", key.second});
+            if (bare == LayerTimes().end() || bare->second <= 0) continue;
+            std::printf("%s components / library at N=%d: %.3f\n", layer, key.second, us / bare->second);
+        }
     }
     return 0;
 }

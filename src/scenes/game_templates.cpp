@@ -23,7 +23,8 @@ GameAssetsHolder& Holder(::Engine::Engine& e) { return e.Static<GameAssetsHolder
 
 constexpr float kEnemyDestroyDelay = 1.0f;  // seconds a body stays after its death
 
-TemplateRef TowerBulletTemplate(std::string name, int damage, Color color, std::string kind) {
+TemplateRef TowerBulletTemplate(std::string name, int damage, Color color, std::string kind,
+                                TemplateRef hitEffect) {
     return MakeTemplate(std::move(name), [=](SceneObject& root) {
         root.SetTag("Projectile");
         auto& col = root.AddComponent<SphereCollider>();
@@ -33,6 +34,8 @@ TemplateRef TowerBulletTemplate(std::string name, int damage, Color color, std::
         p.speed = 15.0f;
         p.lifetime = 5.0f;
         p.damage = damage;
+        p.hitEffectTemplate = hitEffect;
+        p.hitEffectDuration = 0.5f;
         auto& shape = root.AddComponent<ShapeRenderer>();
         shape.shape = Shape::Sphere;
         shape.size = {0.4f, 0.4f, 0.4f};
@@ -83,7 +86,6 @@ void AddEnemyBody(SceneObject& root, std::shared_ptr<const AnimatorController> a
 
 void BindDeath(SceneObject& root) {
     auto& health = *root.GetComponent<EnemyHealth>();
-    Ref<EnemyAI> ai(root.GetComponent<EnemyAI>());
     Ref<Animator> animator(root.GetComponent<Animator>());
     Ref<EnemyDestroyController> destroyer(root.GetComponent<EnemyDestroyController>());
     if (auto* melee = root.GetComponent<MeleeEnemyAI>()) {
@@ -125,9 +127,6 @@ std::filesystem::path DefaultDataDir() {
 
 std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
     auto a = std::make_shared<GameSceneAssets>();
-    a->towerBullet = TowerBulletTemplate("TowerBullet", 1, {1, 0.9f, 0.3f, 1}, "bullet.tower");
-    a->towerBulletBoosted =
-        TowerBulletTemplate("TowerBulletBoosted", 3, {1, 0.3f, 0.1f, 1}, "bullet.tower.boosted");
     a->hitEffect = MakeTemplate("HitEffect", [](SceneObject& root) {
         auto& p = root.AddComponent<ParticleRenderer>();
         p.color = {1, 0.8f, 0.2f, 1};
@@ -136,6 +135,10 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
         p.Play();
         root.AddComponent<ShapeRenderer>().kind = "fx.hit";
     });
+    a->towerBullet =
+        TowerBulletTemplate("TowerBullet", 1, {1, 0.9f, 0.3f, 1}, "bullet.tower", a->hitEffect);
+    a->towerBulletBoosted = TowerBulletTemplate("TowerBulletBoosted", 3, {1, 0.3f, 0.1f, 1},
+                                                "bullet.tower.boosted", a->hitEffect);
     a->shieldRipple = MakeTemplate("ShieldRipple", [](SceneObject& root) {
         SceneObject& particles = root.engine().CreateObject("Particles", &root);
         auto& p = particles.AddComponent<ParticleRenderer>();
@@ -143,11 +146,12 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
         p.duration = 1.0f;
         p.radius = 4.0f;
     });
-    a->enemyBullet = MakeTemplate("EnemyBullet", [](SceneObject& root) {
+    TemplateRef hitEffect = a->hitEffect;
+    a->enemyBullet = MakeTemplate("EnemyBullet", [hitEffect](SceneObject& root) {
         root.SetTag("EnemyProjectile");
         auto& col = root.AddComponent<SphereCollider>();
         col.radius = 0.25f;  // solid: it strikes the shield (ripple) and enters the player's trigger
-        root.AddComponent<ProjectileEnemy>();
+        root.AddComponent<ProjectileEnemy>().hitEffectTemplate = hitEffect;
         auto& shape = root.AddComponent<ShapeRenderer>();
         shape.shape = Shape::Sphere;
         shape.size = {0.4f, 0.4f, 0.4f};

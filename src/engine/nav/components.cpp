@@ -35,9 +35,10 @@ bool NavMeshSurface::BuildNavMesh() {
 bool NavMeshAgent::SetDestination(Vector3 target) {
     target_ = target;
     hasTarget_ = true;
-    if (!handle_) return false;
-    NavCrowd* crowd = NavSystem::Of(gameObject().engine()).crowd();
-    return crowd->SetDestination(handle_, target);
+    NavSystem& nav = NavSystem::Of(gameObject().engine());
+    // Not in the crowd yet: used when it joins; accepted when the mesh has a point near it.
+    if (!handle_) return nav.mesh() && nav.mesh()->IsBuilt() && nav.mesh()->NearestPoint(target);
+    return nav.crowd()->SetDestination(handle_, target);
 }
 
 void NavMeshAgent::SetStopped(bool stopped) {
@@ -134,7 +135,7 @@ void NavSystem::Register(NavMeshAgent& a) {
     if (a.slot_ != 0) return;
     agents_.push_back(&a);
     a.slot_ = static_cast<std::uint32_t>(agents_.size());
-    Join(a);
+    // Joins the crowd at the next update, with the fields as they stand then.
 }
 
 void NavSystem::Unregister(NavMeshAgent& a) {
@@ -192,14 +193,20 @@ void NavSystem::Update(float dt) {
         Transform& t = a->transform();
         t.SetPosition(crowd_->Position(a->handle_));
         if (!a->updateRotation || a->angularSpeed <= 0) continue;
+        // Turn about the vertical axis toward the walking direction, at most angularSpeed
+        // degrees per second; an agent that keeps its heading costs one atan2.
         Vector3 v = crowd_->Velocity(a->handle_);
-        v.y = 0;
-        if (v.SqrMagnitude() < 1e-6f) continue;
-        Quaternion goal = Quaternion::LookRotation(v);
-        Quaternion cur = t.rotation();
-        float angle = Quaternion::Angle(cur, goal);
+        if (v.x * v.x + v.z * v.z < 1e-6f) continue;
+        float goal = std::atan2(v.x, v.z) * Mathf::Rad2Deg;
+        float current = a->yaw_;
+        if (!a->yawKnown_) current = t.rotation().YawDegrees();
+        float diff = std::remainder(goal - current, 360.0f);
+        if (a->yawKnown_ && std::fabs(diff) < 0.25f) continue;
         float step = a->angularSpeed * dt;
-        t.SetRotation(angle <= step ? goal : Quaternion::Slerp(cur, goal, step / angle));
+        float next = std::fabs(diff) <= step ? goal : current + (diff > 0 ? step : -step);
+        a->yaw_ = next;
+        a->yawKnown_ = true;
+        t.SetRotation(Quaternion::AngleAxis(next, Vector3::up()));
     }
 }
 

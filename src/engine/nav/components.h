@@ -38,7 +38,8 @@ private:
 
 class NavMeshAgent : public Component {
 public:
-    // Read when the agent joins the crowd; speed and stoppingDistance also follow later changes.
+    // Read when the agent joins the crowd (at the first navigation update after it is enabled);
+    // speed and stoppingDistance also follow later changes.
     float speed = 3.5f;         // units per second
     float acceleration = 8.0f;  // units per second squared
     float angularSpeed = 120;   // degrees per second the object turns toward its velocity
@@ -49,8 +50,8 @@ public:
     // Velocity samples per update spent on steering around neighbours (read on joining).
     AvoidanceQuality obstacleAvoidance = AvoidanceQuality::Medium;
 
-    // Heads for the mesh point nearest to `target`; false when no mesh lies near it (or the
-    // agent is not on a mesh yet, in which case the destination is used once it is).
+    // Heads for the mesh point nearest to `target`; false when no mesh lies near it. Before the
+    // agent has joined the crowd the destination is kept and used when it joins.
     bool SetDestination(Vector3 target);
     // Stopped agents keep their destination and stand still until resumed.
     bool isStopped() const { return stopped_; }
@@ -80,6 +81,8 @@ private:
     Vector3 target_{};
     float appliedSpeed_ = 0;
     float appliedStopping_ = 0;
+    float yaw_ = 0;  // heading last written by the crowd pass, degrees
+    bool yawKnown_ = false;
 };
 
 // The per-engine mesh and crowd behind the components.
