@@ -85,7 +85,7 @@ struct LoadedScene {
     explicit LoadedScene(int n) {
         engine.console().SetCapture(false);
         SetGameDataDirectory(engine, std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay");
-        engine.RegisterScene("GameScene", BuildGameScene);
+        engine.RegisterScene("GameScene", Scenes::BuildGameScene);
         engine.LoadScene("GameScene");
         engine.Tick(1.0f / 120);
         engine.FindObjectOfType<WaveSpawner>()->StopAllRoutines();  // the bench spawns its own
@@ -365,9 +365,3 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
-
-// Until the scene module is part of the build, the game scene is compiled in here.
-#if !__has_include("scenes/registry.h")
-#include "../src/scenes/game_scene.cpp"
-#include "../src/scenes/game_templates.cpp"
-#endif

@@ -2,6 +2,8 @@
 // runner address them by path ("Canvas_Game Over/Button_BacktoMM").
 #include "scenes/game_scene.h"
 
+#include "scenes/registry.h"
+
 #include "engine/input/touch.h"
 #include "engine/nav/components.h"
 #include "engine/physics/components.h"
@@ -74,6 +76,8 @@ void Bind(UIEvent<>& ev, const char* op, T* target, Fn fn) {
 }
 
 }  // namespace
+
+namespace Scenes {
 
 void BuildGameScene(::Engine::Engine& e) {
     const GameSceneAssets& assets = GetGameSceneAssets(e);
@@ -238,3 +242,5 @@ void BuildGameScene(::Engine::Engine& e) {
     Bind(restart.onClick, "RestartGame", &gm, [](GameManager& g) { g.RestartGame(); });
     Bind(menu.onClick, "ReturnToMainMenu", &gm, [](GameManager& g) { g.ReturnToMainMenu(); });
 }
+
+}  // namespace Scenes

@@ -17,8 +17,10 @@
 #include "game/gameplay/powerups.h"
 #include "game/gameplay/waves.h"
 
-// Builds the scene into the engine (the scene registry calls it for "GameScene").
+namespace Scenes {
+// Builds the scene into the engine (the scene registry registers it as "GameScene").
 void BuildGameScene(Engine::Engine& engine);
+}  // namespace Scenes
 
 // The folder holding the gameplay data files (powerups.json, loot_tables.json, waves.json).
 // Unless set, the packaged data folder's "gameplay" (when storage is installed), else the

@@ -26,7 +26,7 @@ protected:
 
     void SetUp() override {
         SetGameDataDirectory(engine, std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay");
-        engine.RegisterScene("GameScene", BuildGameScene);
+        engine.RegisterScene("GameScene", Scenes::BuildGameScene);
         engine.RegisterScene("MainMenu", [](Engine::Engine& e) { e.CreateObject("MenuRoot"); });
         engine.LoadScene("GameScene");
         Frame();
