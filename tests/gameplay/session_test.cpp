@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/ui/controls.h"
+#include "game/frame/wallet_manager.h"
 #include "game/leaderboards/leaderboard_uploader.h"
 #include "game/platform/cloud.h"
 #include "game_scene_fixture.h"
@@ -163,6 +164,60 @@ TEST_F(ScoreUploadTest, FailuresAndThrowingSuccessCallbacksReachOnFailure) {
     EXPECT_EQ(message, "listener broke");
     EXPECT_EQ(Count("Score submitted successfully!"), 1);
     EXPECT_EQ(Count("Failed to submit score: listener broke"), 1);
+}
+
+constexpr const char* kAddress = "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY";
+
+void SetIdentity(Engine::Engine& e, const char* name, const char* address) {
+    auto& w = e.CreateObject("WalletManager").AddComponent<WalletManager>();
+    w.SetWalletName(name);
+    w.SetWallet(address);
+}
+
+TEST_F(ScoreUploadTest, GameOverShowsTheWalletAndSubmitSendsTheScoreWithItsMetadata) {
+    SetIdentity(engine, "alice", kAddress);
+    Game().AddScore(30);
+    Health().DecreaseLives(3);
+    EXPECT_EQ(At("Canvas_Game Over/PlayerNameText").GetComponent<Text>()->text, "alice");
+    EXPECT_EQ(At("Canvas_Game Over/WalletIdText").GetComponent<Text>()->text, kAddress);
+    EXPECT_EQ(At("Canvas_Game Over/FinalScoreText").GetComponent<Text>()->text, "30");
+
+    Button& submit = ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM");
+    submit.Click();
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info,
+                                          std::string("WalletManager - Name: alice, ID: ") + kAddress));
+    bool twice = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!twice && std::chrono::steady_clock::now() < end) {
+        Frame();
+        twice = Count("Score submitted successfully!") >= 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Count("Score submitted successfully!"), 2) << "the uploader's line and the game's";
+    auto page = Cloud::RunBlocking<Cloud::ScoresPage>(*cloud, [&](auto done) {
+        cloud->GetScores("Highscore", {0, 100, true}, done);
+    });
+    ASSERT_TRUE(page.Ok());
+    ASSERT_EQ(page.Value().results.size(), 1u);
+    EXPECT_DOUBLE_EQ(page.Value().results[0].score, 30.0);
+    EXPECT_EQ(page.Value().results[0].metadata,
+              std::string(R"({"PlayerName":"alice","WalletID":")") + kAddress + "\"}");
+    EXPECT_TRUE(submit.gameObject().activeInHierarchy()) << "the control stays for another press";
+}
+
+TEST_F(ScoreUploadTest, SubmitAfterARestartUsesTheUploaderKeptFromTheFirstLoad) {
+    SetIdentity(engine, "bob", kAddress);
+    engine.LoadScene("GameScene");
+    Frame();
+    Frame();
+    Health().DecreaseLives(3);
+    ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM").Click();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count("Score submitted successfully!") < 2 && std::chrono::steady_clock::now() < end) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Count("Score submitted successfully!"), 2);
 }
 
 }  // namespace
