@@ -147,7 +147,7 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_EQ(checks[0].authorization, "Bearer " + code);
 
     world.Click(P("VerificationScreen/CreateButton"));
-    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s));
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s)) << world.ConsoleText();
 
     // Identity, keystore and cloud account.
     EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
@@ -213,9 +213,10 @@ TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
     ReachPasswordPanel();
     EnterPassword(kPassword);
     world.Click(P("PasswordScreen/ContinueButton"));
+    ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
     world.cloud->SetReachable(false);
     world.Click(P("VerificationScreen/CreateButton"));
-    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s));
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s)) << world.ConsoleText();
     EXPECT_TRUE(world.AnyLineContains("Request failed: "));
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_FALSE(world.cloud->IsSignedIn());
