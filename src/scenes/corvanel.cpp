@@ -1,7 +1,8 @@
 // "Corvanel": the wallet hub. Root objects:
 //   CachingManager, LogManager, NetworkWalletManager  process-wide components (kept)
 //   ImportWallet           the import screen's component (it keeps its own object)
-//   Canvas/Hub             WalletDisplayManager; Title, WalletDropdown (+Caption),
+//   Canvas/Title           "Corvanel", over every screen of the hub
+//   Canvas/Hub             WalletDisplayManager; Heading, WalletDropdown (+Caption),
 //                          MainButtons/{CreateWalletButton, ImportWalletButton, DashboardButton},
 //                          LoginPanel (LoginScreen)/{WalletNameText, WalletAddressText,
 //                          PasswordField, LoginButton, BackButton}
@@ -25,8 +26,9 @@ void BuildCorvanel(Engine::Engine& engine) {
     engine.CreateObject("NetworkWalletManager").AddComponent<Assets::Scripts::NetworkWalletManager>();
 
     Engine::SceneObject& canvas = MakeCanvas(engine);
+    MakeText(engine, canvas, "Title", "Corvanel", 540, 80, 1000, 100, 48);
     Engine::SceneObject& hub = MakePanel(engine, canvas, "Hub");
-    MakeText(engine, hub, "Title", "Keepvale Wallet", 540, 180, 1000, 140, 72);
+    MakeText(engine, hub, "Heading", "Your wallets", 540, 200, 1000, 120, 64);
 
     Engine::Dropdown& dropdown = MakeDropdown(engine, hub, "WalletDropdown", 540, 400);
 

@@ -41,7 +41,7 @@ TEST(CachingManagerNames, RefusesNamesThatLeaveTheFolder) {
     } cases[] = {
         {"Hero123.json", true},  {"../Hero123.json", false}, {"a/b.json", false},
         {"a\\b.json", false},    {".Hero.json", false},      {".json", false},
-        {"Hero123.txt", false},  {"settings.json", false},   {"", false},
+        {"Hero123.txt", false},  {"settings.json", false}, {"config.json", false},   {"", false},
         {"/etc/x.json", false},  {"..json", false},
     };
     for (const Case& c : cases) EXPECT_EQ(CachingManager::IsKeystoreFileName(c.name), c.ok) << c.name;

@@ -33,8 +33,9 @@ bool CachingManager::IsKeystoreFileName(std::string_view fileName) {
     if (fileName.size() <= kExtension.size()) return false;
     if (fileName.substr(fileName.size() - kExtension.size()) != kExtension) return false;
     if (fileName.front() == '.') return false;
-    // The stored settings live beside the keystores; a wallet must never replace them.
-    if (fileName == Engine::SettingsStore::kDefaultFileName) return false;
+    // The stored settings and the installation settings live beside the keystores; a wallet
+    // must never replace them.
+    if (fileName == Engine::SettingsStore::kDefaultFileName || fileName == "config.json") return false;
     for (char c : fileName)
         if (c == '/' || c == '\\' || c == '\0') return false;
     return true;

@@ -27,7 +27,8 @@ public:
 
     // A plain file name "<name>.json": not empty, no folder separators, no NUL, not starting
     // with a dot (the atomic save's temporary files do), something before the extension,
-    // and not the stored settings' file ("settings.json"), which shares the folder.
+    // and not the stored settings' or the installation settings' file ("settings.json",
+    // "config.json"), which share the folder.
     [[nodiscard]] static bool IsKeystoreFileName(std::string_view fileName);
 
     // The five hooks on `persistentFolder`, as Awake installs them.
