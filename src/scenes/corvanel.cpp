@@ -23,7 +23,8 @@ void BuildCorvanel(Engine::Engine& engine) {
 
     engine.CreateObject("CachingManager").AddComponent<Assets::Scripts::CachingManager>();
     engine.CreateObject("LogManager").AddComponent<Assets::Scripts::Logging::LogManager>();
-    engine.CreateObject("NetworkWalletManager").AddComponent<Assets::Scripts::NetworkWalletManager>();
+    engine.CreateObject("NetworkWalletManager")
+        .AddComponent<Assets::Scripts::NetworkWalletManager>();
 
     Engine::SceneObject& canvas = MakeCanvas(engine);
     MakeText(engine, canvas, "Title", "Corvanel", 540, 80, 1000, 100, 48);
@@ -33,16 +34,23 @@ void BuildCorvanel(Engine::Engine& engine) {
     Engine::Dropdown& dropdown = MakeDropdown(engine, hub, "WalletDropdown", 540, 400);
 
     Engine::SceneObject& mainButtons = MakePanel(engine, hub, "MainButtons");
-    Engine::Button& create = MakeButton(engine, mainButtons, "CreateWalletButton", "Create Wallet", 540, 700);
-    Engine::Button& import = MakeButton(engine, mainButtons, "ImportWalletButton", "Import Wallet", 540, 860);
-    Engine::Button& dashboard = MakeButton(engine, mainButtons, "DashboardButton", "Dashboard", 540, 1020);
+    Engine::Button& create =
+        MakeButton(engine, mainButtons, "CreateWalletButton", "Create Wallet", 540, 700);
+    Engine::Button& import =
+        MakeButton(engine, mainButtons, "ImportWalletButton", "Import Wallet", 540, 860);
+    Engine::Button& dashboard =
+        MakeButton(engine, mainButtons, "DashboardButton", "Dashboard", 540, 1020);
 
     Engine::SceneObject& loginPanel = MakePanel(engine, hub, "LoginPanel", false);
     MakeText(engine, loginPanel, "Heading", "Wallet Login", 540, 580, 1000, 100, 56);
-    Engine::Text& nameText = MakeText(engine, loginPanel, "WalletNameText", "", 540, 690, 1000, 80, 44);
-    Engine::Text& addressText = MakeText(engine, loginPanel, "WalletAddressText", "", 540, 780, 1040, 80, 28);
-    Engine::InputField& password = MakeField(engine, loginPanel, "PasswordField", "Password", 540, 920, 800, 100, true);
-    Engine::Button& loginButton = MakeButton(engine, loginPanel, "LoginButton", "Log In", 540, 1080);
+    Engine::Text& nameText =
+        MakeText(engine, loginPanel, "WalletNameText", "", 540, 690, 1000, 80, 44);
+    Engine::Text& addressText =
+        MakeText(engine, loginPanel, "WalletAddressText", "", 540, 780, 1040, 80, 28);
+    Engine::InputField& password =
+        MakeField(engine, loginPanel, "PasswordField", "Password", 540, 920, 800, 100, true);
+    Engine::Button& loginButton =
+        MakeButton(engine, loginPanel, "LoginButton", "Log In", 540, 1080);
     Engine::Button& loginBack = MakeButton(engine, loginPanel, "BackButton", "Back", 540, 1240);
 
     auto& login = loginPanel.AddComponent<LoginScreen>();
@@ -52,14 +60,15 @@ void BuildCorvanel(Engine::Engine& engine) {
     Bind(loginButton, "OnLoginButtonClicked", [l = Engine::Ref<LoginScreen>(login)] {
         if (l) l->OnLoginButtonClicked();
     });
-    Bind(loginBack, "SetActive", [panel = Engine::Ref<Engine::SceneObject>(loginPanel),
-                                  buttons = Engine::Ref<Engine::SceneObject>(mainButtons),
-                                  d = Engine::Ref<Engine::Dropdown>(dropdown)] {
-        if (panel) panel->SetActive(false);
-        if (buttons) buttons->SetActive(true);
-        if (d) d->SetValueWithoutNotify(0);
-        if (d) d->RefreshShownValue();
-    });
+    Bind(loginBack, "SetActive",
+         [panel = Engine::Ref<Engine::SceneObject>(loginPanel),
+          buttons = Engine::Ref<Engine::SceneObject>(mainButtons),
+          d = Engine::Ref<Engine::Dropdown>(dropdown)] {
+             if (panel) panel->SetActive(false);
+             if (buttons) buttons->SetActive(true);
+             if (d) d->SetValueWithoutNotify(0);
+             if (d) d->RefreshShownValue();
+         });
 
     auto& display = hub.AddComponent<Assets::Scripts::WalletDisplayManager>();
     display.walletDropdown = &dropdown;

@@ -29,11 +29,13 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
 
     // Phrase panel.
     Engine::SceneObject& mnemonic = MakePanel(engine, screen, "MnemonicScreen");
-    MakeText(engine, mnemonic, "Heading", "Write down your recovery phrase", 540, 200, 1000, 100, 48);
+    MakeText(engine, mnemonic, "Heading", "Write down your recovery phrase", 540, 200, 1000, 100,
+             48);
     Engine::SceneObject& words = engine.CreateObject("WordsContainer", &mnemonic);
     words.AddComponent<Engine::RectTransform>().Place(540, 560, 992, 476);
     words.AddComponent<WordGrid>();
-    Engine::Toggle& backup = MakeToggle(engine, mnemonic, "BackupToggle", "I have written the phrase down", 540, 920);
+    Engine::Toggle& backup =
+        MakeToggle(engine, mnemonic, "BackupToggle", "I have written the phrase down", 540, 920);
     Engine::Button& copy = MakeButton(engine, mnemonic, "CopyButton", "Copy Phrase", 540, 1060);
     Engine::Button& next = MakeButton(engine, mnemonic, "NextButton", "Next", 540, 1220);
     Engine::Button& back = MakeButton(engine, mnemonic, "BackButton", "Back", 540, 1380);
@@ -41,34 +43,48 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     // Name panel.
     Engine::SceneObject& namePanel = MakePanel(engine, screen, "WalletNameScreen", false);
     MakeText(engine, namePanel, "Heading", "Name your wallet", 540, 200, 1000, 100, 48);
-    Engine::InputField& nameField = MakeField(engine, namePanel, "WalletNameField", "Wallet name", 540, 400);
-    Engine::Text& nameNotice = MakeText(engine, namePanel, "WalletNameNotice",
-                                        "At least five characters, with an upper-case letter and a number.",
-                                        540, 490, 1000, 80, 30);
-    Engine::InputField& email = MakeField(engine, namePanel, "EmailField", "E-mail address", 540, 640);
+    Engine::InputField& nameField =
+        MakeField(engine, namePanel, "WalletNameField", "Wallet name", 540, 400);
+    Engine::Text& nameNotice =
+        MakeText(engine, namePanel, "WalletNameNotice",
+                 "At least five characters, with an upper-case letter and a number.", 540, 490,
+                 1000, 80, 30);
+    Engine::InputField& email =
+        MakeField(engine, namePanel, "EmailField", "E-mail address", 540, 640);
     email.contentType = Engine::InputField::ContentType::EmailAddress;
-    Engine::Text& emailNotice = MakeText(engine, namePanel, "EmailNotice", "", 540, 730, 1000, 80, 30);
+    Engine::Text& emailNotice =
+        MakeText(engine, namePanel, "EmailNotice", "", 540, 730, 1000, 80, 30);
     Engine::Button& setup = MakeButton(engine, namePanel, "SetupButton", "Continue", 540, 900);
 
     // Password panel.
     Engine::SceneObject& passwordPanel = MakePanel(engine, screen, "PasswordScreen", false);
     MakeText(engine, passwordPanel, "Heading", "Choose a password", 540, 200, 1000, 100, 48);
-    Engine::InputField& password = MakeField(engine, passwordPanel, "PasswordField", "Password", 470, 400, 760, 100, true);
-    Engine::Button& eye = MakeButton(engine, passwordPanel, "PasswordEyeButton", "", 940, 400, 120, 100);
-    Engine::InputField& confirm =
-        MakeField(engine, passwordPanel, "ConfirmPasswordField", "Confirm password", 470, 560, 760, 100, true);
-    Engine::Button& confirmEye = MakeButton(engine, passwordPanel, "ConfirmEyeButton", "", 940, 560, 120, 100);
-    Engine::Text& passwordNotice = MakeText(engine, passwordPanel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
-    Engine::Button& proceed = MakeButton(engine, passwordPanel, "ContinueButton", "Continue", 540, 900);
+    Engine::InputField& password =
+        MakeField(engine, passwordPanel, "PasswordField", "Password", 470, 400, 760, 100, true);
+    Engine::Button& eye =
+        MakeButton(engine, passwordPanel, "PasswordEyeButton", "", 940, 400, 120, 100);
+    Engine::InputField& confirm = MakeField(engine, passwordPanel, "ConfirmPasswordField",
+                                            "Confirm password", 470, 560, 760, 100, true);
+    Engine::Button& confirmEye =
+        MakeButton(engine, passwordPanel, "ConfirmEyeButton", "", 940, 560, 120, 100);
+    Engine::Text& passwordNotice =
+        MakeText(engine, passwordPanel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
+    Engine::Button& proceed =
+        MakeButton(engine, passwordPanel, "ContinueButton", "Continue", 540, 900);
 
     // Verification panel.
     Engine::SceneObject& verification = MakePanel(engine, screen, "VerificationScreen", false);
-    MakeText(engine, verification, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100, 48);
-    Engine::InputField& code = MakeField(engine, verification, "CodeField", "Verification code", 540, 400);
-    Engine::Button& verify = MakeButton(engine, verification, "VerifyCodeButton", "Verify Code", 540, 560);
+    MakeText(engine, verification, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100,
+             48);
+    Engine::InputField& code =
+        MakeField(engine, verification, "CodeField", "Verification code", 540, 400);
+    Engine::Button& verify =
+        MakeButton(engine, verification, "VerifyCodeButton", "Verify Code", 540, 560);
     Engine::Text& timer = MakeText(engine, verification, "TimerText", "", 540, 680, 1000, 80, 36);
-    Engine::Button& resend = MakeButton(engine, verification, "ResendButton", "Resend Code", 540, 800);
-    Engine::Button& createButton = MakeButton(engine, verification, "CreateButton", "Create Wallet", 540, 1000);
+    Engine::Button& resend =
+        MakeButton(engine, verification, "ResendButton", "Resend Code", 540, 800);
+    Engine::Button& createButton =
+        MakeButton(engine, verification, "CreateButton", "Create Wallet", 540, 1000);
 
     cw.mnemonicScreen = &mnemonic;
     cw.walletNameScreen = &namePanel;
@@ -109,7 +125,8 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
         c->OnPasswordSetupCompleted();
         if (c && c->HasAcceptedPassword()) c->ShowVerificationScreen();
     });
-    Bind(createButton, "OnCreateWalletButtonClicked", Op(cw, &CreateWallet::OnCreateWalletButtonClicked));
+    Bind(createButton, "OnCreateWalletButtonClicked",
+         Op(cw, &CreateWallet::OnCreateWalletButtonClicked));
     return screen;
 }
 

@@ -18,16 +18,17 @@ inline constexpr Engine::Color kButtonColor{0.18f, 0.36f, 0.62f, 1};
 inline constexpr Engine::Color kFieldColor{0.12f, 0.13f, 0.17f, 1};
 
 // A full-canvas panel (children are placed in canvas coordinates).
-inline Engine::SceneObject& MakePanel(Engine::Engine& engine, Engine::SceneObject& parent, std::string name,
-                                      bool active = true) {
+inline Engine::SceneObject& MakePanel(Engine::Engine& engine, Engine::SceneObject& parent,
+                                      std::string name, bool active = true) {
     Engine::SceneObject& panel = engine.CreateObject(std::move(name), &parent);
     panel.AddComponent<Engine::RectTransform>().Stretch();
     panel.SetActive(active);
     return panel;
 }
 
-inline Engine::Button& MakeButton(Engine::Engine& engine, Engine::SceneObject& parent, std::string name,
-                                  std::string label, float x, float y, float w = 700, float h = 120) {
+inline Engine::Button& MakeButton(Engine::Engine& engine, Engine::SceneObject& parent,
+                                  std::string name, std::string label, float x, float y,
+                                  float w = 700, float h = 120) {
     Engine::SceneObject& obj = engine.CreateObject(std::move(name), &parent);
     obj.AddComponent<Engine::RectTransform>().Place(x, y, w, h);
     obj.AddComponent<Engine::Image>().color = kButtonColor;
@@ -45,9 +46,9 @@ inline void Bind(Engine::Button& button, std::string operation, std::function<vo
     button.onClick.AddPersistentListener(std::move(operation), std::move(fn));
 }
 
-inline Engine::InputField& MakeField(Engine::Engine& engine, Engine::SceneObject& parent, std::string name,
-                                     std::string placeholder, float x, float y, float w = 800,
-                                     float h = 100, bool password = false) {
+inline Engine::InputField& MakeField(Engine::Engine& engine, Engine::SceneObject& parent,
+                                     std::string name, std::string placeholder, float x, float y,
+                                     float w = 800, float h = 100, bool password = false) {
     Engine::SceneObject& obj = engine.CreateObject(std::move(name), &parent);
     obj.AddComponent<Engine::RectTransform>().Place(x, y, w, h);
     obj.AddComponent<Engine::Image>().color = kFieldColor;
@@ -64,8 +65,9 @@ inline Engine::Text& MakeText(Engine::Engine& engine, Engine::SceneObject& paren
                 .GetComponent<Engine::Text>();
 }
 
-inline Engine::Toggle& MakeToggle(Engine::Engine& engine, Engine::SceneObject& parent, std::string name,
-                                  std::string label, float x, float y, float w = 800, float h = 90) {
+inline Engine::Toggle& MakeToggle(Engine::Engine& engine, Engine::SceneObject& parent,
+                                  std::string name, std::string label, float x, float y,
+                                  float w = 800, float h = 90) {
     Engine::SceneObject& obj = engine.CreateObject(std::move(name), &parent);
     obj.AddComponent<Engine::RectTransform>().Place(x, y, w, h);
     auto& toggle = obj.AddComponent<Engine::Toggle>();
@@ -73,13 +75,15 @@ inline Engine::Toggle& MakeToggle(Engine::Engine& engine, Engine::SceneObject& p
     return toggle;
 }
 
-inline Engine::Dropdown& MakeDropdown(Engine::Engine& engine, Engine::SceneObject& parent, std::string name,
-                                      float x, float y, float w = 800, float h = 110) {
+inline Engine::Dropdown& MakeDropdown(Engine::Engine& engine, Engine::SceneObject& parent,
+                                      std::string name, float x, float y, float w = 800,
+                                      float h = 110) {
     Engine::SceneObject& obj = engine.CreateObject(std::move(name), &parent);
     obj.AddComponent<Engine::RectTransform>().Place(x, y, w, h);
     obj.AddComponent<Engine::Image>().color = kFieldColor;
     auto& dropdown = obj.AddComponent<Engine::Dropdown>();
-    dropdown.captionText = MakeLabel(engine, obj, "Caption", "", w / 2, h / 2, w, h, 40).GetComponent<Engine::Text>();
+    dropdown.captionText =
+        MakeLabel(engine, obj, "Caption", "", w / 2, h / 2, w, h, 40).GetComponent<Engine::Text>();
     return dropdown;
 }
 
@@ -98,8 +102,8 @@ public:
             if (!rt) continue;
             const auto col = static_cast<float>(static_cast<int>(i) % columns);
             const auto row = static_cast<float>(static_cast<int>(i) / columns);
-            rt->Place(cellWidth / 2 + col * (cellWidth + spacing), cellHeight / 2 + row * (cellHeight + spacing),
-                      cellWidth, cellHeight);
+            rt->Place(cellWidth / 2 + col * (cellWidth + spacing),
+                      cellHeight / 2 + row * (cellHeight + spacing), cellWidth, cellHeight);
         }
     }
 };
@@ -109,7 +113,8 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
                                              Engine::SceneObject& hub);
 Engine::SceneObject& BuildImportWalletScreen(Engine::Engine& engine, Engine::SceneObject& canvas,
                                              Engine::SceneObject& hub);
-Engine::SceneObject& BuildDashboard(Engine::Engine& engine, Engine::SceneObject& canvas, Engine::SceneObject& hub);
+Engine::SceneObject& BuildDashboard(Engine::Engine& engine, Engine::SceneObject& canvas,
+                                    Engine::SceneObject& hub);
 
 // A binding that calls an operation of `component` while it lives.
 template <class C>

@@ -1,4 +1,6 @@
 // The keystore storage hooks that CachingManager installs.
+#include "game/wallet/caching_manager.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <thread>
 
-#include "game/wallet/caching_manager.h"
 #include "services/chain/bip39.h"
 #include "services/wallet/wallet.h"
 #include "wallet_world.h"
@@ -39,12 +40,15 @@ TEST(CachingManagerNames, RefusesNamesThatLeaveTheFolder) {
         const char* name;
         bool ok;
     } cases[] = {
-        {"Hero123.json", true},  {"../Hero123.json", false}, {"a/b.json", false},
-        {"a\\b.json", false},    {".Hero.json", false},      {".json", false},
-        {"Hero123.txt", false},  {"settings.json", false}, {"config.json", false},   {"", false},
-        {"/etc/x.json", false},  {"..json", false},
+        {"Hero123.json", true}, {"../Hero123.json", false},
+        {"a/b.json", false},    {"a\\b.json", false},
+        {".Hero.json", false},  {".json", false},
+        {"Hero123.txt", false}, {"settings.json", false},
+        {"config.json", false}, {"", false},
+        {"/etc/x.json", false}, {"..json", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(CachingManager::IsKeystoreFileName(c.name), c.ok) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(CachingManager::IsKeystoreFileName(c.name), c.ok) << c.name;
     EXPECT_FALSE(CachingManager::IsKeystoreFileName(std::string("a\0b.json", 8)));
 }
 
@@ -63,7 +67,8 @@ protected:
 TEST_F(CachingManagerTest, CreatesReadsAndUnlocksThroughThePersistentFolder) {
     EXPECT_EQ(manager->PersistentPath(), Folder().string());
     EXPECT_TRUE(world.Logged(Folder().string()));
-    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123");
+    auto created = WalletLibrary::CreateFromMnemonic(
+        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123");
     ASSERT_TRUE(created);
     const auto file = Folder() / "Hero123.json";
     ASSERT_TRUE(std::filesystem::is_regular_file(file));
@@ -97,7 +102,8 @@ TEST_F(CachingManagerTest, HooksOutliveTheComponentAndRefuseEscapingNames) {
 }
 
 TEST_F(CachingManagerTest, AFailedWriteKeepsTheEarlierWalletAndFailsTheCreate) {
-    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123"));
+    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(
+        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123"));
     const auto file = Folder() / "Hero123.json";
     const std::string before = ReadAll(file);
 
@@ -110,7 +116,8 @@ TEST_F(CachingManagerTest, AFailedWriteKeepsTheEarlierWalletAndFailsTheCreate) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int code = 3;
         try {
-            (void)WalletLibrary::CreateFromMnemonic("Other#123", kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123");
+            (void)WalletLibrary::CreateFromMnemonic(
+                "Other#123", kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123");
             code = 1;  // reported as a success
         } catch (const Services::Keystore::StorageError&) {
             code = 0;
@@ -134,10 +141,12 @@ TEST_F(CachingManagerTest, AFailedWriteKeepsTheEarlierWalletAndFailsTheCreate) {
 }
 
 TEST_F(CachingManagerTest, KillsDuringOverwritesLeaveOneWholeWallet) {
-    auto a = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123");
+    auto a = WalletLibrary::CreateFromMnemonic(
+        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123");
     ASSERT_TRUE(a);
     const std::string first = ReadAll(Folder() / "Hero123.json");
-    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123"));
+    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(
+        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Hero123"));
     const std::string second = ReadAll(Folder() / "Hero123.json");
     ASSERT_NE(first, second);  // fresh IV each time
     const auto hooks = CachingManager::MakeHooks(Folder());
@@ -163,9 +172,11 @@ TEST_F(CachingManagerTest, KillsDuringOverwritesLeaveOneWholeWallet) {
 TEST_F(CachingManagerTest, PackagedWalletsAreReadOnTheMainThreadAndPersistentFilesWin) {
     // Packaged data: a keystore shipped as "Packed1.json" beside the word list.
     TempDir packaged;
-    std::filesystem::copy_file(DataDir() / "bip39-english.txt", packaged.Path() / "bip39-english.txt");
+    std::filesystem::copy_file(DataDir() / "bip39-english.txt",
+                               packaged.Path() / "bip39-english.txt");
     Game::Platform::InstallStorage(world.engine, Folder(), packaged.Path());
-    auto made = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Packed1");
+    auto made = WalletLibrary::CreateFromMnemonic(
+        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Packed1");
     ASSERT_TRUE(made);
     std::filesystem::rename(Folder() / "Packed1.json", packaged.Path() / "Packed1.json");
 
@@ -177,8 +188,11 @@ TEST_F(CachingManagerTest, PackagedWalletsAreReadOnTheMainThreadAndPersistentFil
     EXPECT_EQ(result.load(), 1);
 
     // The same name in the persistent folder is read first.
-    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(kPassword, "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about",
-                                                  Services::Chain::KeyType::Sr25519, Words(), "Packed1"));
+    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(kPassword,
+                                                  "abandon abandon abandon abandon abandon abandon "
+                                                  "abandon abandon abandon abandon abandon about",
+                                                  Services::Chain::KeyType::Sr25519, Words(),
+                                                  "Packed1"));
     auto persistent = WalletLibrary::LoadByName("Packed1");
     ASSERT_TRUE(persistent);
     EXPECT_NE(persistent->GetAccount().GetAddress(), made->GetAccount().GetAddress());

@@ -18,13 +18,16 @@ constexpr const char* kPassword = "Secret12x";
 class ChainSessionTest : public ::testing::Test {
 protected:
     ChainSessionTest() {
-        session = &world.engine.CreateObject("NetworkWalletManager").AddComponent<NetworkWalletManager>();
+        session =
+            &world.engine.CreateObject("NetworkWalletManager").AddComponent<NetworkWalletManager>();
         world.Frames(1);
     }
     std::string Store(const std::string& name, const char* phrase) {
-        static const auto words = Services::Chain::WordList::FromFile(DataDir() / "bip39-english.txt");
+        static const auto words =
+            Services::Chain::WordList::FromFile(DataDir() / "bip39-english.txt");
         (void)Assets::Scripts::CachingManager::GetInstance();
-        auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase, Services::Chain::KeyType::Sr25519, words, name);
+        auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase,
+                                                   Services::Chain::KeyType::Sr25519, words, name);
         return w ? w->GetAccount().GetAddress() : std::string();
     }
 
@@ -80,8 +83,11 @@ TEST_F(ChainSessionTest, AnInvalidNodeUrlStoresNoClient) {
 }
 
 TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
-    const std::string a = Store("Alpha1", "legal winner thank year wave sausage worth useful legal winner thank yellow");
-    const std::string b = Store("Bravo2", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    const std::string a = Store(
+        "Alpha1", "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    const std::string b = Store("Bravo2",
+                                "abandon abandon abandon abandon abandon abandon abandon abandon "
+                                "abandon abandon abandon about");
     Game::Platform::Settings().SetString(NetworkWalletManager::kWalletRefKey, "Bravo2");
 
     EXPECT_FALSE(session->LoadWallet(std::string("Nobody1")));
@@ -97,10 +103,13 @@ TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
 
     ASSERT_TRUE(session->LoadWallet(std::string("Alpha1")));
     EXPECT_EQ(Game::Platform::Settings().GetString(NetworkWalletManager::kWalletRefKey), "Alpha1");
-    ASSERT_TRUE(world.RunUntil([&] { return world.backend->Requests("/auth/addWalletAddress").size() == 2; }));
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.backend->Requests("/auth/addWalletAddress").size() == 2; }));
     const auto sent = world.backend->Requests("/auth/addWalletAddress");
-    EXPECT_EQ(sent[0].body, "{\"wallet_address\":\"" + b + "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
-    EXPECT_EQ(sent[1].body, "{\"wallet_address\":\"" + a + "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
+    EXPECT_EQ(sent[0].body, "{\"wallet_address\":\"" + b +
+                                "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
+    EXPECT_EQ(sent[1].body, "{\"wallet_address\":\"" + a +
+                                "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
     EXPECT_EQ(session->gameObject().GetComponents<Assets::Scripts::ApiService>().size(), 2u);
 }
 
@@ -110,7 +119,9 @@ TEST(Dashboard, ShowsTheIdentityAndTheDemonstrationTexts) {
     world.Identity().SetWalletName(std::string("Hero123"));
     Engine::Engine& e = world.engine;
     auto& obj = e.CreateObject("DashboardPanel");
-    auto text = [&](const char* name) { return &e.CreateObject(name, &obj).AddComponent<Engine::Text>(); };
+    auto text = [&](const char* name) {
+        return &e.CreateObject(name, &obj).AddComponent<Engine::Text>();
+    };
     Engine::Text* address = text("WalletAddressText");
     auto& controller = obj.AddComponent<DashboardController>();
     controller.walletAddressText = address;  // no name label

@@ -1,9 +1,10 @@
 // The create-wallet screen of "Corvanel", as a player goes through it, against the loopback
 // backend and the embedded cloud services.
+#include "game/wallet/create_wallet.h"
+
 #include <set>
 #include <sstream>
 
-#include "game/wallet/create_wallet.h"
 #include "game/wallet/screen_support.h"
 #include "scenes/registry.h"
 #include "services/wallet/wallet.h"
@@ -36,7 +37,10 @@ protected:
         world.Type(P("WalletNameScreen/WalletNameField"), name);
         world.Type(P("WalletNameScreen/EmailField"), kEmail);
         world.Click(P("WalletNameScreen/SetupButton"));
-        ASSERT_TRUE(world.RunUntil([&] { return world.Shown(P("PasswordScreen")); }, 10s)) << world.ConsoleText() << world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text << world.backend->Requests("/emails/validate-email").size();
+        ASSERT_TRUE(world.RunUntil([&] { return world.Shown(P("PasswordScreen")); }, 10s))
+            << world.ConsoleText()
+            << world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text
+            << world.backend->Requests("/emails/validate-email").size();
     }
     void EnterPassword(const std::string& password) {
         world.Type(P("PasswordScreen/PasswordField"), password);
@@ -56,7 +60,8 @@ TEST_F(CreateWalletTest, ShowsTheFreshPhraseAsTwelveTilesInOrder) {
     for (int i = 0; i < 12; ++i) {
         Engine::SceneObject& tile = container.transform().GetChild(i).gameObject();
         EXPECT_EQ(tile.name(), "MnemonicWord(Clone)");
-        EXPECT_EQ(tile.GetComponentInChildren<Engine::Text>()->text, words[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(tile.GetComponentInChildren<Engine::Text>()->text,
+                  words[static_cast<std::size_t>(i)]);
     }
     // The phrase is shown on the tiles only: never on the console.
     EXPECT_FALSE(world.AnyLineContains(words[0] + " " + words[1]));
@@ -70,21 +75,25 @@ TEST_F(CreateWalletTest, NameAndEmailGateTheSetupButton) {
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
     EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")));
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
-    EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton"))) << "switching the toggle off keeps Next usable";
+    EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")))
+        << "switching the toggle off keeps Next usable";
     world.Click(P("MnemonicScreen/NextButton"));
 
     world.Type(P("WalletNameScreen/WalletNameField"), "  Ab1cd  ");
     EXPECT_EQ(Screen().TempAccountName(), "Ab1cd");
-    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color, Game::Wallet::kNoticeGreen);
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color,
+              Game::Wallet::kNoticeGreen);
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
     world.Type(P("WalletNameScreen/EmailField"), " a@b.c");
-    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton"))) << "a leading blank fails the format";
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")))
+        << "a leading blank fails the format";
     world.Type(P("WalletNameScreen/EmailField"), "a@b.c");
     EXPECT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
     world.Type(P("WalletNameScreen/WalletNameField"), "Ab1c");
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
     EXPECT_EQ(Screen().TempAccountName(), "");
-    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color, Game::Wallet::kNoticeRed);
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color,
+              Game::Wallet::kNoticeRed);
 }
 
 TEST_F(CreateWalletTest, PasswordRuleNoticeAndEyeButtons) {
@@ -97,9 +106,10 @@ TEST_F(CreateWalletTest, PasswordRuleNoticeAndEyeButtons) {
     EXPECT_FALSE(Screen().HasAcceptedPassword()) << "a confirmation differing in case fails";
     auto& notice = world.Get<Engine::Text>(P("PasswordScreen/PasswordNotice"));
     EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
-    EXPECT_EQ(notice.text,
-              "The password must contain at least seven characters, one uppercase letter, one number, "
-              "and one symbol. The password and confirm password fields must match.");
+    EXPECT_EQ(
+        notice.text,
+        "The password must contain at least seven characters, one uppercase letter, one number, "
+        "and one symbol. The password and confirm password fields must match.");
 
     world.Click(P("PasswordScreen/PasswordEyeButton"));
     EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Standard);
@@ -115,14 +125,19 @@ TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
     world.Click(P("MnemonicScreen/NextButton"));
     world.Type(P("WalletNameScreen/WalletNameField"), "Hero123");
     world.Type(P("WalletNameScreen/EmailField"), kEmail);
-    Game::Platform::SetBackendUrls(world.engine, {"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"});
+    Game::Platform::SetBackendUrls(
+        world.engine, {"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"});
     ASSERT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
     world.Click(P("WalletNameScreen/SetupButton"));
-    ASSERT_TRUE(world.RunUntil([&] { return !world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text.empty(); }));
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return !world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text.empty(); }));
     world.Frames(2);
-    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text.rfind("Email validation failed: ", 0), 0u);
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice"))
+                  .text.rfind("Email validation failed: ", 0),
+              0u);
     EXPECT_FALSE(world.Shown(P("PasswordScreen")));
-    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).color, Game::Wallet::kNoticeRed);
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).color,
+              Game::Wallet::kNoticeRed);
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
 }
 
@@ -134,7 +149,8 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     ASSERT_TRUE(Screen().TempAccount().has_value());
     const std::string address = Screen().TempAccount()->GetAddress();
     EXPECT_TRUE(world.Logged("Temporary wallet account generated: " + address));
-    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text, "Resend code in: 05:00");
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text,
+              "Resend code in: 05:00");
     EXPECT_FALSE(world.Usable(P("VerificationScreen/ResendButton")));
 
     ASSERT_TRUE(world.RunUntil([&] { return !world.backend->CodeFor(kEmail).empty(); }));
@@ -147,7 +163,8 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_EQ(checks[0].authorization, "Bearer " + code);
 
     world.Click(P("VerificationScreen/CreateButton"));
-    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s)) << world.ConsoleText();
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+        << world.ConsoleText();
 
     // Identity, keystore and cloud account.
     EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
@@ -165,8 +182,9 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_EQ(world.backend->Requests("/auth/verification-code").size(), 2u);
     const auto registrations = world.backend->Requests("/emails/register");
     ASSERT_EQ(registrations.size(), 1u);
-    EXPECT_EQ(registrations[0].body, "{\"email_address\":\"player@example.org\",\"wallet_address\":\"" + address +
-                                         "\",\"game_name\":\"Keepvale: Tower Defense\"}");
+    EXPECT_EQ(registrations[0].body,
+              "{\"email_address\":\"player@example.org\",\"wallet_address\":\"" + address +
+                  "\",\"game_name\":\"Keepvale: Tower Defense\"}");
     // Secrets never reach the console.
     EXPECT_FALSE(world.AnyLineContains(kPassword));
 }
@@ -195,7 +213,8 @@ TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
     EXPECT_EQ(timer.text, "Resend code in: 04:59");
     // Each second is waited from the frame that ends the previous one, so step frame by frame.
     const double start = world.engine.time().time;
-    while (timer.text != "Resend code in: 00:01" && world.engine.time().time - start < 310) world.Frames(1);
+    while (timer.text != "Resend code in: 00:01" && world.engine.time().time - start < 310)
+        world.Frames(1);
     EXPECT_EQ(timer.text, "Resend code in: 00:01");
     EXPECT_GE(world.engine.time().time - start, 298.0);
     EXPECT_FALSE(world.Usable(P("VerificationScreen/ResendButton")));
@@ -206,7 +225,8 @@ TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
     world.Click(P("VerificationScreen/ResendButton"));
     EXPECT_EQ(timer.text, "Resend code in: 05:00");
     EXPECT_FALSE(world.Usable(P("VerificationScreen/ResendButton")));
-    ASSERT_TRUE(world.RunUntil([&] { return world.backend->Requests("/auth/verification-code").size() == 2; }));
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }));
 }
 
 TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
@@ -216,7 +236,8 @@ TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
     ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
     world.cloud->SetReachable(false);
     world.Click(P("VerificationScreen/CreateButton"));
-    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s)) << world.ConsoleText();
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+        << world.ConsoleText();
     EXPECT_TRUE(world.AnyLineContains("Request failed: "));
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_FALSE(world.cloud->IsSignedIn());

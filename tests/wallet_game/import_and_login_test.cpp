@@ -28,7 +28,8 @@ std::string AddressOf(const std::string& phrase) {
     std::map<std::string, std::string> files;
     Services::Keystore::StorageHooks memory;
     memory.WritePersistentFile = [&](const std::string& n, const std::string& t) { files[n] = t; };
-    auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase, Services::Chain::KeyType::Sr25519, Words(), "Memory1", memory);
+    auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase, Services::Chain::KeyType::Sr25519,
+                                               Words(), "Memory1", memory);
     return w ? w->GetAccount().GetAddress() : std::string();
 }
 
@@ -42,7 +43,8 @@ protected:
     // A stored wallet made before the hub opens (the storage hooks of a first CachingManager).
     std::string StoreWallet(const std::string& name, const std::string& phrase = kPhrase) {
         if (!Assets::Scripts::CachingManager::GetInstance()) return {};
-        auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase, Services::Chain::KeyType::Sr25519, Words(), name);
+        auto w = WalletLibrary::CreateFromMnemonic(
+            kPassword, phrase, Services::Chain::KeyType::Sr25519, Words(), name);
         return w ? w->GetAccount().GetAddress() : std::string();
     }
     void SignUp(const std::string& name) {
@@ -73,8 +75,10 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     world.Type(p + "ImportWalletPanel/MnemonicField", std::string("\n ") + kPhrase + " \n");
     world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
     world.Click(p + "ImportWalletPanel/SetupButton");
-    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(p + "ImportPasswordPanel"); })) << world.ConsoleText();
-    EXPECT_EQ(world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").color, Game::Wallet::kNoticeGreen);
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(p + "ImportPasswordPanel"); }))
+        << world.ConsoleText();
+    EXPECT_EQ(world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").color,
+              Game::Wallet::kNoticeGreen);
 
     world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
     world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
@@ -82,7 +86,8 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     ASSERT_TRUE(world.Shown(p + "ImportVerificationPanel"));
     const std::string address = AddressOf(kPhrase);
     EXPECT_TRUE(world.Logged("Temporary wallet account generated: " + address));
-    ASSERT_TRUE(world.RunUntil([&] { return !world.backend->CodeFor("player@example.org").empty(); }));
+    ASSERT_TRUE(
+        world.RunUntil([&] { return !world.backend->CodeFor("player@example.org").empty(); }));
     const auto mails = world.backend->Requests("/auth/verification-code");
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].body.find("\"game_name\":\"Starvane Conquest\""), std::string::npos);
@@ -108,11 +113,13 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
     auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
     world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
     world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
-    const std::string twoSpaces = "legal  winner thank year wave sausage worth useful legal winner thank yellow";
+    const std::string twoSpaces =
+        "legal  winner thank year wave sausage worth useful legal winner thank yellow";
     world.Type(p + "ImportWalletPanel/MnemonicField", twoSpaces);
     EXPECT_EQ(iw.MnemonicPieces().size(), 13u);
     EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
-    world.Type(p + "ImportWalletPanel/MnemonicField", "legal\nwinner thank year wave sausage worth useful legal winner thank yellow");
+    world.Type(p + "ImportWalletPanel/MnemonicField",
+               "legal\nwinner thank year wave sausage worth useful legal winner thank yellow");
     EXPECT_EQ(iw.MnemonicPieces().size(), 11u);
     EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
     world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
@@ -123,13 +130,16 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
     for (const char* bad : {"Abcdef1", "ABCDEFG1", "Abcdefghijklmnopqrs12"}) {
         world.Type(p + "ImportPasswordPanel/PasswordField", bad);
         world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", bad);
-        EXPECT_FALSE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable) << bad;
+        EXPECT_FALSE(
+            world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable)
+            << bad;
     }
     world.Type(p + "ImportPasswordPanel/PasswordField", "Abcdefg1");
     world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", "Abcdefg1");
     EXPECT_TRUE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable);
     EXPECT_EQ(world.Get<Engine::Text>(p + "ImportPasswordPanel/PasswordNotice").text,
-              "The password must contain atleast five chracters, one uppercase character, and one numeric "
+              "The password must contain atleast five chracters, one uppercase character, and one "
+              "numeric "
               "characteer. The password and confirm password fields must match.");
 }
 
@@ -168,7 +178,9 @@ TEST_F(CorvanelTest, AnEmptyFolderHidesTheDropdown) {
 
 TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     const std::string first = StoreWallet("First1");
-    const std::string second = StoreWallet("Second2", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    const std::string second = StoreWallet("Second2",
+                                           "abandon abandon abandon abandon abandon abandon "
+                                           "abandon abandon abandon abandon abandon about");
     // A file whose name breaks the wallet-name rule is tried and left out.
     std::filesystem::copy_file(world.dir.Path() / "First1.json", world.dir.Path() / "Bad1.json");
     SignUp("Second2");
@@ -203,7 +215,8 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     world.Type(h + "LoginPanel/PasswordField", kPassword);
     world.Click(h + "LoginPanel/LoginButton");
     EXPECT_TRUE(world.Logged("Local wallet unlocked successfully!"));
-    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); })) << world.ConsoleText();
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }))
+        << world.ConsoleText();
     EXPECT_TRUE(world.cloud->IsSignedIn());
     EXPECT_TRUE(world.Logged("Signed in as: " + world.cloud->PlayerId()));
     EXPECT_FALSE(world.AnyLineContains(kPassword));
@@ -212,7 +225,9 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
 
 TEST_F(CorvanelTest, LoginReportsAMissingFileAndAMissingCloudAccount) {
     StoreWallet("First1");
-    StoreWallet("Second2", "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    StoreWallet("Second2",
+                "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                "abandon about");
     Open();
     const std::string h = kHub;
     auto& dropdown = world.Get<Engine::Dropdown>(h + "WalletDropdown");
@@ -223,7 +238,8 @@ TEST_F(CorvanelTest, LoginReportsAMissingFileAndAMissingCloudAccount) {
     // No cloud account for this wallet (as after an import).
     ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
     world.Click(h + "LoginPanel/LoginButton");
-    ASSERT_TRUE(world.RunUntil([&] { return world.AnyLineContains("VGS Login failed: "); })) << world.ConsoleText();
+    ASSERT_TRUE(world.RunUntil([&] { return world.AnyLineContains("VGS Login failed: "); }))
+        << world.ConsoleText();
     EXPECT_TRUE(world.Logged("Local wallet unlocked successfully!"));
 
     // The file is deleted after the selection.

@@ -1,8 +1,9 @@
 // The chain client's log output on the console.
+#include "game/logging/log_manager.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/engine.h"
-#include "game/logging/log_manager.h"
 #include "services/logging/chain_trace_bridge.h"
 #include "services/logging/logger.h"
 
@@ -16,7 +17,9 @@ protected:
     LogManagerTest() { Log::Reset(); }
     ~LogManagerTest() override { Log::Reset(); }
 
-    void AddLogManager() { engine.CreateObject("LogManager").AddComponent<Assets::Scripts::Logging::LogManager>(); }
+    void AddLogManager() {
+        engine.CreateObject("LogManager").AddComponent<Assets::Scripts::Logging::LogManager>();
+    }
     std::vector<Engine::LogLine> Lines() { return engine.console().Lines(); }
 
     Engine::Engine engine;
@@ -25,7 +28,8 @@ protected:
 TEST_F(LogManagerTest, WarningAndAboveBecomeOnePrefixedInfoLine) {
     AddLogManager();
     engine.console().ClearLines();
-    Log::Write(LogEventLevel::Warning, "Lost {Peer} after {Tries} tries", {{"Peer", "node"}, {"Tries", 3}});
+    Log::Write(LogEventLevel::Warning, "Lost {Peer} after {Tries} tries",
+               {{"Peer", "node"}, {"Tries", 3}});
     Log::Write(LogEventLevel::Information, "connected");
     Log::Write(LogEventLevel::Debug, "frame");
     Log::Write(LogEventLevel::Error, "Socket closed", {}, "std::runtime_error: broken pipe");

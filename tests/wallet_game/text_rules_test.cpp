@@ -1,7 +1,7 @@
 // The wallet screens' own input rules.
-#include <gtest/gtest.h>
-
 #include "game/wallet/text_rules.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +29,8 @@ TEST(ScreenRules, WalletName) {
 
 TEST(ScreenRules, TrimmingUsesUnicodeWhiteSpace) {
     EXPECT_EQ(TrimWhiteSpace("  Hero1 \t\n"), "Hero1");
-    EXPECT_EQ(TrimWhiteSpace("\xC2\xA0Hero1\xE3\x80\x80"), "Hero1");  // no-break and ideographic spaces
+    EXPECT_EQ(TrimWhiteSpace("\xC2\xA0Hero1\xE3\x80\x80"),
+              "Hero1");  // no-break and ideographic spaces
     EXPECT_EQ(TrimWhiteSpace("a b"), "a b");
     EXPECT_EQ(TrimWhiteSpace(" \t "), "");
     EXPECT_EQ(Utf16Length("\xF0\x9D\x90\x80"), 2u);

@@ -34,7 +34,9 @@ namespace WalletTest {
 
 using namespace std::chrono_literals;
 
-inline std::filesystem::path DataDir() { return std::filesystem::path(KV_SOURCE_DIR) / "data"; }
+inline std::filesystem::path DataDir() {
+    return std::filesystem::path(KV_SOURCE_DIR) / "data";
+}
 
 class TempDir {
 public:
@@ -72,13 +74,17 @@ public:
               ++mails_;
           }) {
         server_.set_keep_alive_timeout(1);
-        Route("/emails/validate-email", [this](const httplib::Request& r) { return service_.ValidateEmail(r.body); });
-        Route("/auth/verification-code", [this](const httplib::Request& r) { return service_.SendVerificationCode(r.body); });
+        Route("/emails/validate-email",
+              [this](const httplib::Request& r) { return service_.ValidateEmail(r.body); });
+        Route("/auth/verification-code",
+              [this](const httplib::Request& r) { return service_.SendVerificationCode(r.body); });
         Route("/auth/authenticate", [this](const httplib::Request& r) {
             return service_.CheckVerificationCode(r.get_header_value("Authorization"), r.body);
         });
-        Route("/emails/register", [this](const httplib::Request& r) { return service_.RegisterEmail(r.body); });
-        Route("/auth/addWalletAddress", [this](const httplib::Request& r) { return service_.AddWalletAddress(r.body); });
+        Route("/emails/register",
+              [this](const httplib::Request& r) { return service_.RegisterEmail(r.body); });
+        Route("/auth/addWalletAddress",
+              [this](const httplib::Request& r) { return service_.AddWalletAddress(r.body); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running()) std::this_thread::sleep_for(1ms);
@@ -107,11 +113,14 @@ public:
     }
 
 private:
-    void Route(const char* path, std::function<KeepvaleBackend::Reply(const httplib::Request&)> handler) {
-        server_.Post(path, [this, path, handler](const httplib::Request& request, httplib::Response& response) {
+    void Route(const char* path,
+               std::function<KeepvaleBackend::Reply(const httplib::Request&)> handler) {
+        server_.Post(path, [this, path, handler](const httplib::Request& request,
+                                                 httplib::Response& response) {
             {
                 std::lock_guard lock(mutex_);
-                requests_.push_back({path, request.get_header_value("Authorization"), request.body});
+                requests_.push_back(
+                    {path, request.get_header_value("Authorization"), request.body});
             }
             const KeepvaleBackend::Reply reply = handler(request);
             response.status = reply.status;
@@ -154,7 +163,8 @@ public:
         }
         engine.RegisterScene("Boot", [](Engine::Engine& e) {
             e.CreateObject("WalletManager").AddComponent<WalletManager>();
-            e.CreateObject("MainThreadExecutor").AddComponent<Assets::Scripts::VeyraMainThreadDispatcher>();
+            e.CreateObject("MainThreadExecutor")
+                .AddComponent<Assets::Scripts::VeyraMainThreadDispatcher>();
         });
         for (const char* menu : {"MainMenu", "Main Menu"})
             engine.RegisterScene(menu, [](Engine::Engine& e) { e.CreateObject("MenuMarker"); });
@@ -210,7 +220,9 @@ public:
         ASSERT_TRUE(b.IsInteractable()) << path << " is not usable";
         b.Click();
     }
-    void Type(const std::string& path, const std::string& text) { Get<Engine::InputField>(path).SetText(text); }
+    void Type(const std::string& path, const std::string& text) {
+        Get<Engine::InputField>(path).SetText(text);
+    }
     bool Usable(const std::string& path) { return Get<Engine::Button>(path).IsInteractable(); }
     bool Shown(const std::string& path) { return Object(path).activeInHierarchy(); }
 

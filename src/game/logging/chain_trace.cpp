@@ -9,12 +9,18 @@ Engine::Logging::LogEventLevel ToLogLevel(Services::Chain::TraceLevel level) {
     using In = Services::Chain::TraceLevel;
     using Out = Engine::Logging::LogEventLevel;
     switch (level) {
-        case In::Verbose: return Out::Verbose;
-        case In::Debug: return Out::Debug;
-        case In::Information: return Out::Information;
-        case In::Warning: return Out::Warning;
-        case In::Error: return Out::Error;
-        case In::Fatal: return Out::Fatal;
+        case In::Verbose:
+            return Out::Verbose;
+        case In::Debug:
+            return Out::Debug;
+        case In::Information:
+            return Out::Information;
+        case In::Warning:
+            return Out::Warning;
+        case In::Error:
+            return Out::Error;
+        case In::Fatal:
+            return Out::Fatal;
     }
     return Out::Information;
 }

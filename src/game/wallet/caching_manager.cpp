@@ -35,7 +35,8 @@ bool CachingManager::IsKeystoreFileName(std::string_view fileName) {
     if (fileName.front() == '.') return false;
     // The stored settings and the installation settings live beside the keystores; a wallet
     // must never replace them.
-    if (fileName == Engine::SettingsStore::kDefaultFileName || fileName == "config.json") return false;
+    if (fileName == Engine::SettingsStore::kDefaultFileName || fileName == "config.json")
+        return false;
     for (char c : fileName)
         if (c == '/' || c == '\\' || c == '\0') return false;
     return true;
@@ -44,10 +45,12 @@ bool CachingManager::IsKeystoreFileName(std::string_view fileName) {
 Services::Keystore::StorageHooks CachingManager::MakeHooks(std::filesystem::path folder) {
     Services::Keystore::StorageHooks hooks;
     hooks.ReadPackagedData = [](const std::string& fileName) -> std::string {
-        if (!IsKeystoreFileName(fileName)) throw std::invalid_argument("Refused keystore file name");
+        if (!IsKeystoreFileName(fileName))
+            throw std::invalid_argument("Refused keystore file name");
         const std::string name = ResourceName(fileName);
         Engine::ReadResult text = VeyraMainThreadDispatcher::Dispatch([name] {
-            return Game::Platform::Resources().LoadText(name, Services::Keystore::kMaxKeystoreFileBytes);
+            return Game::Platform::Resources().LoadText(name,
+                                                        Services::Keystore::kMaxKeystoreFileBytes);
         });
         if (!text) throw std::runtime_error(text.error);
         return std::move(text.bytes);
@@ -55,7 +58,8 @@ Services::Keystore::StorageHooks CachingManager::MakeHooks(std::filesystem::path
     hooks.PackagedDataExists = [](const std::string& fileName) -> bool {
         if (!IsKeystoreFileName(fileName)) return false;
         const std::string name = ResourceName(fileName);
-        return VeyraMainThreadDispatcher::Dispatch([name] { return Game::Platform::Resources().Exists(name); });
+        return VeyraMainThreadDispatcher::Dispatch(
+            [name] { return Game::Platform::Resources().Exists(name); });
     };
     hooks.PersistentFileExists = [folder](const std::string& fileName) -> bool {
         if (!IsKeystoreFileName(fileName)) return false;

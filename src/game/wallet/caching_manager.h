@@ -32,7 +32,8 @@ public:
     [[nodiscard]] static bool IsKeystoreFileName(std::string_view fileName);
 
     // The five hooks on `persistentFolder`, as Awake installs them.
-    [[nodiscard]] static Services::Keystore::StorageHooks MakeHooks(std::filesystem::path persistentFolder);
+    [[nodiscard]] static Services::Keystore::StorageHooks MakeHooks(
+        std::filesystem::path persistentFolder);
 
     void Awake() override;
 

@@ -28,7 +28,9 @@ constexpr const char* kPasswordNotice =
     "The password must contain at least seven characters, one uppercase letter, one number, "
     "and one symbol. The password and confirm password fields must match.";
 
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 
 template <class T>
 Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
@@ -80,22 +82,31 @@ void CreateWallet::Start() {
         return;
     }
 
-    if (auto* f = walletNameField.get()) f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnWalletNameChanged));
-    if (auto* f = verifyEmailField.get()) f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnEmailChanged));
-    if (auto* t = backupMnemonicToggle.get()) t->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnBackupToggleChanged));
-    if (auto* f = passwordField.get()) f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
-    if (auto* f = confirmPasswordField.get()) f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
-    if (auto* b = verifyCodeButton.get()) b->onClick.AddListener(WeakAction(this, &CreateWallet::OnVerifyCodeButtonClicked));
+    if (auto* f = walletNameField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnWalletNameChanged));
+    if (auto* f = verifyEmailField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnEmailChanged));
+    if (auto* t = backupMnemonicToggle.get())
+        t->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnBackupToggleChanged));
+    if (auto* f = passwordField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
+    if (auto* f = confirmPasswordField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
+    if (auto* b = verifyCodeButton.get())
+        b->onClick.AddListener(WeakAction(this, &CreateWallet::OnVerifyCodeButtonClicked));
 
     if (auto* resend = resendValidationCodeButton.get()) {
         resend->interactable = false;
         if (resend->onClick.GetPersistentEventCount() == 0)
-            resend->onClick.AddListener(WeakAction(this, &CreateWallet::OnResendValidationCodeButtonClicked));
+            resend->onClick.AddListener(
+                WeakAction(this, &CreateWallet::OnResendValidationCodeButtonClicked));
     }
 
-    if (auto* b = togglePasswordButton.get()) b->onClick.AddListener(WeakAction(this, &CreateWallet::TogglePasswordVisibility));
+    if (auto* b = togglePasswordButton.get())
+        b->onClick.AddListener(WeakAction(this, &CreateWallet::TogglePasswordVisibility));
     UpdatePasswordVisibility();
-    if (auto* b = confirmTogglePasswordButton.get()) b->onClick.AddListener(WeakAction(this, &CreateWallet::ConfirmToggleVisibility));
+    if (auto* b = confirmTogglePasswordButton.get())
+        b->onClick.AddListener(WeakAction(this, &CreateWallet::ConfirmToggleVisibility));
     confirmUpdatePasswordVisibility();
 
     SetUsable(createWalletButton, false);
@@ -112,7 +123,8 @@ void CreateWallet::Start() {
 
 Engine::Routine CreateWallet::InitializeServices() {
     // Awaitables are named locals: a temporary in a co_await expression is not safe here.
-    auto call = CloudCall<Services::Cloud::Done>([](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+    auto call = CloudCall<Services::Cloud::Done>(
+        [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
     auto result = co_await call;
     if (result.Ok())
         Log().Info("Veyra Services initialized successfully.");
@@ -179,7 +191,9 @@ void CreateWallet::OnEmailChanged(const std::string& email) {
     UpdateSetupWalletNameButtonState();
 }
 
-bool CreateWallet::ValidateEmailFormat(const std::string& email) { return IsEmailFormat(email); }
+bool CreateWallet::ValidateEmailFormat(const std::string& email) {
+    return IsEmailFormat(email);
+}
 
 void CreateWallet::UpdateSetupWalletNameButtonState() {
     SetUsable(setupWalletNameButton, isWalletNameValid && isEmailValid);
@@ -220,7 +234,8 @@ Engine::Routine CreateWallet::ValidateAndProceed() {
         if (success) screen->ShowPasswordSetupScreen();
     };
     if (!validateEmail) co_return;
-    const Engine::RoutineHandle validation = StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
+    const Engine::RoutineHandle validation =
+        StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
     co_await validation;
 }
 
@@ -252,7 +267,8 @@ void CreateWallet::UpdatePasswordVisibility() {
                                            : Engine::InputField::ContentType::Password;
         f->ForceLabelUpdate();
     }
-    if (auto* icon = togglePasswordIcon.get()) icon->sprite = isPasswordVisible ? eyeOpenIcon : eyeClosedIcon;
+    if (auto* icon = togglePasswordIcon.get())
+        icon->sprite = isPasswordVisible ? eyeOpenIcon : eyeClosedIcon;
 }
 
 void CreateWallet::ConfirmToggleVisibility() {
@@ -277,9 +293,10 @@ void CreateWallet::KeepAccount(const Services::Chain::Account& account) {
 }
 
 void CreateWallet::GenerateTempAccount() {
-    std::optional<Services::Keystore::Wallet> wallet = Services::Keystore::WalletLibrary::CreateFromMnemonic(
-        tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519, EnglishWordList(),
-        tempAccountName);
+    std::optional<Services::Keystore::Wallet> wallet =
+        Services::Keystore::WalletLibrary::CreateFromMnemonic(
+            tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
+            EnglishWordList(), tempAccountName);
     if (!wallet) {
         Log().Error("Temporary wallet creation failed.");
         return;
@@ -290,8 +307,9 @@ void CreateWallet::GenerateTempAccount() {
 
 bool CreateWallet::IsWalletSetupValid() {
     auto b = [](bool v) { return std::string(v ? "True" : "False"); };
-    Log().Info("Wallet Name Valid: " + b(!tempAccountName.empty()) + ", Password Valid: " +
-               b(!tempAccountPassword.empty()) + ", Mnemonic Valid: " + b(!generatedMnemonic.empty()));
+    Log().Info("Wallet Name Valid: " + b(!tempAccountName.empty()) +
+               ", Password Valid: " + b(!tempAccountPassword.empty()) +
+               ", Mnemonic Valid: " + b(!generatedMnemonic.empty()));
     return !tempAccountName.empty() && !tempAccountPassword.empty() && !generatedMnemonic.empty();
 }
 
@@ -393,7 +411,9 @@ void CreateWallet::SendRegisterEmail() {
 
 // ---- creation -----------------------------------------------------------------------------
 
-void CreateWallet::OnCreateWalletButtonClicked() { StartRoutine(CreationFlow()); }
+void CreateWallet::OnCreateWalletButtonClicked() {
+    StartRoutine(CreationFlow());
+}
 
 Engine::Routine CreateWallet::CreationFlow() {
     if (tempAccountName.empty() || tempAccountPassword.empty()) {
@@ -401,9 +421,10 @@ Engine::Routine CreateWallet::CreationFlow() {
         co_return;
     }
     // A library error (a write that cannot be made) ends the routine here, on the console.
-    std::optional<Services::Keystore::Wallet> wallet = Services::Keystore::WalletLibrary::CreateFromMnemonic(
-        tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519, EnglishWordList(),
-        tempAccountName);
+    std::optional<Services::Keystore::Wallet> wallet =
+        Services::Keystore::WalletLibrary::CreateFromMnemonic(
+            tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
+            EnglishWordList(), tempAccountName);
     if (!wallet) {
         Log().Info("Wallet creation failed.");
         co_return;
@@ -438,8 +459,8 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
 
     Services::Cloud::ICloudServices& cloud = Game::Platform::Cloud();
     if (cloud.State() != ServicesState::Initialized) {
-        auto initCall =
-            CloudCall<Services::Cloud::Done>([](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+        auto initCall = CloudCall<Services::Cloud::Done>(
+            [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
         auto init = co_await initCall;
         // Not an account failure: it ends the creation.
         if (!init.Ok()) Services::Cloud::ThrowCloudError(init.Error());

@@ -4,7 +4,9 @@
 #include "game/frame/wallet_manager.h"
 
 namespace {
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 }  // namespace
 
 void DashboardController::Start() {
@@ -22,7 +24,8 @@ void DashboardController::Start() {
     Log().Info("Dashboard UI updated with wallet data from WalletManager.");
 }
 
-void DashboardController::UpdateUI(const std::string& walletName, const std::string& walletAddress) {
+void DashboardController::UpdateUI(const std::string& walletName,
+                                   const std::string& walletAddress) {
     if (Engine::Text* t = walletNameText.get())
         t->text = walletName;
     else
@@ -40,7 +43,8 @@ void DashboardManager::Start() {
 }
 
 void DashboardManager::Address() {
-    if (Engine::Text* t = walletAddressText.get()) t->text = "Demo Wallet Address: 0x1234567890abcdef";
+    if (Engine::Text* t = walletAddressText.get())
+        t->text = "Demo Wallet Address: 0x1234567890abcdef";
 }
 void DashboardManager::Balance() {
     if (Engine::Text* t = walletBalance.get()) t->text = "Balance: 100.25 DOT";

@@ -22,7 +22,9 @@ constexpr const char* kPasswordNotice =
     "characteer. The password and confirm password fields must match.";
 constexpr std::size_t kPhraseWords = 12;
 
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 
 template <class T>
 Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
@@ -46,12 +48,18 @@ void ImportWallet::Start() {
     Log().Info("ImportWallet Start called. Object is active.");
     gameObject().engine().DontDestroyOnLoad(gameObject());
 
-    if (auto* f = walletNameField.get()) f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnWalletNameChanged));
-    if (auto* f = mnemonicField.get()) f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnMnemonicChanged));
-    if (auto* b = verifyCodeButton.get()) b->onClick.AddListener(WeakAction(this, &ImportWallet::OnVerifyCodeButtonClicked));
-    if (auto* f = verifyEmailField.get()) f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnEmailChanged));
-    if (auto* f = passwordField.get()) f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
-    if (auto* f = confirmPasswordField.get()) f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
+    if (auto* f = walletNameField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnWalletNameChanged));
+    if (auto* f = mnemonicField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnMnemonicChanged));
+    if (auto* b = verifyCodeButton.get())
+        b->onClick.AddListener(WeakAction(this, &ImportWallet::OnVerifyCodeButtonClicked));
+    if (auto* f = verifyEmailField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnEmailChanged));
+    if (auto* f = passwordField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
+    if (auto* f = confirmPasswordField.get())
+        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
 
     SetUsable(importWalletButton, false);
     SetUsable(setupWalletNameButton, false);
@@ -63,7 +71,8 @@ void ImportWallet::Start() {
 
 void ImportWallet::OnDestroy() {
     WipeSecrets();
-    if (Engine::Engine::HasCurrent()) Log().Info("ImportWallet OnTeardown called. Object is being destroyed.");
+    if (Engine::Engine::HasCurrent())
+        Log().Info("ImportWallet OnTeardown called. Object is being destroyed.");
 }
 
 void ImportWallet::WipeSecrets() {
@@ -103,7 +112,9 @@ void ImportWallet::OnEmailChanged(const std::string& email) {
     UpdateSetupWalletNameButtonState();
 }
 
-bool ImportWallet::ValidateEmailFormat(const std::string& email) { return IsEmailFormat(email); }
+bool ImportWallet::ValidateEmailFormat(const std::string& email) {
+    return IsEmailFormat(email);
+}
 
 void ImportWallet::UpdateSetupWalletNameButtonState() {
     SetUsable(setupWalletNameButton, isWalletNameValid && isMnemonicValid && isEmailValid);
@@ -138,7 +149,8 @@ Engine::Routine ImportWallet::ValidateAndProceed() {
         if (success) screen->ShowPasswordSetupScreen();
     };
     if (!validateEmail) co_return;
-    const Engine::RoutineHandle validation = StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
+    const Engine::RoutineHandle validation =
+        StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
     co_await validation;
 }
 
@@ -174,8 +186,10 @@ void ImportWallet::GenerateTempAccount() {
         std::string& s;
         ~Wipe() { WipeString(s); }
     } wipePhrase{phrase};
-    std::optional<Services::Keystore::Wallet> wallet = Services::Keystore::WalletLibrary::CreateFromMnemonic(
-        tempAccountPassword, phrase, Services::Chain::KeyType::Sr25519, EnglishWordList(), tempAccountName);
+    std::optional<Services::Keystore::Wallet> wallet =
+        Services::Keystore::WalletLibrary::CreateFromMnemonic(tempAccountPassword, phrase,
+                                                              Services::Chain::KeyType::Sr25519,
+                                                              EnglishWordList(), tempAccountName);
     if (!wallet) {
         Log().Error("Failed to import wallet from mnemonic.");
         return;
@@ -244,7 +258,8 @@ void ImportWallet::OnVerifyCodeButtonClicked() {
 // ---- import -------------------------------------------------------------------------------
 
 void ImportWallet::OnImportWalletButtonClicked() {
-    if (tempAccountName.empty() || tempAccountPassword.empty() || mnemonicWords.size() != kPhraseWords) {
+    if (tempAccountName.empty() || tempAccountPassword.empty() ||
+        mnemonicWords.size() != kPhraseWords) {
         Log().Info("Invalid wallet details.");
         return;
     }
@@ -256,7 +271,8 @@ void ImportWallet::OnImportWalletButtonClicked() {
     std::optional<Services::Keystore::Wallet> wallet;
     try {
         wallet = Services::Keystore::WalletLibrary::CreateFromMnemonic(
-            tempAccountPassword, phrase, Services::Chain::KeyType::Sr25519, EnglishWordList(), tempAccountName);
+            tempAccountPassword, phrase, Services::Chain::KeyType::Sr25519, EnglishWordList(),
+            tempAccountName);
     } catch (const std::exception& e) {
         // An invalid phrase or a write that could not be made: identity and scene stay.
         Log().Error(e.what());

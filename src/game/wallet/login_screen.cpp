@@ -12,7 +12,9 @@ using namespace Game::Wallet;
 
 namespace {
 
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 
 std::string CurrentAddress() {
     WalletManager* manager = WalletManager::Instance();
@@ -26,11 +28,14 @@ std::string CurrentName() {
 
 }  // namespace
 
-void LoginScreen::Start() { StartRoutine(StartFlow()); }
+void LoginScreen::Start() {
+    StartRoutine(StartFlow());
+}
 
 Engine::Routine LoginScreen::StartFlow() {
     // Awaitables are named locals: a temporary in a co_await expression is not safe here.
-    auto call = CloudCall<Services::Cloud::Done>([](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
+    auto call = CloudCall<Services::Cloud::Done>(
+        [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
     auto result = co_await call;
     if (!result.Ok()) {
         Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
@@ -55,7 +60,9 @@ bool LoginScreen::IsPasswordValid(const std::string& password) const {
            Services::Keystore::WalletLibrary::IsValidPassword(password);
 }
 
-void LoginScreen::OnLoginButtonClicked() { StartRoutine(LoginFlow()); }
+void LoginScreen::OnLoginButtonClicked() {
+    StartRoutine(LoginFlow());
+}
 
 Engine::Routine LoginScreen::LoginFlow() {
     const std::string name = CurrentName();

@@ -24,7 +24,8 @@ public:
     // Starts the login flow and returns at once (bound to the login button).
     void OnLoginButtonClicked();
 
-    KV_OPERATIONS(LoginScreen, KV_OP(LoginScreen, UpdateWalletUI), KV_OP(LoginScreen, OnLoginButtonClicked))
+    KV_OPERATIONS(LoginScreen, KV_OP(LoginScreen, UpdateWalletUI),
+                  KV_OP(LoginScreen, OnLoginButtonClicked))
 
     void Start() override;
 

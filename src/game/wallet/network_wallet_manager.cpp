@@ -15,7 +15,9 @@
 namespace Assets::Scripts {
 
 namespace {
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 constexpr const char* kPollName = "UpdateNetworkState";
 }  // namespace
 
@@ -25,10 +27,13 @@ void NetworkWalletManager::Awake() {
 }
 
 void NetworkWalletManager::Start() {
-    InvokeRepeating(kPollName, [this] { UpdateNetworkState(); }, 0, kPollSeconds);
+    InvokeRepeating(
+        kPollName, [this] { UpdateNetworkState(); }, 0, kPollSeconds);
 }
 
-void NetworkWalletManager::OnDestroy() { CancelInvoke(kPollName); }
+void NetworkWalletManager::OnDestroy() {
+    CancelInvoke(kPollName);
+}
 
 void NetworkWalletManager::Update() {
     // Hands queued trace events to the sink; the session sends no requests of its own.
@@ -45,25 +50,27 @@ void NetworkWalletManager::UpdateNetworkState() {
 
 void NetworkWalletManager::InitializeClient() {
     if (_client) return;
-    _client = std::make_unique<Services::Chain::RpcClient>(Services::Chain::Uri::Parse(_nodeUrl),
-                                                           Services::Chain::ChargeTransactionPayment::Default(),
-                                                           /*bypassCertificateValidation=*/false);
+    _client = std::make_unique<Services::Chain::RpcClient>(
+        Services::Chain::Uri::Parse(_nodeUrl), Services::Chain::ChargeTransactionPayment::Default(),
+        /*bypassCertificateValidation=*/false);
     Logging::FeedTraceToLogger(*_client);
 }
 
 Services::Chain::MiniSecret NetworkWalletManager::MiniSecretAlice() const {
     const std::string& text = Game::Platform::InstallationSettings().devAccountMiniSecret;
     if (text.size() != 66 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X'))
-        throw std::invalid_argument("The development account's mini secret must be 0x and 64 hex digits");
+        throw std::invalid_argument(
+            "The development account's mini secret must be 0x and 64 hex digits");
     Services::Chain::MiniSecret mini;
     if (!Services::Chain::HexToBytes(text, mini.span()))
-        throw std::invalid_argument("The development account's mini secret must be 0x and 64 hex digits");
+        throw std::invalid_argument(
+            "The development account's mini secret must be 0x and 64 hex digits");
     return mini;
 }
 
 Services::Chain::Account NetworkWalletManager::Alice() const {
-    const Services::Chain::KeyPair pair =
-        Services::Chain::Sr25519::ExpandMiniSecret(MiniSecretAlice(), Services::Chain::ExpansionMode::Ed25519);
+    const Services::Chain::KeyPair pair = Services::Chain::Sr25519::ExpandMiniSecret(
+        MiniSecretAlice(), Services::Chain::ExpansionMode::Ed25519);
     return Services::Chain::Account::Build(Services::Chain::KeyType::Sr25519, pair.secretKey.span(),
                                            pair.publicKey);
 }
@@ -98,7 +105,8 @@ bool NetworkWalletManager::LoadWallet(const std::optional<std::string>& walletNa
         chosen = *walletName;
     }
 
-    std::optional<Services::Keystore::Wallet> wallet = Services::Keystore::WalletLibrary::LoadByName(chosen);
+    std::optional<Services::Keystore::Wallet> wallet =
+        Services::Keystore::WalletLibrary::LoadByName(chosen);
     if (!wallet) {
         Log().Info("Couldn't load wallet " + chosen);
         return false;

@@ -64,7 +64,9 @@ using CloudResult = Services::Cloud::Result<T>;
 template <class T>
 Engine::Await<CloudResult<T>> CloudCall(std::function<void(Services::Cloud::Completion<T>)> start) {
     return Engine::Await<CloudResult<T>>(
-        [start = std::move(start)](std::function<void(CloudResult<T>)> done) { start(std::move(done)); });
+        [start = std::move(start)](std::function<void(CloudResult<T>)> done) {
+            start(std::move(done));
+        });
 }
 
 }  // namespace Game::Wallet

@@ -13,8 +13,8 @@ std::vector<std::string> WalletFiles() {
     Assets::Scripts::CachingManager* caching = Assets::Scripts::CachingManager::GetInstance();
     if (!caching) return names;
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(caching->PersistentPath(), ec), end; !ec && it != end;
-         it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(caching->PersistentPath(), ec), end;
+         !ec && it != end; it.increment(ec)) {
         const std::filesystem::directory_entry& entry = *it;
         std::error_code typeError;
         if (!entry.is_regular_file(typeError)) continue;

@@ -24,14 +24,24 @@ Decoded DecodeAt(std::string_view text, std::size_t i) {
     return {c, static_cast<std::size_t>(pos)};
 }
 
-bool IsWhite(UChar32 c) { return c >= 0 && u_isUWhiteSpace(c); }
+bool IsWhite(UChar32 c) {
+    return c >= 0 && u_isUWhiteSpace(c);
+}
 
-std::size_t Units(UChar32 c) { return c > 0xFFFF ? 2 : 1; }
+std::size_t Units(UChar32 c) {
+    return c > 0xFFFF ? 2 : 1;
+}
 
 // Classes of one UTF-16 unit: a supplementary character's surrogates have none.
-bool IsBmp(UChar32 c) { return c >= 0 && c <= 0xFFFF; }
-bool IsUpper(UChar32 c) { return IsBmp(c) && u_charType(c) == U_UPPERCASE_LETTER; }
-bool IsDigit(UChar32 c) { return IsBmp(c) && u_charType(c) == U_DECIMAL_DIGIT_NUMBER; }
+bool IsBmp(UChar32 c) {
+    return c >= 0 && c <= 0xFFFF;
+}
+bool IsUpper(UChar32 c) {
+    return IsBmp(c) && u_charType(c) == U_UPPERCASE_LETTER;
+}
+bool IsDigit(UChar32 c) {
+    return IsBmp(c) && u_charType(c) == U_DECIMAL_DIGIT_NUMBER;
+}
 bool IsLetter(UChar32 c) {
     if (!IsBmp(c)) return false;
     switch (u_charType(c)) {
@@ -86,7 +96,9 @@ std::string TrimWhiteSpace(std::string_view text) {
     return std::string(text.substr(begin, end - begin));
 }
 
-std::size_t Utf16Length(std::string_view text) { return Classify(text).units; }
+std::size_t Utf16Length(std::string_view text) {
+    return Classify(text).units;
+}
 
 bool IsScreenWalletName(std::string_view trimmedName) {
     const Classes k = Classify(trimmedName);

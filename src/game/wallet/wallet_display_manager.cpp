@@ -9,7 +9,9 @@
 namespace Assets::Scripts {
 
 namespace {
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 }  // namespace
 
 std::vector<Services::Keystore::Wallet> WalletDisplayManager::StoredWallets() {
@@ -33,7 +35,8 @@ void WalletDisplayManager::PopulateWalletDropdown() {
     for (const auto& wallet : wallets) options.push_back(wallet.GetFileName());
     dropdown->AddOptions(options);
     if (Engine::Text* caption = dropdown->captionText.get()) caption->text = kSelectWallet;
-    dropdown->onValueChanged.AddListener(Game::Wallet::WeakListener(this, &WalletDisplayManager::OnWalletDropdownChange));
+    dropdown->onValueChanged.AddListener(
+        Game::Wallet::WeakListener(this, &WalletDisplayManager::OnWalletDropdownChange));
 }
 
 void WalletDisplayManager::HandleNoWallets() {

@@ -19,7 +19,8 @@ const Services::Chain::WordList& EnglishWordList() {
     if (!s.english) {
         if (Platform::HasStorage()) {
             Engine::ReadResult text = Platform::Resources().LoadText("bip39-english");
-            if (!text) throw std::runtime_error("The BIP-39 word list cannot be read: " + text.error);
+            if (!text)
+                throw std::runtime_error("The BIP-39 word list cannot be read: " + text.error);
             s.english.emplace(Services::Chain::WordList::FromText(text.bytes));
         } else {
             s.english.emplace(Services::Chain::WordList::FromFile(KV_BIP39_WORDLIST_PATH));
