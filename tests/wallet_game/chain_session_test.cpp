@@ -1,5 +1,9 @@
 // The chain session (NetworkWalletManager) and the dashboard texts.
+#include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+
+#include "chain/ws_test_server.h"
 #include "game/backend/backend_services.h"
+#include "game/logging/log_manager.h"
 #include "game/platform/config.h"
 #include "game/wallet/caching_manager.h"
 #include "game/wallet/dashboard.h"
@@ -111,6 +115,27 @@ TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
     EXPECT_EQ(sent[1].body, "{\"wallet_address\":\"" + a +
                                 "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
     EXPECT_EQ(session->gameObject().GetComponents<Assets::Scripts::ApiService>().size(), 2u);
+}
+
+TEST_F(ChainSessionTest, TraceEventsReachTheConsoleOnceConnected) {
+    world.engine.CreateObject("LogManager").AddComponent<Assets::Scripts::Logging::LogManager>();
+    ChainTest::WsTestServer node;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(node.Port()) + "/dot";
+    session->_nodeUrl = url;
+    std::vector<bool> states;
+    session->ConnectionStateChanged.Subscribe([&](bool c) { states.push_back(c); });
+    session->InitializeClient();
+    session->Client()->Connect();
+    ASSERT_TRUE(world.RunUntil([&] { return !states.empty() && states.back(); }))
+        << world.ConsoleText();
+
+    (void)session->Client()->Request("test_close");
+    ASSERT_TRUE(world.RunUntil([&] {
+        return world.AnyLineContains("[Kore API] Disconnected from " + url);
+    })) << world.ConsoleText();
+    // Information events ("Connecting to", "Connected to") stay below the logger's minimum.
+    EXPECT_FALSE(world.AnyLineContains("[Kore API] Connected to"));
+    ASSERT_TRUE(world.RunUntil([&] { return states.size() >= 2 && !states.back(); }, 10s));
 }
 
 TEST(Dashboard, ShowsTheIdentityAndTheDemonstrationTexts) {

@@ -1,5 +1,7 @@
 #include "game/logging/chain_trace.h"
 
+#include <memory>
+
 #include "services/logging/chain_trace_bridge.h"
 
 namespace Assets::Scripts::Logging {
@@ -27,8 +29,12 @@ Engine::Logging::LogEventLevel ToLogLevel(Services::Chain::TraceLevel level) {
 }  // namespace
 
 void FeedTraceToLogger(Services::Chain::RpcClient& client) {
-    client.SetTraceSink([&client](const Services::Chain::TraceEvent& event) {
-        if (!client.IsConnected()) return;
+    // Set once the client is first seen connected; events from then on are written, also
+    // those that report the connection's end.
+    auto connectedOnce = std::make_shared<bool>(false);
+    client.SetTraceSink([&client, connectedOnce](const Services::Chain::TraceEvent& event) {
+        if (!*connectedOnce && client.IsConnected()) *connectedOnce = true;
+        if (!*connectedOnce) return;
         Engine::Logging::ChainTraceBridge{}.Trace(ToLogLevel(event.level), event.message);
     });
 }

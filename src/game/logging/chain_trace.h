@@ -1,5 +1,5 @@
 // Routes a chain RPC client's trace events into the process-wide structured logger, from the
-// moment the client is connected: events written while it is not connected are dropped.
+// moment the client is first connected on: events before that are dropped.
 // The events then reach whatever logger is current when each is written (LogManager's
 // console logger once one has been created).
 #pragma once
@@ -8,9 +8,9 @@
 
 namespace Assets::Scripts::Logging {
 
-// Replaces the client's trace sink. The sink holds no reference to anything but the
-// client's connected flag, read through `client`, which must outlive the sink (the client
-// owns it).
+// Replaces the client's trace sink. The sink reads the client's connected flag through
+// `client`, which owns the sink and so outlives it. Trace events are handed over in the
+// client's Poll().
 void FeedTraceToLogger(Services::Chain::RpcClient& client);
 
 }  // namespace Assets::Scripts::Logging
