@@ -105,10 +105,13 @@ void BuildGameScene(::Engine::Engine& e) {
     SceneObject& player = e.CreateObject("Player");
     player.SetTag("Player");
     player.transform().SetPosition(kTowerSpot);
-    auto& playerBox = player.AddComponent<BoxCollider>();
-    playerBox.center = {0, 1, 0};
-    playerBox.size = {3, 2, 3};
-    playerBox.isTrigger = true;
+    // A tall column around the tower: enemies on the ground reach it at their stopping
+    // distance measured across the field, wherever they come from.
+    auto& playerBody = player.AddComponent<CapsuleCollider>();
+    playerBody.center = {0, 1, 0};
+    playerBody.radius = 1.5f;
+    playerBody.height = 6.0f;
+    playerBody.isTrigger = true;
     auto& health = player.AddComponent<PlayerHealth>();
     health.lowHealthMaterial = std::make_shared<Material>("LowHealth");
 

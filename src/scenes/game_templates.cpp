@@ -51,9 +51,9 @@ std::shared_ptr<const AnimatorController> EnemyAnimator() {
     walk->loop = true;
     auto attack = std::make_shared<AnimationClip>();
     attack->name = "MeleeAttack";
-    attack->length = 1.0f;
+    attack->length = 2.0f;
     attack->loop = true;  // repeats while the enemy stands at the player: one blow per swing
-    attack->events.push_back({0.5f, "DealDamage"});
+    attack->events.push_back({1.0f, "DealDamage"});
     auto c = std::make_shared<AnimatorController>();
     c->states.push_back({"Walk", walk, ""});
     c->states.push_back({"Attack", attack, ""});
@@ -199,7 +199,7 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
     auto anim = a->enemyAnimator;
     TemplateRef enemyBullet = a->enemyBullet;
     a->meleeEnemy = MakeTemplate("MeleeEnemy", [anim, loot](SceneObject& root) {
-        AddEnemyBody(root, anim, loot, 3, 10);
+        AddEnemyBody(root, anim, loot, 2, 10);
         root.AddComponent<MeleeEnemyAI>();
         BindDeath(root);
         auto& shape = root.AddComponent<ShapeRenderer>();

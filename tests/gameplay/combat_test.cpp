@@ -127,16 +127,16 @@ TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
     while (!ai.targetReached() && frames++ < 1000) Frame();
     ASSERT_TRUE(ai.targetReached()) << "it arrives within its stopping distance";
     EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1);
-    Run(0.6f);  // the swing's event at 0.5 s
+    Run(1.1f);  // the swing's event, 1 s into its 2 s clip
     EXPECT_EQ(player.currentLives, 2);
     EXPECT_EQ(player.currentShieldDurability, 100) << "blows bypass the shield";
-    Run(1.0f);
+    Run(2.0f);
     EXPECT_EQ(player.currentLives, 1) << "the attack animation repeats";
     EXPECT_FLOAT_EQ(player.lowHealthMaterial->GetFloat("_BreathFrequency"), 2.0f);
     EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1) << "one arrival, one attack start";
     // Killed: it swings no more.
     enemy.GetComponent<EnemyHealth>()->TakeDamage(100);
-    Run(2.0f);
+    Run(3.0f);
     EXPECT_EQ(player.currentLives, 1);
 }
 
