@@ -37,7 +37,8 @@ TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShake
     auto drops = engine.FindGameObjectsWithTag("Powerup");
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0]->name(), "Pickup_HealthBuff(Clone)");
-    EXPECT_LT(Vector3::Distance(drops[0]->transform().position(), enemy.transform().position()), 0.01f);
+    EXPECT_LT(Vector3::Distance(drops[0]->transform().position(), enemy.transform().position()),
+              0.01f);
     EXPECT_TRUE(enemy.GetComponent<MeleeEnemyAI>()->isDead());
 
     // A dead body ignores further hits: no second score, shake or loot.
@@ -121,7 +122,8 @@ TEST_F(GameSceneTest, EnemyBulletStrikesTheShieldWithARippleThenDrainsIt) {
 TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
     NoWaves();
     PlayerHealth& player = Health();
-    SceneObject& enemy = Spawn(Assets().meleeEnemy, player.transform().position() + Vector3{0, 0, 12});
+    SceneObject& enemy =
+        Spawn(Assets().meleeEnemy, player.transform().position() + Vector3{0, 0, 12});
     auto& ai = *enemy.GetComponent<MeleeEnemyAI>();
     int frames = 0;
     while (!ai.targetReached() && frames++ < 1000) Frame();

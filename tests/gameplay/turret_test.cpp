@@ -3,16 +3,18 @@
 #include <memory>
 
 #include "engine/audio/mixer_device.h"
+#include "engine/ui/event_system.h"
 #include "game/frame/audio_manager.h"
 #include "game/platform/audio.h"
-#include "engine/ui/event_system.h"
 #include "game_scene_fixture.h"
 
 using namespace Engine;
 
 namespace {
 
-float HeadYaw(TowerControl& t) { return t.turretHead->transform().rotation().YawDegrees(); }
+float HeadYaw(TowerControl& t) {
+    return t.turretHead->transform().rotation().YawDegrees();
+}
 
 TEST_F(GameSceneTest, TouchAimsWithinSixtyDegreesAndFiresAtFireRate) {
     NoWaves();
@@ -134,7 +136,6 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
 }
 
 }  // namespace
-
 
 namespace {
 

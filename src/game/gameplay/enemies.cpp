@@ -151,7 +151,9 @@ void RangedEnemyAI::PerformAttack() {
 
 // ---------------------------------------------------------------- EnemyHealth
 
-void EnemyHealth::Start() { currentHealth = maxHealth; }
+void EnemyHealth::Start() {
+    currentHealth = maxHealth;
+}
 
 void EnemyHealth::TakeDamage(int damage) {
     if (dead_) return;
@@ -174,7 +176,9 @@ void EnemyDestroyController::DestroyEnemy(float delay) {
 
 // ---------------------------------------------------------------- ProjectileEnemy
 
-void ProjectileEnemy::OnEnable() { lifetimeCounter = lifetime; }
+void ProjectileEnemy::OnEnable() {
+    lifetimeCounter = lifetime;
+}
 
 void ProjectileEnemy::FixedUpdate() {
     float dt = gameObject().engine().time().fixedDeltaTime;
@@ -202,11 +206,14 @@ void ProjectileEnemy::SpawnHitEffect() {
 
 // ---------------------------------------------------------------- stand-alone helpers
 
-void EnemyManager::Start() { currentLives = maxLives; }
+void EnemyManager::Start() {
+    currentLives = maxLives;
+}
 
 void EnemyManager::DecreaseLives(int amount) {
     currentLives -= amount;
-    if (currentLives <= 0) gameObject().engine().console().Info("Game Over! You have no more lives.");
+    if (currentLives <= 0)
+        gameObject().engine().console().Info("Game Over! You have no more lives.");
 }
 
 void EnemyManager::OnTriggerEnter(Engine::Collider& other) {
