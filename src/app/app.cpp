@@ -13,7 +13,7 @@
 #include "engine/core/engine.h"
 #include "engine/io/app_paths.h"
 #include "game/platform/audio.h"
-#include "game/platform/storage.h"
+#include "game/platform/install.h"
 #include "scenes/registry.h"
 #if KV_HAS_WINDOW
 #include "app/windowed.h"
@@ -129,7 +129,7 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Engine::Engine engine(opt.seed);
     engine.SetService(std::make_shared<AppConfig>(config));
     PrintConsoleTo(engine.console(), out);
-    Game::Platform::InstallStorage(engine, paths);
+    Game::Platform::InstallPlatform(engine, paths);
     if (opt.headless) Game::Platform::InstallAudio(engine, nullptr);  // a recording null device
     Scenes::RegisterAll(engine);
     if (!engine.HasScene(opt.scene)) {
@@ -140,7 +140,9 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!opt.headless) {
 #if KV_HAS_WINDOW
         engine.LoadScene(opt.scene);
-        return RunWindowed(engine, config);
+        const int rc = RunWindowed(engine, config);
+        engine.RunQuitHooks();
+        return rc;
 #else
         err << "windowed mode is not built yet; use --headless\n";
         return 2;
