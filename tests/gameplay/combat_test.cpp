@@ -142,4 +142,48 @@ TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
     EXPECT_EQ(player.currentLives, 1);
 }
 
+TEST_F(GameSceneTest, RangedEnemyFiresOnArrivalThenEveryCooldownUntilItDies) {
+    NoWaves();
+    PlayerHealth& player = Health();
+    player.shieldDurability = player.currentShieldDurability = 1000;  // the shield takes it all
+    player.shieldRegenRate = 0;                                       // and keeps the count
+    SceneObject& enemy =
+        Spawn(Assets().rangedEnemy, player.transform().position() + Vector3{0, 0, 14});
+    auto& ai = *enemy.GetComponent<RangedEnemyAI>();
+    int frames = 0;
+    while (!ai.targetReached() && frames++ < 1000) Frame();
+    ASSERT_TRUE(ai.targetReached()) << "it stops within its range of 8";
+    EXPECT_TRUE(ai.isAttacking);
+    auto shots = [&] {
+        return static_cast<int>(engine.FindGameObjectsWithTag("EnemyProjectile").size());
+    };
+    EXPECT_EQ(shots(), 1) << "the first bullet leaves in the frame of arrival";
+    Vector3 toPlayer = player.transform().position() - enemy.transform().position();
+    EXPECT_GT(Vector3::Dot(enemy.transform().forward(), toPlayer.Normalized()), 0.9f)
+        << "it has turned toward the player";
+    Run(1.0f);
+    EXPECT_EQ(shots(), 0) << "the bullet struck the player";
+    EXPECT_EQ(player.currentShieldDurability, 999);
+    Run(3.0f);  // fireCooldown 1.5, 0.7 s of flight: the next two have landed by now
+    EXPECT_EQ(player.currentShieldDurability, 997);
+    EXPECT_EQ(player.currentLives, 3);
+    enemy.GetComponent<EnemyHealth>()->TakeDamage(100);  // its death stops the attack
+    Run(3.0f);
+    EXPECT_LE(player.currentShieldDurability, 997);
+    EXPECT_EQ(shots(), 0);
+    int after = player.currentShieldDurability;
+    Run(2.0f);
+    EXPECT_EQ(player.currentShieldDurability, after) << "no shots after StopAttacking";
+}
+
+TEST_F(GameSceneTest, EnemyBulletThatHitsNothingExpiresAfterItsLifetime) {
+    NoWaves();
+    Ref<SceneObject> b(
+        engine.Instantiate(*Assets().enemyBullet, {10, 1, 10}, Quaternion::Euler(0, 90, 0)));
+    Run(4.9f);
+    EXPECT_TRUE(b);
+    Run(0.2f);
+    EXPECT_FALSE(b);
+}
+
 }  // namespace
