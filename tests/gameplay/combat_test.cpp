@@ -1,4 +1,5 @@
 // Bullets against enemies and pickups, and enemies against the player, through the scene.
+#include "engine/physics/components.h"
 #include "engine/ui/controls.h"
 #include "game_scene_fixture.h"
 
@@ -184,6 +185,41 @@ TEST_F(GameSceneTest, EnemyBulletThatHitsNothingExpiresAfterItsLifetime) {
     EXPECT_TRUE(b);
     Run(0.2f);
     EXPECT_FALSE(b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, StandAloneHelpersCountEnemiesAndResetDebugEnemies) {
+    NoWaves();
+    // A gate that counts enemies walking into it; its line repeats at and below zero.
+    SceneObject& gate = engine.CreateObject("Gate");
+    gate.transform().SetPosition({0, 0, 0});
+    auto& box = gate.AddComponent<BoxCollider>();
+    box.size = {4, 4, 4};
+    box.isTrigger = true;
+    auto& lives = gate.AddComponent<EnemyManager>();
+    lives.maxLives = 1;
+    Frame();
+    Spawn(Assets().meleeEnemy, {0, 0, 0.5f});
+    Spawn(Assets().meleeEnemy, {1, 0, 0.5f});
+    Run(0.1f);
+    EXPECT_EQ(lives.currentLives, -1);
+    EXPECT_EQ(Count("Game Over! You have no more lives."), 2);
+
+    // A debug enemy that touches the player goes back to its reset point and costs a life.
+    SceneObject& home = engine.CreateObject("Home");
+    home.transform().SetPosition({5, 0, 10});
+    SceneObject& dbg = engine.CreateObject("DebugEnemy");
+    dbg.transform().SetPosition(Health().transform().position());
+    auto& col = dbg.AddComponent<SphereCollider>();
+    col.center = {0, 1, 0};
+    dbg.AddComponent<ResetEnemyDebug>().resetPoint = &home;
+    Run(0.1f);
+    EXPECT_EQ(Count("An Enemy has touched the player"), 1);
+    EXPECT_EQ(dbg.transform().position(), home.transform().position());
+    EXPECT_EQ(Health().currentLives, 2);
 }
 
 }  // namespace
