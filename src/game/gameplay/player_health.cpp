@@ -74,7 +74,8 @@ void PlayerHealth::DecreaseLives(int amount) {
 }
 
 void PlayerHealth::IncreaseShieldDurability(int amount) {
-    currentShieldDurability = std::min(currentShieldDurability + amount, shieldDurability);
+    long long raised = static_cast<long long>(currentShieldDurability) + amount;  // no int overflow
+    currentShieldDurability = static_cast<int>(std::min<long long>(raised, shieldDurability));
     UpdateShieldUI();
 }
 
