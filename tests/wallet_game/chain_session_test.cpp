@@ -1,4 +1,5 @@
 // The chain session (NetworkWalletManager) and the dashboard texts.
+#include <set>
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
 
 #include "chain/ws_test_server.h"
@@ -109,11 +110,14 @@ TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
     EXPECT_EQ(Game::Platform::Settings().GetString(NetworkWalletManager::kWalletRefKey), "Alpha1");
     ASSERT_TRUE(world.RunUntil(
         [&] { return world.backend->Requests("/auth/addWalletAddress").size() == 2; }));
-    const auto sent = world.backend->Requests("/auth/addWalletAddress");
-    EXPECT_EQ(sent[0].body, "{\"wallet_address\":\"" + b +
-                                "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
-    EXPECT_EQ(sent[1].body, "{\"wallet_address\":\"" + a +
-                                "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}");
+    // Both requests are in flight at once; the server may see them in either order.
+    std::set<std::string> bodies;
+    for (const auto& r : world.backend->Requests("/auth/addWalletAddress")) bodies.insert(r.body);
+    const auto body = [](const std::string& address) {
+        return "{\"wallet_address\":\"" + address +
+               "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}";
+    };
+    EXPECT_EQ(bodies, (std::set<std::string>{body(a), body(b)}));
     EXPECT_EQ(session->gameObject().GetComponents<Assets::Scripts::ApiService>().size(), 2u);
 }
 

@@ -179,7 +179,10 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_TRUE(world.Logged("PlayerName successfully updated to: Hero123"));
 
     // Backend: two code mails (set-up and creation), one registration with the wallet.
-    EXPECT_EQ(world.backend->Requests("/auth/verification-code").size(), 2u);
+    EXPECT_TRUE(world.RunUntil(
+        [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }, 5s));
+    EXPECT_TRUE(
+        world.RunUntil([&] { return !world.backend->Requests("/emails/register").empty(); }, 5s));
     const auto registrations = world.backend->Requests("/emails/register");
     ASSERT_EQ(registrations.size(), 1u);
     EXPECT_EQ(registrations[0].body,
@@ -241,6 +244,49 @@ TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
     EXPECT_TRUE(world.AnyLineContains("Request failed: "));
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_FALSE(world.cloud->IsSignedIn());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace WalletTest;
+
+TEST(CreateWalletOffline, AFailedInitialisationEndsTheCreationBeforeTheMenu) {
+    WalletWorld world;
+    world.cloud->SetReachable(false);
+    world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+    world.engine.LoadScene("Corvanel");
+    world.Frames(2);
+    world.Click("Canvas/Hub/MainButtons/CreateWalletButton");
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.AnyLineContains("Failed to initialize Veyra Services: "); }));
+
+    const std::string s = "Canvas/CreateWalletScreen/";
+    world.Get<Engine::Toggle>(s + "MnemonicScreen/BackupToggle").SetIsOn(true);
+    world.Click(s + "MnemonicScreen/NextButton");
+    world.Type(s + "WalletNameScreen/WalletNameField", "Hero123");
+    world.Type(s + "WalletNameScreen/EmailField", kEmail);
+    world.Click(s + "WalletNameScreen/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(s + "PasswordScreen"); }));
+    world.Type(s + "PasswordScreen/PasswordField", kPassword);
+    world.Type(s + "PasswordScreen/ConfirmPasswordField", kPassword);
+    world.Click(s + "PasswordScreen/ContinueButton");
+    world.engine.console().ClearLines();
+    world.Click(s + "VerificationScreen/CreateButton");
+    ASSERT_TRUE(world.RunUntil([&] {
+        for (const auto& l : world.engine.console().Lines())
+            if (l.level == Engine::LogLevel::Error &&
+                l.text.find("cannot be reached") != std::string::npos)
+                return true;
+        return false;
+    })) << world.ConsoleText();
+    world.engine.Advance(2);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+    EXPECT_FALSE(world.AnyLineContains("Attempting to create VGS account"));
+    // The wallet is stored and is the identity; only the cloud account and the menu are missing.
+    EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
+    EXPECT_TRUE(world.Identity().GetWalletId().has_value());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "game/wallet/caching_manager.h"
 #include "game/wallet/import_wallet.h"
+#include "game/wallet/network_wallet_manager.h"
 #include "game/wallet/screen_support.h"
 #include "scenes/registry.h"
 #include "services/chain/bip39.h"
@@ -261,6 +262,21 @@ TEST_F(CorvanelTest, NoWalletSelectedRefusesBoth) {
     world.Click(h + "LoginPanel/LoginButton");
     EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
     ASSERT_TRUE(world.WaitForLog("No wallet selected."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CorvanelTest, LoadingTheHubAgainKeepsOneOfEachProcessWideComponent) {
+    Open();
+    world.engine.LoadScene("Corvanel");
+    world.Frames(3);
+    EXPECT_EQ(world.engine.FindObjectsOfType<Assets::Scripts::CachingManager>().size(), 1u);
+    EXPECT_EQ(world.engine.FindObjectsOfType<Assets::Scripts::NetworkWalletManager>().size(), 1u);
+    // Each load adds an import screen component that keeps itself.
+    EXPECT_EQ(world.engine.FindObjectsOfType<ImportWallet>().size(), 2u);
+    EXPECT_NE(world.engine.FindPath("Canvas/Hub/MainButtons/CreateWalletButton"), nullptr);
 }
 
 }  // namespace
