@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libssl-dev openssl ca-certificates
-  libsodium-dev libsqlite3-dev sqlite3
+  libsodium-dev libsqlite3-dev sqlite3 libicu-dev
   nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
   libcpp-httplib-dev
   libbullet-dev librecast-dev

@@ -1,0 +1,87 @@
+#include "services/chain/bytes.h"
+
+#include <sodium.h>
+
+namespace Services::Chain {
+
+void SecureWipe(void* data, std::size_t size) noexcept {
+    if (data != nullptr && size > 0) sodium_memzero(data, size);
+}
+
+bool ConstantTimeEqual(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) noexcept {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return sodium_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+void SecureBuffer::resize(std::size_t size) {
+    if (size < bytes_.size()) SecureWipe(bytes_.data() + size, bytes_.size() - size);
+    if (size > bytes_.capacity()) {
+        // Reallocation would leave a copy behind: move through a fresh buffer and wipe the old.
+        std::vector<std::uint8_t> grown(size, 0);
+        for (std::size_t i = 0; i < bytes_.size(); ++i) grown[i] = bytes_[i];
+        Wipe();
+        bytes_.swap(grown);
+        return;
+    }
+    bytes_.resize(size, 0);
+}
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string_view StripPrefix(std::string_view text) {
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+    }
+    return text;
+}
+
+}  // namespace
+
+bool HexToBytes(std::string_view text, std::span<std::uint8_t> out) {
+    text = StripPrefix(text);
+    if (text.size() != out.size() * 2) {
+        SecureWipe(out.data(), out.size());
+        return false;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const int hi = HexValue(text[2 * i]);
+        const int lo = HexValue(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) {
+            SecureWipe(out.data(), out.size());
+            return false;
+        }
+        out[i] = static_cast<std::uint8_t>((hi << 4) | lo);
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> HexToBytes(std::string_view text) {
+    const std::string_view digits = StripPrefix(text);
+    if (digits.size() % 2 != 0) return std::nullopt;
+    std::vector<std::uint8_t> out(digits.size() / 2);
+    if (!HexToBytes(digits, out)) return std::nullopt;
+    return out;
+}
+
+std::string BytesToHex(std::span<const std::uint8_t> bytes, HexCase hexCase) {
+    static constexpr char kLower[] = "0123456789abcdef";
+    static constexpr char kUpper[] = "0123456789ABCDEF";
+    const char* digits = hexCase == HexCase::Upper ? kUpper : kLower;
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (std::uint8_t b : bytes) {
+        out.push_back(digits[b >> 4]);
+        out.push_back(digits[b & 0x0f]);
+    }
+    return out;
+}
+
+}  // namespace Services::Chain

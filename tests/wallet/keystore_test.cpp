@@ -1,0 +1,424 @@
+// Create / load / unlock through the storage hooks, and the file format on disk.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "services/chain/bytes.h"
+#include "services/chain/ss58.h"
+#include "services/wallet/keystore_cipher.h"
+#include "services/wallet/wallet.h"
+#include "wallet/wallet_fixture.h"
+
+using namespace Services;
+using Keystore::WalletLibrary;
+using KeystoreTest::English;
+using KeystoreTest::kPassword;
+using KeystoreTest::kPhrase;
+using KeystoreTest::MemoryStorage;
+
+namespace {
+
+class KeystoreTestBase : public ::testing::Test {
+protected:
+    Keystore::Wallet Make(const std::string& name = "alpha_1", const char* password = kPassword,
+                          const char* phrase = kPhrase) {
+        auto wallet = WalletLibrary::CreateFromMnemonic(password, phrase, Chain::KeyType::Sr25519,
+                                                        English(), name, storage.Hooks());
+        EXPECT_TRUE(wallet);
+        return std::move(*wallet);
+    }
+    nlohmann::json FileJson(const std::string& name = "alpha_1") {
+        return nlohmann::json::parse(storage.persistent.at(name + ".json"));
+    }
+
+    MemoryStorage storage;
+};
+
+using Create = KeystoreTestBase;
+using Load = KeystoreTestBase;
+using Unlock = KeystoreTestBase;
+
+}  // namespace
+
+TEST_F(Create, WritesOneCompactLineWithFourMembersInOrder) {
+    const auto wallet = Make();
+    EXPECT_TRUE(wallet.IsUnlocked());
+    EXPECT_TRUE(wallet.IsStored());
+    EXPECT_EQ(wallet.GetFileName(), "alpha_1");
+    EXPECT_EQ(wallet.GetAccount().GetAddress(), KeystoreTest::kPhraseAddress);
+    EXPECT_EQ(wallet.GetAccount().GetKeyType(), Chain::KeyType::Sr25519);
+
+    const std::string& text = storage.persistent.at("alpha_1.json");
+    EXPECT_EQ(text.find_first_of(" \n\r\t"), std::string::npos);
+    EXPECT_NE(text.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_EQ(text.rfind("{\"KeyType\":1,\"PublicKey\":\"", 0), 0u) << text;
+    const auto posPk = text.find("\"PublicKey\""), posSeed = text.find("\"EncryptedSeed\""),
+               posSalt = text.find("\"Salt\"");
+    EXPECT_LT(posPk, posSeed);
+    EXPECT_LT(posSeed, posSalt);
+
+    const auto j = FileJson();
+    EXPECT_EQ(j.size(), 4u);
+    EXPECT_EQ(j["PublicKey"].get<std::string>().size(), 44u);
+    EXPECT_EQ(j["EncryptedSeed"].get<std::string>().size(), 108u);
+    EXPECT_EQ(j["Salt"].get<std::string>().size(), 24u);
+    const auto pk = Keystore::Base64Decode(j["PublicKey"].get<std::string>());
+    ASSERT_TRUE(pk);
+    EXPECT_EQ(Chain::BytesToHex(*pk),
+              "46ebddef8cd9bb167dc30878d7113b7e168e6f0646beffd77d69d39bad76b47a");
+}
+
+TEST_F(Create, SamePhraseAndPasswordGiveSameKeyButFreshIvAndCiphertext) {
+    const auto a = Make("first");
+    const auto b = Make("second");
+    const auto ja = FileJson("first"), jb = FileJson("second");
+    EXPECT_EQ(ja["PublicKey"], jb["PublicKey"]);
+    EXPECT_EQ(a.GetAccount().GetAddress(), b.GetAccount().GetAddress());
+    EXPECT_NE(ja["Salt"], jb["Salt"]);
+    EXPECT_NE(ja["EncryptedSeed"], jb["EncryptedSeed"]);
+}
+
+TEST_F(Create, SameNameReplacesTheFile) {
+    (void)Make("alpha_1");
+    const std::string before = storage.persistent.at("alpha_1.json");
+    (void)Make("alpha_1", "Other456pw",
+               "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    EXPECT_EQ(storage.writes, 2);
+    EXPECT_NE(storage.persistent.at("alpha_1.json"), before);
+    auto loaded = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(loaded->Unlock(kPassword));
+    EXPECT_TRUE(loaded->Unlock("Other456pw"));
+}
+
+TEST_F(Create, RuleRefusalsWriteNothing) {
+    struct Case {
+        const char* name;
+        const char* password;
+    };
+    const Case cases[] = {
+        {"abcd", kPassword},
+        {"abcdefghij0123456789x", kPassword},
+        {"my wallet", kPassword},
+        {"my-wallet", kPassword},
+        {"", kPassword},
+        {"good_name", "Short1x"},
+        {"good_name", "Abcdefghij123456789xy"},
+        {"good_name", "nouppercase1"},
+        {"good_name", "NoDigitsHere"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(WalletLibrary::CreateFromMnemonic(c.password, kPhrase, Chain::KeyType::Sr25519,
+                                                       English(), c.name, storage.Hooks()))
+            << c.name << " / " << c.password;
+    }
+    EXPECT_EQ(storage.writes, 0);
+    EXPECT_TRUE(storage.persistent.empty());
+}
+
+TEST_F(Create, InvalidPhraseRaisesBeforeWriting) {
+    struct Case {
+        const char* phrase;
+        Chain::MnemonicStatus status;
+    };
+    const Case cases[] = {
+        {"bottom drive obey lake curtain smoke basket hold race lonely fit wall",
+         Chain::MnemonicStatus::InvalidChecksum},
+        {"bottom drive obey lake curtain smoke basket hold race lonely fit wlak",
+         Chain::MnemonicStatus::UnknownWord},
+        {"bottom drive obey lake", Chain::MnemonicStatus::InvalidWordCount},
+    };
+    for (const auto& c : cases) {
+        try {
+            (void)WalletLibrary::CreateFromMnemonic(kPassword, c.phrase, Chain::KeyType::Sr25519,
+                                                    English(), "alpha_1", storage.Hooks());
+            ADD_FAILURE() << "no error for " << c.phrase;
+        } catch (const Chain::MnemonicError& e) {
+            EXPECT_EQ(e.code(), c.status) << c.phrase;
+        }
+    }
+    EXPECT_EQ(storage.writes, 0);
+}
+
+TEST_F(Create, MissingOrFailingWriteHookRaisesStorageError) {
+    auto hooks = storage.Hooks();
+    hooks.WritePersistentFile = nullptr;
+    EXPECT_THROW((void)WalletLibrary::CreateFromMnemonic(
+                     kPassword, kPhrase, Chain::KeyType::Sr25519, English(), "alpha_1", hooks),
+                 Keystore::StorageError);
+    storage.failWrites = true;
+    try {
+        (void)Make();
+        ADD_FAILURE() << "no error";
+    } catch (const Keystore::StorageError& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find("disk full"), std::string::npos);
+        EXPECT_EQ(what.find(kPassword), std::string::npos);
+    }
+}
+
+TEST_F(Load, GivesLockedWalletThatUnlocksOnceWithItsPassword) {
+    (void)Make();
+    auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+    ASSERT_TRUE(wallet);
+    EXPECT_FALSE(wallet->IsUnlocked());
+    EXPECT_TRUE(wallet->IsStored());
+    EXPECT_EQ(wallet->GetFileName(), "alpha_1");
+    EXPECT_EQ(wallet->GetAccount().GetAddress(), KeystoreTest::kPhraseAddress);
+    EXPECT_EQ(wallet->GetAccount().GetPrivateKey(), nullptr);
+
+    EXPECT_FALSE(wallet->Unlock("Valid123pX"));
+    EXPECT_FALSE(wallet->IsUnlocked());
+    EXPECT_TRUE(wallet->Unlock(kPassword));
+    EXPECT_TRUE(wallet->IsUnlocked());
+    ASSERT_NE(wallet->GetAccount().GetPrivateKey(), nullptr);
+    // A second unlock does not decrypt again: even a wrong password answers true.
+    EXPECT_TRUE(wallet->Unlock("wrong"));
+
+    const auto created = Make("beta_2");
+    EXPECT_TRUE(Chain::ConstantTimeEqual(wallet->GetAccount().GetPrivateKey()->span(),
+                                         created.GetAccount().GetPrivateKey()->span()));
+}
+
+TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
+    (void)Make();
+    EXPECT_FALSE(WalletLibrary::LoadByName("abcd", storage.Hooks()));
+    EXPECT_FALSE(WalletLibrary::LoadByName("alpha-1", storage.Hooks()));
+    EXPECT_FALSE(WalletLibrary::LoadByName("nowhere", storage.Hooks()));
+    EXPECT_FALSE(
+        WalletLibrary::LoadByName("alpha_1", Keystore::StorageHooks{}));  // no hooks at all
+
+    const std::string good = storage.persistent.at("alpha_1.json");
+    const auto j = nlohmann::json::parse(good);
+    auto without = [&](const char* key) {
+        auto copy = j;
+        copy.erase(key);
+        return copy.dump();
+    };
+    auto with = [&](const char* key, nlohmann::json value) {
+        auto copy = j;
+        copy[key] = value;
+        return copy.dump();
+    };
+    const std::pair<const char*, std::string> broken[] = {
+        {"empty", ""},
+        {"not JSON", "hello"},
+        {"truncated", good.substr(0, good.size() / 2)},
+        {"missing final brace", good.substr(0, good.size() - 1)},
+        {"array", "[1,2,3]"},
+        {"null", "null"},
+        {"no PublicKey", without("PublicKey")},
+        {"no KeyType", without("KeyType")},
+        {"no EncryptedSeed", without("EncryptedSeed")},
+        {"no Salt", without("Salt")},
+        {"KeyType 2", with("KeyType", 2)},
+        {"KeyType -1", with("KeyType", -1)},
+        {"KeyType text", with("KeyType", "1")},
+        {"KeyType fraction", with("KeyType", 1.5)},
+        {"PublicKey number", with("PublicKey", 5)},
+        {"PublicKey not Base64", with("PublicKey", "@@@@")},
+        {"PublicKey 31 bytes",
+         with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(31, 1)))},
+        {"PublicKey not a point",
+         with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0xff)))},
+        {"too large", good + std::string(Keystore::kMaxKeystoreFileBytes, ' ')},
+    };
+    for (const auto& [why, text] : broken) {
+        storage.persistent["alpha_1.json"] = text;
+        EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", storage.Hooks())) << why;
+    }
+}
+
+TEST_F(Load, MembersInAnotherOrderAndUnknownMembersStillLoad) {
+    (void)Make();
+    const auto j = FileJson();
+    const std::string reordered =
+        "{\"Salt\":" + j["Salt"].dump() +
+        ",\"Extra\":[1,{}],\"EncryptedSeed\":" + j["EncryptedSeed"].dump() +
+        ",\"PublicKey\":" + j["PublicKey"].dump() + ",\"KeyType\":1}";
+    storage.persistent["alpha_1.json"] = " \n" + reordered + "\n";
+    auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+    ASSERT_TRUE(wallet);
+    EXPECT_TRUE(wallet->Unlock(kPassword));
+}
+
+TEST_F(Load, PersistentFileWinsOverPackagedData) {
+    (void)Make("alpha_1");
+    (void)Make("other_1", "Other456pw",
+               "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    storage.packaged["alpha_1"] = storage.persistent.at("other_1.json");
+    auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+    ASSERT_TRUE(wallet);
+    EXPECT_EQ(wallet->GetAccount().GetAddress(), KeystoreTest::kPhraseAddress);
+
+    // Only packaged: read from there.
+    storage.persistent.erase("alpha_1.json");
+    wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+    ASSERT_TRUE(wallet);
+    EXPECT_TRUE(wallet->Unlock("Other456pw"));
+
+    // A packaged-data hook that fails (no dispatcher) makes the load false.
+    auto hooks = storage.Hooks();
+    hooks.ReadPackagedData = [](const std::string&) -> std::string {
+        throw std::runtime_error("no dispatcher");
+    };
+    EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
+}
+
+TEST_F(Load, ProcessWideHooksAreUsedByTheShortForms) {
+    Keystore::InstallStorageHooks(storage.Hooks());
+    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
+                                                     English(), "global_1");
+    ASSERT_TRUE(created);
+    auto loaded = WalletLibrary::LoadByName("global_1");
+    Keystore::InstallStorageHooks({});
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->Unlock(kPassword));
+    EXPECT_FALSE(WalletLibrary::LoadByName("global_1"));
+}
+
+TEST_F(Unlock, TamperedCiphertextOrIvFails) {
+    (void)Make();
+    const auto j = FileJson();
+    auto seed = *Keystore::Base64Decode(j["EncryptedSeed"].get<std::string>());
+    auto iv = *Keystore::Base64Decode(j["Salt"].get<std::string>());
+    struct Case {
+        const char* why;
+        std::string seed, salt;
+    };
+    auto flip = [](std::vector<std::uint8_t> v, std::size_t at) {
+        v[at] ^= 0x01;
+        return Keystore::Base64Encode(v);
+    };
+    std::vector<std::uint8_t> shortSeed(seed.begin(), seed.end() - 16);
+    const Case cases[] = {
+        {"last block", flip(seed, 79), j["Salt"]},
+        {"first block", flip(seed, 0), j["Salt"]},
+        {"IV", j["EncryptedSeed"], flip(iv, 3)},
+        {"one block short", Keystore::Base64Encode(shortSeed), j["Salt"]},
+        {"IV 15 bytes", j["EncryptedSeed"],
+         Keystore::Base64Encode(std::vector<std::uint8_t>(iv.begin(), iv.end() - 1))},
+        {"seed not Base64", "****", j["Salt"]},
+        {"empty seed", "", j["Salt"]},
+    };
+    for (const auto& c : cases) {
+        auto copy = j;
+        copy["EncryptedSeed"] = c.seed;
+        copy["Salt"] = c.salt;
+        storage.persistent["alpha_1.json"] = copy.dump();
+        auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+        ASSERT_TRUE(wallet) << c.why;
+        EXPECT_FALSE(wallet->Unlock(kPassword)) << c.why;
+        EXPECT_FALSE(wallet->IsUnlocked()) << c.why;
+    }
+}
+
+TEST_F(Unlock, PublicKeyCheckAndSkipFlag) {
+    (void)Make("alpha_1");
+    (void)Make("other_1", kPassword,
+               "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    // alpha_1's seed under other_1's public key: decrypts fine, the key check refuses it.
+    auto j = FileJson("alpha_1");
+    j["PublicKey"] = FileJson("other_1")["PublicKey"];
+    storage.persistent["mixed_1.json"] = j.dump();
+    auto wallet = WalletLibrary::LoadByName("mixed_1", storage.Hooks());
+    ASSERT_TRUE(wallet);
+    EXPECT_FALSE(wallet->Unlock(kPassword));
+    EXPECT_TRUE(wallet->Unlock(kPassword, /*skipCheck=*/true));
+    EXPECT_EQ(wallet->GetAccount().GetAddress(), KeystoreTest::kPhraseAddress);
+}
+
+TEST_F(Unlock, PlaintextMustBeSixtyFourUpperCaseHexDigits) {
+    // Files made by hand with the right key: lower-case hex, 0x prefix, short text.
+    (void)Make();
+    const auto j = FileJson();
+    const Keystore::AesKey key = Keystore::PasswordKey(kPassword);
+    const Keystore::Iv iv = Keystore::RandomIv();
+    const std::string upper = KeystoreTest::kPhraseSeedHex;
+    std::string lower = upper;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::pair<std::string, bool> cases[] = {
+        {upper, true},
+        {lower, false},
+        {"0x" + upper.substr(2), false},
+        {upper.substr(0, 62), false},
+        {upper + "00", false},
+        {upper.substr(0, 63) + "G", false},
+    };
+    for (const auto& [plain, ok] : cases) {
+        const auto cipher = Keystore::AesCbcEncrypt(
+            key, iv,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(plain.data()),
+                                          plain.size()));
+        auto copy = j;
+        copy["EncryptedSeed"] = Keystore::Base64Encode(cipher);
+        copy["Salt"] = Keystore::Base64Encode(iv.span());
+        storage.persistent["alpha_1.json"] = copy.dump();
+        auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+        ASSERT_TRUE(wallet);
+        EXPECT_EQ(wallet->Unlock(kPassword), ok) << plain;
+    }
+}
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+// Independent check of the format: the openssl command line decrypts the file's seed.
+TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
+    if (std::system("openssl version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openssl command not found";
+    std::string tmpl = (std::filesystem::temp_directory_path() / "kv_keystore_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    const std::filesystem::path dir = tmpl;
+
+    Keystore::StorageHooks hooks;
+    hooks.WritePersistentFile = [&](const std::string& f, const std::string& text) {
+        std::ofstream out(dir / f, std::ios::binary);
+        out << text;
+    };
+    auto wallet = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
+                                                    English(), "disk_1", hooks);
+    ASSERT_TRUE(wallet);
+    const auto j = nlohmann::json::parse(ReadAll(dir / "disk_1.json"));
+    const auto cipher = *Keystore::Base64Decode(j["EncryptedSeed"].get<std::string>());
+    const auto iv = *Keystore::Base64Decode(j["Salt"].get<std::string>());
+    {
+        std::ofstream out(dir / "seed.bin", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(cipher.data()),
+                  static_cast<std::streamsize>(cipher.size()));
+    }
+    const Keystore::AesKey key = Keystore::PasswordKey(kPassword);
+    const std::string cmd = "cd '" + dir.string() + "' && openssl enc -d -aes-256-cbc -K " +
+                            Chain::BytesToHex(key.span()) + " -iv " + Chain::BytesToHex(iv) +
+                            " -in seed.bin -out seed.txt 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    EXPECT_EQ(ReadAll(dir / "seed.txt"), KeystoreTest::kPhraseSeedHex);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(Create, Ed25519KeyTypeRoundTrips) {
+    auto created = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Ed25519,
+                                                     English(), "edkey", storage.Hooks());
+    ASSERT_TRUE(created);
+    EXPECT_EQ(FileJson("edkey")["KeyType"], 0);
+    auto loaded = WalletLibrary::LoadByName("edkey", storage.Hooks());
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetAccount().GetKeyType(), Chain::KeyType::Ed25519);
+    EXPECT_NE(loaded->GetAccount().GetAddress(), KeystoreTest::kPhraseAddress);
+    EXPECT_TRUE(loaded->Unlock(kPassword));
+    EXPECT_EQ(loaded->GetAccount().GetAddress(), created->GetAccount().GetAddress());
+}
