@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
   libcpp-httplib-dev
   libbullet-dev librecast-dev
-  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libglx-mesa0
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libglx-mesa0 zlib1g-dev fonts-dejavu-core
   xvfb xauth x11-utils
   strace clang-14 libclang-rt-14-dev
 )

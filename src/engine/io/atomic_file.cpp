@@ -78,7 +78,11 @@ std::string TempSuffix() {
 }
 
 std::string TempPrefix(const fs::path& path) {
-    return "." + path.filename().string() + ".tmp-";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
+    std::string prefix = ".";
+    prefix += path.filename().string();
+    prefix += ".tmp-";
+    return prefix;
 }
 
 int WriteAll(int fd, std::string_view bytes) {

@@ -1,0 +1,369 @@
+#include "app/script_runner.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/input/touch.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/rect_transform.h"
+#include "game/frame/audio_source.h"
+#include "game/frame/type_name.h"
+
+namespace App {
+
+namespace {
+
+struct ScriptFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// Takes one word, or a "quoted" text, off the front of `rest`.
+std::string NextToken(std::string_view& rest) {
+    rest = Trim(rest);
+    if (rest.empty()) return {};
+    std::string token;
+    if (rest.front() == '"') {
+        auto close = rest.find('"', 1);
+        if (close == std::string_view::npos)
+            throw ScriptFailure("unclosed quote in: " + std::string(rest));
+        token = std::string(rest.substr(1, close - 1));
+        rest.remove_prefix(close + 1);
+    } else {
+        auto end = rest.find_first_of(" \t");
+        token = std::string(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    }
+    rest = Trim(rest);
+    return token;
+}
+
+// The rest of the line as a path; surrounding quotes are optional.
+std::string RestAsPath(std::string_view rest) {
+    rest = Trim(rest);
+    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"')
+        rest = rest.substr(1, rest.size() - 2);
+    return std::string(rest);
+}
+
+template <class N>
+N ParseNumber(const std::string& text, const char* what) {
+    N value{};
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+        throw ScriptFailure(std::string("expected ") + what + ", got '" + text + "'");
+    return value;
+}
+
+void RequireDone(std::string_view rest, const char* command) {
+    if (!Trim(rest).empty())
+        throw ScriptFailure(std::string("unexpected text after ") + command + ": '" +
+                            std::string(Trim(rest)) + "'");
+}
+
+void RequireUsable(const Engine::Selectable& control, const std::string& path, const char* kind) {
+    if (!control.IsInteractable())
+        throw ScriptFailure(std::string(kind) + " at '" + path + "' is not usable");
+}
+
+Engine::TouchPhase ParsePhase(const std::string& word) {
+    if (word == "began") return Engine::TouchPhase::Began;
+    if (word == "moved") return Engine::TouchPhase::Moved;
+    if (word == "stationary") return Engine::TouchPhase::Stationary;
+    if (word == "ended") return Engine::TouchPhase::Ended;
+    if (word == "canceled") return Engine::TouchPhase::Canceled;
+    throw ScriptFailure("unknown touch phase '" + word +
+                        "' (began|moved|stationary|ended|canceled)");
+}
+
+std::string Quoted(std::string_view s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Num(float v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+std::string Describe(const Engine::Component& c) {
+    using namespace Engine;
+    auto usable = [](const Selectable& s) {
+        return std::string(s.IsInteractable() ? "usable" : "unusable");
+    };
+    if (auto* rt = dynamic_cast<const RectTransform*>(&c)) {
+        Rect r = rt->WorldRect();
+        return "Rect(" + Num(r.x) + "," + Num(r.y) + " " + Num(r.width) + "x" + Num(r.height) + ")";
+    }
+    if (auto* t = dynamic_cast<const Text*>(&c)) return "Text(" + Quoted(t->text) + ")";
+    if (auto* i = dynamic_cast<const Image*>(&c)) {
+        std::string s = "Image(";
+        if (!i->sprite.empty()) s += "sprite=" + Quoted(i->sprite) + " ";
+        if (i->type == Image::Type::Filled) s += "fill=" + Num(i->fillAmount) + " ";
+        if (s.back() == ' ') s.pop_back();
+        return s + ")";
+    }
+    if (auto* g = dynamic_cast<const CanvasGroup*>(&c))
+        return "CanvasGroup(alpha=" + Num(g->alpha) + (g->interactable ? "" : " not-interactable") +
+               ")";
+    if (auto* b = dynamic_cast<const Button*>(&c)) return "Button(" + usable(*b) + ")";
+    if (auto* t = dynamic_cast<const Toggle*>(&c))
+        return std::string("Toggle(") + (t->isOn() ? "on" : "off") + " " + usable(*t) + ")";
+    if (auto* s = dynamic_cast<const Slider*>(&c))
+        return "Slider(value=" + Num(s->value()) + " range=" + Num(s->minValue) + ".." +
+               Num(s->maxValue) + " " + usable(*s) + ")";
+    if (auto* f = dynamic_cast<const InputField*>(&c)) {
+        std::string s = "InputField(" + Quoted(f->DisplayText());
+        if (f->contentType == InputField::ContentType::Password) s += " password";
+        return s + " " + usable(*f) + ")";
+    }
+    if (auto* d = dynamic_cast<const Dropdown*>(&c)) {
+        std::string caption = d->value() >= 0 && d->value() < static_cast<int>(d->options.size())
+                                  ? d->options[d->value()].text
+                                  : std::string();
+        return "Dropdown(value=" + std::to_string(d->value()) + " " + Quoted(caption) +
+               " options=" + std::to_string(d->options.size()) + " " + usable(*d) + ")";
+    }
+    if (auto* a = dynamic_cast<const AudioSource*>(&c))
+        return "AudioSource(" + (a->clip ? Quoted(a->clip->name) : std::string("no clip")) +
+               " volume=" + Num(a->volume) + (a->loop ? " loop" : "") + ")";
+    if (auto* cv = dynamic_cast<const Canvas*>(&c))
+        return "Canvas(order=" + std::to_string(cv->sortingOrder) + ")";
+    return Assets::Scripts::SimpleName(Assets::Scripts::DemangledName(typeid(c)));
+}
+
+}  // namespace
+
+void ScriptRunner::Dump(const Engine::SceneObject& object, std::ostream& out, int depth) {
+    out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << object.name();
+    if (!object.activeSelf()) out << " [inactive]";
+    bool first = true;
+    for (const auto& c : object.components()) {
+        out << (first ? ": " : ", ") << Describe(*c);
+        if (!c->enabled()) out << " [disabled]";
+        first = false;
+    }
+    out << '\n';
+    for (const Engine::SceneObject* child : object.transform().children())
+        if (!child->IsDestroyQueued()) Dump(*child, out, depth + 1);
+}
+
+Engine::SceneObject& ScriptRunner::Resolve(std::string_view path) const {
+    if (path.empty()) throw ScriptFailure("missing object path");
+    Engine::SceneObject* o = engine_.FindPath(path);
+    if (!o) throw ScriptFailure("no object at path '" + std::string(path) + "'");
+    return *o;
+}
+
+bool ScriptRunner::RunFrames(long long count) {
+    for (long long i = 0; i < count; ++i) {
+        if (engine_.QuitRequested()) return false;
+        engine_.Tick(kFrameSeconds);
+    }
+    return !engine_.QuitRequested();
+}
+
+bool ScriptRunner::Execute(std::string_view line) {
+    std::string_view rest = line;
+    const std::string command = NextToken(rest);
+
+    if (command == "click") {
+        std::string path = RestAsPath(rest);
+        Engine::SceneObject& o = Resolve(path);
+        if (auto* b = o.GetComponent<Engine::Button>()) {
+            RequireUsable(*b, path, "button");
+            b->Click();
+        } else if (auto* t = o.GetComponent<Engine::Toggle>()) {
+            RequireUsable(*t, path, "toggle");
+            t->Click();
+        } else {
+            throw ScriptFailure("object at '" + path + "' has no Button or Toggle to click");
+        }
+        return true;
+    }
+    if (command == "type") {
+        std::string path = NextToken(rest);
+        auto* f = Resolve(path).GetComponent<Engine::InputField>();
+        if (!f) throw ScriptFailure("object at '" + path + "' has no InputField");
+        RequireUsable(*f, path, "input field");
+        f->SetText(std::string(rest));
+        return true;
+    }
+    if (command == "toggle") {
+        std::string path = NextToken(rest);
+        std::string state = NextToken(rest);
+        RequireDone(rest, "toggle");
+        auto* t = Resolve(path).GetComponent<Engine::Toggle>();
+        if (!t) throw ScriptFailure("object at '" + path + "' has no Toggle");
+        if (state != "on" && state != "off")
+            throw ScriptFailure("toggle expects on or off, got '" + state + "'");
+        RequireUsable(*t, path, "toggle");
+        t->SetIsOn(state == "on");
+        return true;
+    }
+    if (command == "select") {
+        std::string path = NextToken(rest);
+        int index = ParseNumber<int>(NextToken(rest), "an option index");
+        RequireDone(rest, "select");
+        auto* d = Resolve(path).GetComponent<Engine::Dropdown>();
+        if (!d) throw ScriptFailure("object at '" + path + "' has no Dropdown");
+        RequireUsable(*d, path, "dropdown");
+        if (index < 0 || index >= static_cast<int>(d->options.size()))
+            throw ScriptFailure("dropdown at '" + path + "' has no option " +
+                                std::to_string(index) + " (it has " +
+                                std::to_string(d->options.size()) + ")");
+        d->SetValue(index);
+        return true;
+    }
+    if (command == "slider") {
+        std::string path = NextToken(rest);
+        float value = ParseNumber<float>(NextToken(rest), "a number");
+        RequireDone(rest, "slider");
+        auto* s = Resolve(path).GetComponent<Engine::Slider>();
+        if (!s) throw ScriptFailure("object at '" + path + "' has no Slider");
+        RequireUsable(*s, path, "slider");
+        s->SetValue(value);
+        return true;
+    }
+    if (command == "touch") {
+        Engine::Touch t;
+        t.position.x = ParseNumber<float>(NextToken(rest), "an x position");
+        t.position.y = ParseNumber<float>(NextToken(rest), "a y position");
+        t.phase = ParsePhase(NextToken(rest));
+        if (!Trim(rest).empty()) t.fingerId = ParseNumber<int>(NextToken(rest), "a finger id");
+        RequireDone(rest, "touch");
+        Engine::TouchInput::Of(engine_).Feed(t);
+        return true;
+    }
+    if (command == "wait") {
+        float seconds = ParseNumber<float>(NextToken(rest), "seconds");
+        RequireDone(rest, "wait");
+        if (seconds < 0) throw ScriptFailure("wait needs a duration of 0 or more seconds");
+        auto frames = static_cast<long long>(std::ceil(seconds / kFrameSeconds - 1e-4));
+        return RunFrames(frames);
+    }
+    if (command == "frames") {
+        long long n = ParseNumber<long long>(NextToken(rest), "a frame count");
+        RequireDone(rest, "frames");
+        if (n < 0) throw ScriptFailure("frames needs a count of 0 or more");
+        return RunFrames(n);
+    }
+    if (command == "expect-log" || command == "expect-log-contains") {
+        std::string_view text = Trim(rest);
+        std::optional<Engine::LogLevel> level;
+        for (auto l :
+             {Engine::LogLevel::Info, Engine::LogLevel::Warning, Engine::LogLevel::Error}) {
+            std::string prefix = std::string("[") + Engine::Console::LevelName(l) + "] ";
+            if (text.substr(0, prefix.size()) == prefix) {
+                level = l;
+                text.remove_prefix(prefix.size());
+            }
+        }
+        const bool exact = command == "expect-log";
+        for (const Engine::LogLine& l : engine_.console().Lines()) {
+            if (level && l.level != *level) continue;
+            if (exact ? l.text == text : l.text.find(text) != std::string::npos) return true;
+        }
+        throw ScriptFailure(std::string("expected a console line ") + (exact ? "" : "containing ") +
+                            Quoted(text) + ", none was written");
+    }
+    if (command == "expect-scene") {
+        std::string name = RestAsPath(rest);
+        if (!engine_.IsSceneLoaded(name)) {
+            std::string loaded;
+            for (const auto& sc : engine_.LoadedScenes())
+                loaded += (loaded.empty() ? "" : ", ") + Quoted(sc.name());
+            throw ScriptFailure("expected scene " + Quoted(name) +
+                                " to be loaded; loaded: " + loaded);
+        }
+        return true;
+    }
+    if (command == "expect-text") {
+        std::string path = NextToken(rest);
+        std::string_view want = Trim(rest);
+        Engine::SceneObject& o = Resolve(path);
+        std::string got;
+        if (auto* t = o.GetComponent<Engine::Text>())
+            got = t->text;
+        else if (auto* f = o.GetComponent<Engine::InputField>())
+            got = f->DisplayText();
+        else
+            throw ScriptFailure("object at '" + path + "' has no Text or InputField");
+        if (got != want)
+            throw ScriptFailure("text at '" + path + "' is " + Quoted(got) + ", expected " +
+                                Quoted(want));
+        return true;
+    }
+    if (command == "dump") {
+        Dump(Resolve(RestAsPath(rest)), out_);
+        out_.flush();
+        return true;
+    }
+    if (command == "quit") {
+        RequireDone(rest, "quit");
+        engine_.Quit();
+        return false;
+    }
+    throw ScriptFailure("unknown command '" + command + "'");
+}
+
+ScriptResult ScriptRunner::Run(std::string_view text) {
+    ScriptResult result;
+    int number = 0;
+    while (!text.empty()) {
+        auto nl = text.find('\n');
+        std::string_view line = Trim(text.substr(0, nl));
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        ++number;
+        if (line.empty() || line.front() == '#') continue;
+        try {
+            if (!Execute(line)) {
+                result.quit = true;
+                return result;
+            }
+        } catch (const std::exception& e) {
+            result.ok = false;
+            result.line = number;
+            result.message = e.what();
+            return result;
+        }
+    }
+    return result;
+}
+
+ScriptResult ScriptRunner::RunFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        ScriptResult r;
+        r.ok = false;
+        r.message = "cannot read script " + file.string();
+        return r;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Run(text.str());
+}
+
+}  // namespace App

@@ -1,0 +1,5 @@
+#include "game/frame/singleton.h"
+
+void DontDestroyOnLoad::Awake() {
+    gameObject().engine().DontDestroyOnLoad(gameObject());
+}

@@ -1,0 +1,20 @@
+#include "game/platform/install.h"
+
+#include "game/platform/cloud.h"
+#include "game/platform/config.h"
+#include "game/platform/http.h"
+#include "game/platform/storage.h"
+#include "services/cloud/embedded_cloud_services.h"
+
+namespace Game::Platform {
+
+void InstallPlatform(Engine::Engine& engine, const Engine::AppPaths& paths) {
+    InstallStorage(engine, paths);
+    InstallAppSettings(engine, LoadAppSettings(engine.console(), paths.PersistentDataPath() / "config.json"));
+    InstallHttp(engine);
+    Services::Cloud::EmbeddedCloudOptions cloud;
+    cloud.folder = paths.PersistentDataPath().string();
+    InstallCloud(engine, std::make_shared<Services::Cloud::EmbeddedCloudServices>(cloud));
+}
+
+}  // namespace Game::Platform

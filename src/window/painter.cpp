@@ -1,0 +1,415 @@
+#include "window/painter.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/render/render.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "window/ui_layout.h"
+
+namespace Window {
+namespace {
+
+using Engine::Color;
+using Engine::Rect;
+using Engine::Vector3;
+
+ImU32 ToU32(Color c, float alpha = 1) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha));
+}
+
+Color Scaled(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+Color Mix(Color a, Color b, float t) {
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
+}
+Color Times(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// ---- world
+
+struct WorldShape {
+    float depth;
+    const Engine::ShapeRenderer* renderer;
+};
+
+// The renderer's colour, pulsing when its material carries a breathing frequency.
+Color ShapeColour(const Engine::ShapeRenderer& r, float seconds) {
+    Color c = r.color;
+    if (r.material) {
+        c = Times(c, r.material->color);
+        if (r.material->HasFloat("_BreathFrequency")) {
+            float f = r.material->GetFloat("_BreathFrequency");
+            if (f > 0) {
+                float k = 0.5f + 0.5f * std::sin(2 * Engine::Mathf::PI * f * seconds);
+                Color lit = Mix(c, Color{1, 1, 1, c.a}, 0.45f * k);
+                c = Scaled(lit, 0.7f + 0.3f * k);
+                c.a = lit.a;
+            }
+        }
+    }
+    return c;
+}
+
+ImVec2 ToImGui(const Vector3& screen, float height) {
+    return {screen.x, height - screen.y};
+}
+
+void DrawShape(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRenderer& r,
+               float seconds) {
+    const Engine::Transform& t = r.transform();
+    const Vector3 pos = t.position();
+    const Engine::Quaternion rot = t.rotation();
+    const Vector3 size = Vector3::Scale(r.size, t.lossyScale());
+    const float h = cam.pixelHeight;
+    const Color c = ShapeColour(r, seconds);
+    const ImU32 fill = ToU32(c);
+    const ImU32 edge = ToU32(Scaled(c, 0.55f));
+    const float focal =
+        cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
+
+    auto quad = [&](float halfX, float y, float halfZ) {
+        Vector3 corners[4] = {
+            {-halfX, y, -halfZ}, {halfX, y, -halfZ}, {halfX, y, halfZ}, {-halfX, y, halfZ}};
+        ImVec2 p[4];
+        for (int i = 0; i < 4; ++i) {
+            Vector3 s = cam.WorldToScreenPoint(pos + rot * corners[i]);
+            if (s.z <= cam.nearClipPlane) return;
+            p[i] = ToImGui(s, h);
+        }
+        dl.AddQuadFilled(p[0], p[1], p[2], p[3], fill);
+        dl.AddQuad(p[0], p[1], p[2], p[3], edge, 1.5f);
+    };
+
+    switch (r.shape) {
+        case Engine::Shape::Plane:
+            quad(size.x / 2, 0, size.z / 2);
+            return;
+        case Engine::Shape::Box:
+            // Seen from above: the top face, turned with the object (a turret head turns).
+            quad(size.x / 2, size.y / 2, size.z / 2);
+            return;
+        case Engine::Shape::Sphere:
+        case Engine::Shape::Capsule:
+        case Engine::Shape::Cylinder: {
+            Vector3 top = pos + Vector3{0, size.y / 2, 0};
+            Vector3 s = cam.WorldToScreenPoint(r.shape == Engine::Shape::Sphere ? pos : top);
+            if (s.z <= cam.nearClipPlane) return;
+            float radius = std::max(1.0f, size.x / 2 * focal / s.z);
+            ImVec2 centre = ToImGui(s, h);
+            dl.AddCircleFilled(centre, radius, fill, 0);
+            dl.AddCircle(centre, radius, edge, 0, r.shape == Engine::Shape::Sphere ? 1.0f : 2.5f);
+            if (r.shape != Engine::Shape::Sphere) {
+                // A short mark along the object's forward axis shows where it faces.
+                Vector3 f = cam.WorldToScreenPoint(top + rot * Vector3{0, 0, size.x / 2});
+                if (f.z > cam.nearClipPlane) dl.AddLine(centre, ToImGui(f, h), edge, 2.0f);
+            }
+            return;
+        }
+    }
+}
+
+void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRenderer& p, double now) {
+    const float progress = std::clamp(
+        static_cast<float>((now - p.startedAt()) / std::max(p.duration, 1e-3f)), 0.0f, 1.0f);
+    const Vector3 pos = p.transform().position();
+    const Color c = Times(p.color, p.material().color);
+    const float focal =
+        cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
+    constexpr int kDots = 12;
+    for (int i = 0; i < kDots; ++i) {
+        float a = 2 * Engine::Mathf::PI * static_cast<float>(i) / kDots;
+        Vector3 w = pos + Vector3{std::cos(a), 0, std::sin(a)} * (p.radius * progress);
+        Vector3 s = cam.WorldToScreenPoint(w);
+        if (s.z <= cam.nearClipPlane) continue;
+        float r = std::max(1.5f, 0.12f * p.radius * focal / s.z);
+        dl.AddCircleFilled(ToImGui(s, cam.pixelHeight), r, ToU32(c, 1 - progress), 8);
+    }
+}
+
+// ---- UI
+
+struct Box {
+    ImVec2 min, max;
+    float w() const { return max.x - min.x; }
+    float h() const { return max.y - min.y; }
+};
+
+Box ToBox(const Rect& r) {
+    return {{r.x, r.y}, {r.x + r.width, r.y + r.height}};
+}
+
+// The part of the rectangle's boundary hit by the ray from its centre at angle `a`
+// (radians, 0 = up, clockwise).
+ImVec2 BoundaryPoint(const Box& b, float a) {
+    ImVec2 c{(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2};
+    float dx = std::sin(a), dy = -std::cos(a);
+    float hx = b.w() / 2, hy = b.h() / 2;
+    float tx = std::abs(dx) > 1e-6f ? hx / std::abs(dx) : FLT_MAX;
+    float ty = std::abs(dy) > 1e-6f ? hy / std::abs(dy) : FLT_MAX;
+    float t = std::min(tx, ty);
+    return {c.x + dx * t, c.y + dy * t};
+}
+
+// A radial fill: the rectangle swept clockwise from 12 o'clock by `amount` of a turn.
+void RadialFill(ImDrawList& dl, const Box& b, float amount, ImU32 col) {
+    amount = std::clamp(amount, 0.0f, 1.0f);
+    if (amount <= 0) return;
+    if (amount >= 1) {
+        dl.AddRectFilled(b.min, b.max, col);
+        return;
+    }
+    const float end = amount * 2 * Engine::Mathf::PI;
+    std::vector<float> angles{0};
+    // Corner angles (clockwise from up) so straight edges stay exact.
+    const float cornerA = std::atan2(b.w() / 2, b.h() / 2);
+    for (float corner : {cornerA, Engine::Mathf::PI - cornerA, Engine::Mathf::PI + cornerA,
+                         2 * Engine::Mathf::PI - cornerA})
+        if (corner < end) angles.push_back(corner);
+    angles.push_back(end);
+    ImVec2 c{(b.min.x + b.max.x) / 2, (b.min.y + b.max.y) / 2};
+    // The wedges share edges: anti-aliased fringes would draw seams between them.
+    const ImDrawListFlags flags = dl.Flags;
+    dl.Flags &= ~ImDrawListFlags_AntiAliasedFill;
+    for (std::size_t i = 0; i + 1 < angles.size(); ++i)
+        dl.AddTriangleFilled(c, BoundaryPoint(b, angles[i]), BoundaryPoint(b, angles[i + 1]), col);
+    dl.Flags = flags;
+}
+
+void DrawImage(ImDrawList& dl, const Box& b, const Engine::Image& img, Color c, float alpha) {
+    ImU32 col = ToU32(c, alpha);
+    if (img.type != Engine::Image::Type::Filled) {
+        dl.AddRectFilled(b.min, b.max, col);
+        return;
+    }
+    float f = std::clamp(img.fillAmount, 0.0f, 1.0f);
+    switch (img.fillMethod) {
+        case Engine::Image::FillMethod::Radial360:
+            RadialFill(dl, b, f, col);
+            break;
+        case Engine::Image::FillMethod::Horizontal:
+            dl.AddRectFilled(b.min, {b.min.x + b.w() * f, b.max.y}, col);
+            break;
+        case Engine::Image::FillMethod::Vertical:
+            dl.AddRectFilled({b.min.x, b.max.y - b.h() * f}, b.max, col);
+            break;
+    }
+}
+
+class TextWriter {
+public:
+    TextWriter(ImDrawList& dl, ImFont* font) : dl_(dl), font_(font ? font : ImGui::GetFont()) {}
+
+    // Text wrapped to the box width, lines aligned, the block centred vertically.
+    // Returns the right end of the last line (for a caret).
+    ImVec2 Write(const Box& b, std::string_view text, float size, Engine::TextAlignment align,
+                 ImU32 col, float pad = 0) {
+        const float width = std::max(1.0f, b.w() - 2 * pad);
+        std::vector<std::pair<const char*, const char*>> lines;
+        const char* s = text.data();
+        const char* end = text.data() + text.size();
+        const float scale = size / font_->FontSize;
+        while (true) {
+            const char* nl = std::find(s, end, '\n');
+            const char* p = s;
+            do {
+                const char* cut = font_->CalcWordWrapPositionA(scale, p, nl, width);
+                if (cut == p && p < nl) ++cut;  // a single glyph wider than the box
+                lines.emplace_back(p, cut);
+                p = cut;
+                while (p < nl && *p == ' ') ++p;
+            } while (p < nl);
+            if (nl == end) break;
+            s = nl + 1;
+        }
+        const float lineH = size;
+        float y = b.min.y + (b.h() - lineH * static_cast<float>(lines.size())) / 2;
+        ImVec2 caret{b.min.x + pad, y};
+        for (auto [from, to] : lines) {
+            float lw = font_->CalcTextSizeA(size, FLT_MAX, 0, from, to).x;
+            float x = b.min.x + pad;
+            if (align == Engine::TextAlignment::Center) x = b.min.x + (b.w() - lw) / 2;
+            if (align == Engine::TextAlignment::Right) x = b.max.x - pad - lw;
+            if (from != to) dl_.AddText(font_, size, {x, y}, col, from, to);
+            caret = {x + lw, y};
+            y += lineH;
+        }
+        return caret;
+    }
+
+private:
+    ImDrawList& dl_;
+    ImFont* font_;
+};
+
+const Color kControlGrey{0.82f, 0.84f, 0.88f, 1};
+const Color kDark{0.15f, 0.16f, 0.2f, 1};
+const Color kAccent{0.25f, 0.6f, 0.95f, 1};
+
+}  // namespace
+
+Color Painter::ClearColor() const {
+    if (Engine::Camera* cam = Engine::Camera::main()) return cam->backgroundColor;
+    return {0.08f, 0.08f, 0.1f, 1};
+}
+
+void Painter::DrawWorld(ImDrawList& dl, Engine::Engine& engine) const {
+    Engine::Camera* cam = Engine::Camera::main();
+    if (!cam) return;
+    const float seconds = static_cast<float>(engine.time().unscaledTime);
+    std::vector<WorldShape> shapes;
+    for (Engine::ShapeRenderer* r : engine.FindObjectsOfType<Engine::ShapeRenderer>(false)) {
+        if (!r->isActiveAndEnabled()) continue;
+        Vector3 s = cam->WorldToScreenPoint(r->transform().position());
+        if (s.z <= cam->nearClipPlane || s.z > cam->farClipPlane) continue;
+        shapes.push_back({s.z, r});
+    }
+    // Painter's order: the farthest first, so the ground lies under everything.
+    std::stable_sort(shapes.begin(), shapes.end(),
+                     [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
+    for (const WorldShape& s : shapes) DrawShape(dl, *cam, *s.renderer, seconds);
+    const double now = engine.time().time;
+    for (Engine::ParticleRenderer* p : engine.FindObjectsOfType<Engine::ParticleRenderer>(false))
+        if (p->isActiveAndEnabled() && p->isPlaying()) DrawBurst(dl, *cam, *p, now);
+}
+
+void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events,
+                     double seconds) const {
+    (void)engine;
+    const float scale = events.CanvasScale();
+    TextWriter writer(dl, font_);
+    struct OpenList {
+        const Engine::Dropdown* dropdown;
+        Rect own;
+        float alpha;
+    };
+    std::vector<OpenList> openLists;
+
+    for (const Engine::EventSystem::DrawItem& item : events.CollectDrawList()) {
+        const Engine::SceneObject& o = *item.object;
+        const Box b = ToBox(events.CanvasToScreen(item.rect));
+        const float alpha = item.alpha;
+        if (alpha <= 0.002f) continue;
+        auto enabled = [](const auto* c) { return c && c->enabled(); };
+
+        const auto* selectable = o.GetComponent<Engine::Selectable>();
+        const bool usable = !enabled(selectable) || selectable->IsInteractable();
+        const auto* button = o.GetComponent<Engine::Button>();
+        const auto* toggle = o.GetComponent<Engine::Toggle>();
+        const auto* slider = o.GetComponent<Engine::Slider>();
+        const auto* input = o.GetComponent<Engine::InputField>();
+        const auto* dropdown = o.GetComponent<Engine::Dropdown>();
+        const auto* image = o.GetComponent<Engine::Image>();
+        const auto* text = o.GetComponent<Engine::Text>();
+
+        // A control that cannot be used is drawn greyed and faded.
+        auto dim = [&](Color c) {
+            return usable ? c
+                          : Color{c.r * 0.55f + 0.2f, c.g * 0.55f + 0.2f, c.b * 0.55f + 0.2f,
+                                  c.a * 0.6f};
+        };
+
+        if (enabled(image)) {
+            DrawImage(dl, b, *image, dim(image->color), alpha);
+        } else if (enabled(button) || enabled(input) || enabled(dropdown)) {
+            dl.AddRectFilled(b.min, b.max, ToU32(dim(kControlGrey), alpha));
+        }
+
+        if (enabled(toggle)) {
+            float side = std::min(b.h(), b.w()) * 0.8f;
+            ImVec2 mn{b.min.x + (b.h() - side) / 2, b.min.y + (b.h() - side) / 2};
+            ImVec2 mx{mn.x + side, mn.y + side};
+            dl.AddRectFilled(mn, mx, ToU32(dim(Color::white()), alpha));
+            dl.AddRect(mn, mx, ToU32(dim(kDark), alpha), 0, 0, std::max(1.0f, side * 0.06f));
+            if (toggle->isOn()) {
+                float inset = side * 0.22f;
+                dl.AddRectFilled({mn.x + inset, mn.y + inset}, {mx.x - inset, mx.y - inset},
+                                 ToU32(dim(kAccent), alpha));
+            }
+        }
+        if (enabled(slider)) {
+            float cy = (b.min.y + b.max.y) / 2;
+            float th = std::max(2.0f, b.h() * 0.25f);
+            float fx = b.min.x + b.w() * std::clamp(slider->normalizedValue(), 0.0f, 1.0f);
+            dl.AddRectFilled({b.min.x, cy - th / 2}, {b.max.x, cy + th / 2},
+                             ToU32(dim(kDark), alpha), th / 2);
+            dl.AddRectFilled({b.min.x, cy - th / 2}, {fx, cy + th / 2}, ToU32(dim(kAccent), alpha),
+                             th / 2);
+            dl.AddCircleFilled({fx, cy}, std::max(3.0f, b.h() * 0.4f),
+                               ToU32(dim(Color::white()), alpha));
+        }
+        if (enabled(input)) {
+            float size = std::max(6.0f, b.h() * 0.45f);
+            float pad = std::max(2.0f, b.h() * 0.2f);
+            std::string shown = input->DisplayText();
+            ImVec2 caret;
+            if (shown.empty() && !input->placeholder.empty())
+                caret = writer.Write(b, input->placeholder, size, Engine::TextAlignment::Left,
+                                     ToU32(Color{0.45f, 0.45f, 0.5f, 1}, alpha), pad);
+            else
+                caret = writer.Write(b, shown, size, Engine::TextAlignment::Left,
+                                     ToU32(dim(kDark), alpha), pad);
+            if (input->isFocused) {
+                dl.AddRect(b.min, b.max, ToU32(kAccent, alpha), 0, 0, 2.0f);
+                if (shown.empty()) caret.x = b.min.x + pad;
+                if (std::fmod(seconds, 1.0) < 0.6)
+                    dl.AddLine({caret.x + 1, caret.y}, {caret.x + 1, caret.y + size},
+                               ToU32(kDark, alpha), 2.0f);
+            }
+        }
+        if (enabled(dropdown)) {
+            if (!dropdown->captionText) {
+                int v = dropdown->value();
+                if (v >= 0 && v < static_cast<int>(dropdown->options.size()))
+                    writer.Write(b, dropdown->options[v].text, std::max(6.0f, b.h() * 0.45f),
+                                 Engine::TextAlignment::Left, ToU32(dim(kDark), alpha),
+                                 b.h() * 0.2f);
+            }
+            float s = b.h() * 0.18f;
+            ImVec2 c{b.max.x - b.h() * 0.4f, (b.min.y + b.max.y) / 2};
+            dl.AddTriangleFilled({c.x - s, c.y - s / 2}, {c.x + s, c.y - s / 2}, {c.x, c.y + s / 2},
+                                 ToU32(dim(kDark), alpha));
+            if (dropdown->expanded) openLists.push_back({dropdown, item.rect, alpha});
+        }
+        if (enabled(text) && !text->text.empty()) {
+            Color c = text->color;
+            // Labels inside an unusable control fade with it.
+            const auto* owner =
+                o.transform().parent()
+                    ? o.transform().parent()->gameObject().GetComponent<Engine::Selectable>()
+                    : nullptr;
+            if (owner && owner->enabled() && !owner->IsInteractable()) c.a *= 0.6f;
+            writer.Write(b, text->text, std::max(1.0f, text->fontSize * scale), text->alignment,
+                         ToU32(c, alpha));
+        }
+        (void)button;
+    }
+
+    for (const OpenList& open : openLists) {
+        std::vector<Rect> rows = DropdownOptionRects(*open.dropdown, open.own);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Box rb = ToBox(events.CanvasToScreen(rows[i]));
+            bool selected = static_cast<int>(i) == open.dropdown->value();
+            dl.AddRectFilled(
+                rb.min, rb.max,
+                ToU32(selected ? Color{0.85f, 0.92f, 1, 1} : Color::white(), open.alpha));
+            dl.AddRect(rb.min, rb.max, ToU32(kControlGrey, open.alpha));
+            writer.Write(rb, open.dropdown->options[i].text, std::max(6.0f, rb.h() * 0.45f),
+                         Engine::TextAlignment::Left, ToU32(kDark, open.alpha), rb.h() * 0.2f);
+        }
+    }
+}
+
+}  // namespace Window

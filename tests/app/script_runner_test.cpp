@@ -1,0 +1,177 @@
+#include "app/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/input/touch.h"
+#include "engine/ui/controls.h"
+
+namespace {
+
+// A small screen with one control of each kind.
+class ScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.RegisterScene("Form", [this](Engine::Engine& e) {
+            auto& root = e.CreateObject("Canvas");
+            root.AddComponent<Engine::Canvas>();
+            auto& button = e.CreateObject("Ok", &root).AddComponent<Engine::Button>();
+            button.onClick.AddListener([this] { ++clicks; });
+            e.CreateObject("Locked", &root).AddComponent<Engine::Button>().interactable = false;
+            e.CreateObject("Hidden", &root).SetActive(false);
+            e.CreateObject("Remember", &root).AddComponent<Engine::Toggle>();
+            auto& name = e.CreateObject("Name", &root).AddComponent<Engine::InputField>();
+            name.onValueChanged.AddListener([this](const std::string& t) { typed = t; });
+            e.CreateObject("Password", &root).AddComponent<Engine::InputField>().contentType =
+                Engine::InputField::ContentType::Password;
+            auto& dd = e.CreateObject("Choice", &root).AddComponent<Engine::Dropdown>();
+            dd.AddOptions({"one", "two", "three"});
+            e.CreateObject("Volume", &root).AddComponent<Engine::Slider>();
+            e.CreateObject("Title Label", &root).AddComponent<Engine::Text>().text = "Hello";
+            e.console().Info("form ready");
+            e.console().Warning("careful");
+        });
+        engine.LoadScene("Form");
+        engine.Tick(1.0f / 60);
+    }
+    App::ScriptResult Run(const std::string& script) {
+        App::ScriptRunner runner(engine, out);
+        return runner.Run(script);
+    }
+    template <class T>
+    T& Get(const char* path) {
+        return *engine.FindPath(path)->GetComponent<T>();
+    }
+    Engine::Engine engine;
+    std::ostringstream out;
+    int clicks = 0;
+    std::string typed;
+};
+
+TEST_F(ScriptRunnerTest, ControlCommandsActThroughThePlayersEntryPoints) {
+    auto r = Run(R"(# comments and blank lines are skipped
+
+click Canvas/Ok
+click Canvas/Remember
+type Canvas/Name  Alice Smith
+type Canvas/Password hunter2
+toggle Canvas/Remember off
+select Canvas/Choice 2
+slider Canvas/Volume 0.25
+)");
+    ASSERT_TRUE(r.ok) << r.line << ": " << r.message;
+    EXPECT_FALSE(r.quit);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(typed, "Alice Smith") << "TEXT is the rest of the line";
+    EXPECT_EQ(Get<Engine::InputField>("Canvas/Password").text(), "hunter2");
+    EXPECT_FALSE(Get<Engine::Toggle>("Canvas/Remember").isOn());
+    EXPECT_EQ(Get<Engine::Dropdown>("Canvas/Choice").value(), 2);
+    EXPECT_FLOAT_EQ(Get<Engine::Slider>("Canvas/Volume").value(), 0.25f);
+}
+
+TEST_F(ScriptRunnerTest, WaitAndFramesAdvanceTheClockInSixtiethsOfASecond) {
+    auto start = engine.time().frameCount;
+    ASSERT_TRUE(Run("wait 1\nframes 3\nwait 0.01\n").ok);
+    EXPECT_EQ(engine.time().frameCount - start, 60 + 3 + 1);
+}
+
+TEST_F(ScriptRunnerTest, TouchFeedsTheTouchList) {
+    ASSERT_TRUE(Run("touch 100 200 began 2\n").ok);
+    auto& touches = Engine::TouchInput::Of(engine);
+    ASSERT_EQ(touches.touchCount(), 1);
+    EXPECT_EQ(touches.GetTouch(0).fingerId, 2);
+    EXPECT_FLOAT_EQ(touches.GetTouch(0).position.y, 200);
+    EXPECT_EQ(touches.GetTouch(0).phase, Engine::TouchPhase::Began);
+}
+
+TEST_F(ScriptRunnerTest, ExpectLogMatchesWholeLinesOptionallyByLevel) {
+    EXPECT_TRUE(
+        Run("expect-log form ready\nexpect-log [warning] careful\nexpect-log-contains ead\n").ok);
+    auto partial = Run("expect-log form\n");
+    EXPECT_FALSE(partial.ok);
+    EXPECT_EQ(partial.line, 1);
+    EXPECT_NE(partial.message.find("\"form\""), std::string::npos) << partial.message;
+    EXPECT_FALSE(Run("expect-log [error] careful\n").ok) << "wrong level";
+}
+
+TEST_F(ScriptRunnerTest, DumpShowsTheSubtreeWithKeyValuesAndMasksPasswords) {
+    ASSERT_TRUE(Run("type Canvas/Password hunter2\nclick Canvas/Remember\ndump Canvas\n").ok);
+    const std::string d = out.str();
+    EXPECT_NE(d.find("Canvas: Canvas(order=0)"), std::string::npos) << d;
+    EXPECT_NE(d.find("  Ok: Button(usable)"), std::string::npos) << d;
+    EXPECT_NE(d.find("  Locked: Button(unusable)"), std::string::npos) << d;
+    EXPECT_NE(d.find("  Hidden [inactive]"), std::string::npos) << d;
+    EXPECT_NE(d.find("Toggle(on usable)"), std::string::npos) << d;
+    EXPECT_NE(d.find("InputField(\"*******\" password usable)"), std::string::npos) << d;
+    EXPECT_EQ(d.find("hunter2"), std::string::npos) << "a password never appears in a dump";
+    EXPECT_NE(d.find("Dropdown(value=0 \"one\" options=3 usable)"), std::string::npos) << d;
+    EXPECT_NE(d.find("Slider(value=0 range=0..1 usable)"), std::string::npos) << d;
+    EXPECT_NE(d.find("Title Label: Text(\"Hello\")"), std::string::npos) << d;
+}
+
+TEST_F(ScriptRunnerTest, ExpectSceneAndExpectText) {
+    EXPECT_TRUE(Run("expect-scene Form\nexpect-text \"Canvas/Title Label\" Hello\n").ok);
+    auto scene = Run("expect-scene Menu\n");
+    EXPECT_EQ(scene.message, "expected scene \"Menu\" to be loaded; loaded: \"Form\"");
+    auto text = Run("type Canvas/Password abc\nexpect-text Canvas/Password abc\n");
+    EXPECT_EQ(text.line, 2);
+    EXPECT_EQ(text.message, "text at 'Canvas/Password' is \"***\", expected \"abc\"");
+}
+
+TEST_F(ScriptRunnerTest, QuitEndsTheScriptAndRequestsQuit) {
+    auto r = Run("quit\nclick Nowhere\n");
+    EXPECT_TRUE(r.ok);
+    EXPECT_TRUE(r.quit);
+    EXPECT_TRUE(engine.QuitRequested());
+}
+
+TEST_F(ScriptRunnerTest, FailuresStopAtTheFirstBadLineWithAClearMessage) {
+    struct Case {
+        const char* script;
+        int line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"click Canvas/Nope\n", 1, "no object at path 'Canvas/Nope'"},
+        {"frames 1\nclick Canvas/Locked\nclick Canvas/Ok\n", 2,
+         "button at 'Canvas/Locked' is not usable"},
+        {"click Canvas/Title Label\n", 1,
+         "object at 'Canvas/Title Label' has no Button or Toggle to click"},
+        {"type Canvas/Ok text\n", 1, "object at 'Canvas/Ok' has no InputField"},
+        {"toggle Canvas/Remember maybe\n", 1, "toggle expects on or off, got 'maybe'"},
+        {"select Canvas/Choice 3\n", 1, "dropdown at 'Canvas/Choice' has no option 3 (it has 3)"},
+        {"slider Canvas/Volume loud\n", 1, "expected a number, got 'loud'"},
+        {"touch 1 2 pressed\n", 1,
+         "unknown touch phase 'pressed' (began|moved|stationary|ended|canceled)"},
+        {"wait -1\n", 1, "wait needs a duration of 0 or more seconds"},
+        {"dance\n", 1, "unknown command 'dance'"},
+        {"expect-log nothing like this\n", 1,
+         "expected a console line \"nothing like this\", none was written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        auto r = Run(c.script);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.line, c.line);
+        EXPECT_EQ(r.message, c.message);
+    }
+    EXPECT_EQ(clicks, 0) << "nothing after a failing line runs";
+}
+
+TEST_F(ScriptRunnerTest, QuotedPathsHoldSpaces) {
+    engine.FindPath("Canvas/Title Label")->AddComponent<Engine::InputField>();
+    ASSERT_TRUE(Run("type \"Canvas/Title Label\" words here\n").ok);
+    EXPECT_EQ(Get<Engine::InputField>("Canvas/Title Label").text(), "words here");
+}
+
+TEST_F(ScriptRunnerTest, ControlsUnderANonInteractableGroupAreNotUsable) {
+    engine.FindPath("Canvas")->AddComponent<Engine::CanvasGroup>().interactable = false;
+    auto r = Run("type Canvas/Name x\n");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "input field at 'Canvas/Name' is not usable");
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+// The dispatcher driven from worker threads. These run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "game/frame/main_thread_dispatcher.h"
+
+using Assets::Scripts::VeyraMainThreadDispatcher;
+
+namespace {
+
+const std::string kNoDispatcher =
+    "VeyraMainThreadDispatcher could not find the VeyraMainThreadDispatcher object. Please ensure "
+    "you "
+    "have added the MainThreadExecutor Template to your scene.";
+
+class DispatcherThreadsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.RegisterScene("WithExecutor", [](Engine::Engine& e) {
+            e.CreateObject("SceneExecutor").AddComponent<VeyraMainThreadDispatcher>();
+        });
+        engine.RegisterScene("Other", [](Engine::Engine& e) { e.CreateObject("Stuff"); });
+    }
+    void TearDown() override {
+        for (auto& t : workers)
+            if (t.joinable()) t.join();
+    }
+    void MakeDispatcher() {
+        engine.CreateObject("MainThreadExecutor").AddComponent<VeyraMainThreadDispatcher>();
+    }
+    // Frames until `done` holds; the bound only keeps a broken build from hanging.
+    void TickUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "gave up waiting";
+            engine.Tick(1.0f / 60);
+            std::this_thread::yield();
+        }
+    }
+    void WaitFor(const std::function<bool()>& cond) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!cond()) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "gave up waiting";
+            std::this_thread::yield();
+        }
+    }
+    template <class Fn>
+    void Worker(Fn fn) {
+        workers.emplace_back(std::move(fn));
+    }
+    void JoinAll() {
+        for (auto& t : workers) t.join();
+        workers.clear();
+    }
+
+    Engine::Engine engine;
+    std::vector<std::thread> workers;
+};
+
+TEST_F(DispatcherThreadsTest, ItemsFromWorkersRunInArrivalOrderInOneDrain) {
+    MakeDispatcher();
+    std::vector<std::pair<std::string, long long>> ran;  // main thread only
+    Worker([&] {
+        auto& d = VeyraMainThreadDispatcher::Instance();
+        for (const char* name : {"A", "B", "C"})
+            d.Enqueue([&ran, &e = engine, name] { ran.emplace_back(name, e.time().frameCount); });
+    });
+    JoinAll();
+    engine.Tick(1.0f / 60);
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[0].first + ran[1].first + ran[2].first, "ABC");
+    EXPECT_EQ(ran[0].second, ran[2].second) << "same frame's drain";
+}
+
+TEST_F(DispatcherThreadsTest, WorkerDispatchWaitsForTheMainThreadAndGetsTheResult) {
+    MakeDispatcher();
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::atomic<bool> finished{false};
+    int result = 0;
+    bool ranOnMain = false;
+    Worker([&] {
+        result = VeyraMainThreadDispatcher::Dispatch([&] {
+            ranOnMain = std::this_thread::get_id() == mainId;
+            return 42;
+        });
+        finished.store(true);
+    });
+    TickUntil([&] { return finished.load(); });
+    JoinAll();
+    EXPECT_EQ(result, 42);
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST_F(DispatcherThreadsTest, WorkerDispatchReceivesTheFailureAndTheDrainGoesOn) {
+    MakeDispatcher();
+    std::string failure;
+    bool laterRan = false;
+    Worker([&] {
+        try {
+            VeyraMainThreadDispatcher::Dispatch(
+                []() -> std::string { throw std::runtime_error("no such resource"); });
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    WaitFor([] { return VeyraMainThreadDispatcher::PendingCount() == 1; });
+    VeyraMainThreadDispatcher::Instance().Enqueue(
+        [&] { laterRan = true; });  // behind it in the same drain
+    engine.Tick(1.0f / 60);
+    JoinAll();
+    EXPECT_EQ(failure, "no such resource");
+    EXPECT_TRUE(laterRan);
+    EXPECT_EQ(engine.console().Lines().size(), 0u) << "the failure went to the waiting worker only";
+}
+
+TEST_F(DispatcherThreadsTest, WorkerAsyncFormsEndWithValueOrFailure) {
+    MakeDispatcher();
+    std::atomic<int> done{0};
+    bool enqueued = false, dispatched = false;
+    std::string value, failure;
+    Worker([&] {
+        enqueued = VeyraMainThreadDispatcher::Instance().EnqueueAsync([] {}).Wait();
+        dispatched = VeyraMainThreadDispatcher::DispatchAsync([] {}).Wait();
+        value = VeyraMainThreadDispatcher::DispatchAsync([] { return std::string("text"); }).Wait();
+        try {
+            VeyraMainThreadDispatcher::DispatchAsync([] {
+                throw std::runtime_error("async failure");
+            }).Wait();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        done.store(1);
+    });
+    TickUntil([&] { return done.load() == 1; });
+    JoinAll();
+    EXPECT_TRUE(enqueued);
+    EXPECT_TRUE(dispatched);
+    EXPECT_EQ(value, "text");
+    EXPECT_EQ(failure, "async failure");
+    EXPECT_TRUE(engine.console().Lines().empty());
+}
+
+TEST_F(DispatcherThreadsTest, WorkerWithoutDispatcherGetsTheInstanceErrorAndQueuesNothing) {
+    std::string failure;
+    Worker([&] {
+        try {
+            (void)VeyraMainThreadDispatcher::Dispatch([] { return 1; });
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    });
+    JoinAll();
+    EXPECT_EQ(failure, kNoDispatcher);
+    EXPECT_EQ(VeyraMainThreadDispatcher::PendingCount(), 0u);
+}
+
+TEST_F(DispatcherThreadsTest, CopyFromReloadedSceneGoesAndWorkersStillReachTheRegisteredOne) {
+    MakeDispatcher();
+    engine.LoadScene("WithExecutor");
+    engine.Tick(1.0f / 60);
+    engine.LoadScene("Other");
+    engine.Tick(1.0f / 60);
+    EXPECT_EQ(engine.FindObjectsOfType<VeyraMainThreadDispatcher>().size(), 1u);
+    EXPECT_TRUE(VeyraMainThreadDispatcher::Exists());
+    std::atomic<bool> finished{false};
+    int result = 0;
+    Worker([&] {
+        result = VeyraMainThreadDispatcher::Dispatch([] { return 5; });
+        finished.store(true);
+    });
+    TickUntil([&] { return finished.load(); });
+    JoinAll();
+    EXPECT_EQ(result, 5);
+}
+
+TEST_F(DispatcherThreadsTest, ManyWorkersKeepEachOnesOrder) {
+    MakeDispatcher();
+    constexpr int kWorkers = 4, kItems = 200;
+    std::vector<std::vector<int>> seen(kWorkers);  // main thread only
+    std::atomic<int> finished{0};
+    for (int w = 0; w < kWorkers; ++w)
+        Worker([&, w] {
+            for (int i = 0; i < kItems; ++i)
+                VeyraMainThreadDispatcher::Instance().Enqueue(
+                    [&seen, w, i] { seen[w].push_back(i); });
+            finished.fetch_add(1);
+        });
+    TickUntil([&] {
+        if (finished.load() < kWorkers) return false;
+        for (auto& s : seen)
+            if (s.size() < kItems) return false;
+        return true;
+    });
+    JoinAll();
+    for (auto& s : seen)
+        for (int i = 0; i < kItems; ++i) ASSERT_EQ(s[i], i);
+}
+
+TEST(DispatcherShutdown, AWorkerWaitingWhenTheEngineGoesGetsAFailure) {
+    std::string failure;
+    std::thread worker;
+    {
+        Engine::Engine engine;
+        engine.CreateObject("MainThreadExecutor").AddComponent<VeyraMainThreadDispatcher>();
+        worker = std::thread([&] {
+            try {
+                (void)VeyraMainThreadDispatcher::Dispatch([] { return 1; });
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        });
+        while (VeyraMainThreadDispatcher::PendingCount() == 0) std::this_thread::yield();
+    }
+    worker.join();
+    EXPECT_EQ(failure, "VeyraMainThreadDispatcher was shut down before the queued work ran.");
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// Mixing of the window's audio device: overlapping plays, loops, mixer levels in dB, and the
+// SDL device on SDL's dummy output (no sound card needed).
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "window/sdl_audio_device.h"
+#include "window/voice_mixer.h"
+
+using Engine::AudioClip;
+using Engine::AudioMixer;
+using Engine::AudioPlayRequest;
+using Window::VoiceMixer;
+
+namespace {
+
+constexpr int kRate = 48000;
+
+std::shared_ptr<const AudioClip> Constant(float value, std::size_t samples, int rate = kRate) {
+    auto c = std::make_shared<AudioClip>();
+    c->name = "constant";
+    c->sampleRate = rate;
+    c->samples.assign(samples, value);
+    c->lengthSeconds = static_cast<double>(samples) / rate;
+    return c;
+}
+
+class VoiceMixerTest : public ::testing::Test {
+protected:
+    AudioMixer levels;
+    VoiceMixer mixer{kRate, 2};
+    std::vector<float> out;
+    // Mixes `frames` frames and returns the left channel of frame `at`.
+    float MixAt(std::size_t frames, std::size_t at) {
+        out.assign(frames * 2, 99.0f);
+        mixer.Mix(out.data(), frames);
+        EXPECT_EQ(out[at * 2], out[at * 2 + 1]) << "a mono clip sounds the same on both channels";
+        return out[at * 2];
+    }
+};
+
+TEST_F(VoiceMixerTest, OneShotsOverlapAndEndWithTheirClip) {
+    auto clip = Constant(0.25f, 100);
+    auto a = mixer.Play({clip, 1.0f, nullptr, false, true});
+    auto b = mixer.Play({clip, 1.0f, nullptr, false, true});
+    ASSERT_NE(a, b);
+    EXPECT_FLOAT_EQ(MixAt(150, 10), 0.5f);
+    EXPECT_FLOAT_EQ(out[120 * 2], 0.0f) << "silence after the clip ends";
+    EXPECT_FALSE(mixer.IsPlaying(a));
+    EXPECT_FALSE(mixer.IsPlaying(b));
+    EXPECT_FLOAT_EQ(MixAt(10, 0), 0.0f);
+}
+
+TEST_F(VoiceMixerTest, LoopsRepeatUntilStopped) {
+    auto id = mixer.Play({Constant(0.25f, 100), 1.0f, nullptr, true, false});
+    EXPECT_FLOAT_EQ(MixAt(1000, 999), 0.25f);
+    EXPECT_TRUE(mixer.IsPlaying(id));
+    mixer.Stop(id);
+    EXPECT_FALSE(mixer.IsPlaying(id));
+    EXPECT_FLOAT_EQ(MixAt(10, 5), 0.0f);
+}
+
+TEST_F(VoiceMixerTest, LevelsFollowTheMixerGroupsInDecibels) {
+    auto sfx = levels.FindGroup("SFX");
+    ASSERT_TRUE(sfx);
+    ASSERT_TRUE(levels.SetFloat("SFX", -6.0206f));  // half
+    mixer.Play({Constant(0.5f, 10000), 0.5f, sfx, false, false});
+    EXPECT_NEAR(MixAt(10, 0), 0.125f, 1e-4f);
+    // A change of "Master" reaches a sound that is already playing at the next update.
+    ASSERT_TRUE(levels.SetFloat("Master", -6.0206f));
+    EXPECT_NEAR(MixAt(10, 0), 0.125f, 1e-4f);
+    mixer.Update(0.01);
+    EXPECT_NEAR(MixAt(10, 0), 0.0625f, 1e-4f);
+    ASSERT_TRUE(levels.SetFloat("SFX", -80.0f));
+    mixer.Update(0.01);
+    EXPECT_NEAR(MixAt(10, 0), 0.0f, 1e-4f);
+}
+
+TEST_F(VoiceMixerTest, ResamplesClipsToTheOutputRateAndClipsTheSum) {
+    auto id = mixer.Play({Constant(0.25f, 100, kRate / 2), 1.0f, nullptr, false, false});
+    EXPECT_FLOAT_EQ(MixAt(300, 180), 0.25f) << "a half-rate clip lasts twice as many frames";
+    EXPECT_FLOAT_EQ(out[250 * 2], 0.0f);
+    EXPECT_FALSE(mixer.IsPlaying(id));
+    for (int i = 0; i < 8; ++i) mixer.Play({Constant(0.25f, 100), 1.0f, nullptr, false, true});
+    EXPECT_FLOAT_EQ(MixAt(10, 0), 1.0f);
+}
+
+TEST_F(VoiceMixerTest, ClipsWithoutSamplesPlayForTheirLength) {
+    auto id = mixer.Play({AudioClip::Silent("named only", 0.5), 1.0f, nullptr, false, false});
+    mixer.Update(0.3);
+    EXPECT_TRUE(mixer.IsPlaying(id));
+    mixer.Update(0.3);
+    EXPECT_FALSE(mixer.IsPlaying(id));
+    EXPECT_EQ(mixer.Play({nullptr, 1.0f, nullptr, false, false}), 0u);
+}
+
+TEST_F(VoiceMixerTest, TooManyVoicesEndTheOldestOneShot) {
+    auto loop = mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, true, false});
+    auto first = mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, false, true});
+    for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i)
+        mixer.Play({Constant(0.01f, 100), 1.0f, nullptr, false, true});
+    EXPECT_EQ(mixer.ActiveCount(), VoiceMixer::kMaxVoices);
+    EXPECT_TRUE(mixer.IsPlaying(loop));
+    EXPECT_FALSE(mixer.IsPlaying(first));
+}
+
+TEST(SdlAudioDevice, PlaysOnTheDummyOutputUntilTheClipEnds) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string error;
+    auto device = Window::SdlAudioDevice::Open(error);
+    ASSERT_TRUE(device) << error;
+    EXPECT_GT(device->sampleRate(), 0);
+    auto tone = AudioClip::Tone("beep", 0.05, 440);
+    auto once = device->Play({tone, 1.0f, nullptr, false, true});
+    auto loop = device->Play({tone, 1.0f, nullptr, true, false});
+    EXPECT_TRUE(device->IsPlaying(once));
+    // The output thread consumes the clip; allow a generous bound on a busy machine.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device->IsPlaying(once) && std::chrono::steady_clock::now() < deadline) {
+        device->Update(0.01);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(device->IsPlaying(once));
+    EXPECT_TRUE(device->IsPlaying(loop));
+    device->Stop(loop);
+    EXPECT_FALSE(device->IsPlaying(loop));
+    device.reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the device gives SDL's audio back";
+    unsetenv("SDL_AUDIODRIVER");
+}
+
+}  // namespace

@@ -1,0 +1,481 @@
+// The window front end under a real (virtual) X display: what it draws, and how SDL events
+// reach the touch list and the UI model.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "engine/audio/mixer_device.h"
+#include "engine/ui/event_system.h"
+#include "window/presenter.h"
+#include "window/run_windowed.h"
+#include "window/test_scene.h"
+
+using namespace Engine;
+using Window::Pixels;
+using Window::Presenter;
+using WindowTest::TestScene;
+
+namespace {
+
+bool HasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+std::string Artifact(const std::string& name) {
+    return std::string(KV_ARTIFACTS_DIR) + "/" + name;
+}
+
+// Colour channels match within the rounding of 8-bit colour.
+::testing::AssertionResult SameColour(Pixels::Rgba p, Color c, int tolerance = 3) {
+    int want[3] = {static_cast<int>(c.r * 255 + 0.5f), static_cast<int>(c.g * 255 + 0.5f),
+                   static_cast<int>(c.b * 255 + 0.5f)};
+    int got[3] = {p.r, p.g, p.b};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(want[i] - got[i]) > tolerance)
+            return ::testing::AssertionFailure()
+                   << "pixel (" << got[0] << "," << got[1] << "," << got[2] << ") want (" << want[0]
+                   << "," << want[1] << "," << want[2] << ")";
+    return ::testing::AssertionSuccess();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    Engine::Engine engine;
+    std::unique_ptr<TestScene> scene;
+    std::unique_ptr<Presenter> presenter;
+
+    void SetUp() override {
+        if (!HasDisplay())
+            GTEST_SKIP() << "no X display (CTest runs this under xvfb-run; is xvfb installed?)";
+        scene = std::make_unique<TestScene>(engine);
+        Window::WindowOptions options;
+        options.vsync = false;
+        std::string error;
+        int code = 0;
+        presenter = Presenter::Open(engine, options, error, code);
+        ASSERT_TRUE(presenter) << error;
+        ASSERT_EQ(presenter->width(), 540);
+        ASSERT_EQ(presenter->height(), 960);
+    }
+
+    EventSystem& events() { return *engine.Service<EventSystem>(); }
+
+    // Window pixel (top-left origin) of a canvas point.
+    SDL_Point ToWindow(float cx, float cy) {
+        Rect r = events().CanvasToScreen({cx, cy, 0, 0});
+        return {static_cast<int>(r.x), static_cast<int>(r.y)};
+    }
+    void PushButton(Uint32 type, SDL_Point p) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = p.x;
+        e.button.y = p.y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void PushMotion(SDL_Point p, bool held) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = p.x;
+        e.motion.y = p.y;
+        e.motion.state = held ? SDL_BUTTON_LMASK : 0;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+    void Click(float cx, float cy) {
+        PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(cx, cy));
+        PushButton(SDL_MOUSEBUTTONUP, ToWindow(cx, cy));
+        Frame();
+    }
+    void PushText(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void PushKey(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    void Frame() { presenter->Frame(1.0f / 60); }
+    Pixels Drawn() {
+        presenter->Draw();
+        Pixels p = presenter->ReadPixels();
+        presenter->Swap();
+        return p;
+    }
+};
+
+TEST_F(WindowTest, DrawsWorldAndControlsWhereTheModelPlacesThem) {
+    for (int i = 0; i < 3; ++i) Frame();
+    Pixels px = Drawn();
+    ASSERT_EQ(px.width, 540);
+    ASSERT_EQ(px.height, 960);
+    ASSERT_TRUE(Window::WritePng(Artifact("window_test_scene.png"), px));
+
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < px.height; y += 7)
+        for (int x = 0; x < px.width; x += 7) {
+            auto p = px.At(x, y);
+            colours.insert(p.r << 16 | p.g << 8 | p.b);
+        }
+    EXPECT_GT(colours.size(), 8u) << "the frame is (nearly) blank";
+
+    // The button's colour fills its rectangle (away from its centred caption).
+    Rect b = events().CanvasToScreen({TestScene::kButtonX - TestScene::kButtonW / 2,
+                                      TestScene::kButtonY - TestScene::kButtonH / 2,
+                                      TestScene::kButtonW, TestScene::kButtonH});
+    EXPECT_EQ(b, (Rect{170, 710, 200, 80}));
+    for (auto [fx, fy] : {std::pair{0.08f, 0.15f}, {0.92f, 0.15f}, {0.08f, 0.85f}, {0.92f, 0.85f}})
+        EXPECT_TRUE(SameColour(
+            px.At(static_cast<int>(b.x + b.width * fx), static_cast<int>(b.y + b.height * fy)),
+            TestScene::kButtonColor))
+            << "at fraction " << fx << "," << fy;
+    // Just outside the rectangle it is not the button's colour.
+    EXPECT_FALSE(SameColour(px.At(static_cast<int>(b.x) - 4, static_cast<int>(b.y + b.height / 2)),
+                            TestScene::kButtonColor, 10));
+    EXPECT_FALSE(
+        SameColour(px.At(static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height) + 4),
+                   TestScene::kButtonColor, 10));
+
+    // A button that cannot be used is drawn dimmed, not in its own colour.
+    Rect d = events().CanvasToScreen({340, 1690, 400, 120});
+    EXPECT_FALSE(SameColour(px.At(static_cast<int>(d.x + 10), static_cast<int>(d.y + 10)),
+                            TestScene::kDisabledColor, 20));
+
+    // The radial timer at a quarter: the top-right quarter filled, the others not.
+    Rect r = events().CanvasToScreen({80, 280, 240, 240});
+    auto at = [&](float fx, float fy) {
+        return px.At(static_cast<int>(r.x + r.width * fx), static_cast<int>(r.y + r.height * fy));
+    };
+    EXPECT_TRUE(SameColour(at(0.75f, 0.25f), TestScene::kRadialColor));
+    EXPECT_FALSE(SameColour(at(0.25f, 0.25f), TestScene::kRadialColor, 20));
+    EXPECT_FALSE(SameColour(at(0.75f, 0.75f), TestScene::kRadialColor, 20));
+    EXPECT_FALSE(SameColour(at(0.25f, 0.75f), TestScene::kRadialColor, 20));
+
+    // The slider's fill reaches a quarter of the track.
+    Rect s = events().CanvasToScreen({240, 1270, 600, 60});
+    int cy = static_cast<int>(s.y + s.height / 2);
+    auto fill = px.At(static_cast<int>(s.x + s.width * 0.1f), cy);
+    auto track = px.At(static_cast<int>(s.x + s.width * 0.6f), cy);
+    EXPECT_NE(fill.r << 16 | fill.g << 8 | fill.b, track.r << 16 | track.g << 8 | track.b);
+
+    // The enemy sphere is drawn where the main camera projects it.
+    Vector3 e = scene->camera->WorldToScreenPoint(scene->enemy->transform().position());
+    EXPECT_TRUE(SameColour(px.At(static_cast<int>(e.x), static_cast<int>(960 - e.y)),
+                           TestScene::kEnemyColor));
+
+    // A label draws glyphs in its colour inside its rectangle.
+    Rect l = events().CanvasToScreen({40, 60, 1000, 120});
+    int inked = 0;
+    for (int y = static_cast<int>(l.y); y < l.y + l.height; ++y)
+        for (int x = static_cast<int>(l.x); x < l.x + l.width; ++x)
+            if (SameColour(px.At(x, y), scene->label->color, 8)) ++inked;
+    EXPECT_GT(inked, 50);
+}
+
+TEST_F(WindowTest, CanvasGroupFadesItsControls) {
+    auto& group = scene->button->gameObject().AddComponent<CanvasGroup>();
+    group.alpha = 0;
+    Frame();
+    Pixels px = Drawn();
+    EXPECT_FALSE(SameColour(px.At(180, 720), TestScene::kButtonColor, 20))
+        << "an invisible group draws nothing";
+}
+
+TEST_F(WindowTest, SyntheticClickPressesTheButtonAndFeedsFingerZero) {
+    Frame();
+    scene->recorder->frames.clear();
+    SDL_Point p = ToWindow(TestScene::kButtonX - 150, TestScene::kButtonY);
+    PushButton(SDL_MOUSEBUTTONDOWN, p);
+    PushButton(SDL_MOUSEBUTTONUP, p);
+    Frame();
+    EXPECT_EQ(scene->clicks, 1);
+    Frame();
+    Frame();
+    // A press and release in one frame still shows as Began, then Ended, at the pixel with
+    // the origin at the bottom-left; the UI hit does not hide the touch from gameplay.
+    ASSERT_GE(scene->recorder->frames.size(), 3u);
+    ASSERT_EQ(scene->recorder->frames[0].size(), 1u);
+    const Touch& began = scene->recorder->frames[0][0];
+    EXPECT_EQ(began.fingerId, 0);
+    EXPECT_EQ(began.phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(began.position.x, static_cast<float>(p.x));
+    EXPECT_FLOAT_EQ(began.position.y, static_cast<float>(960 - p.y));
+    ASSERT_EQ(scene->recorder->frames[1].size(), 1u);
+    EXPECT_EQ(scene->recorder->frames[1][0].phase, TouchPhase::Ended);
+    EXPECT_TRUE(scene->recorder->frames[2].empty());
+
+    // Held down over two frames: Began, Stationary, Moved, Ended.
+    scene->recorder->frames.clear();
+    PushButton(SDL_MOUSEBUTTONDOWN, {50, 50});
+    Frame();
+    Frame();
+    PushMotion({60, 70}, true);
+    Frame();
+    PushButton(SDL_MOUSEBUTTONUP, {60, 70});
+    Frame();
+    std::vector<TouchPhase> phases;
+    for (auto& f : scene->recorder->frames)
+        phases.push_back(f.empty() ? TouchPhase::Canceled : f[0].phase);
+    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Stationary,
+                                               TouchPhase::Moved, TouchPhase::Ended}));
+    EXPECT_EQ(scene->clicks, 1) << "a press outside the button does not click it";
+}
+
+TEST_F(WindowTest, TouchFingersArriveAsFurtherFingers) {
+    Frame();
+    scene->recorder->frames.clear();
+    auto finger = [&](Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.touchId = 1;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;  // fractions of the window
+        e.tfinger.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    finger(SDL_FINGERDOWN, 77, 0.25f, 0.25f);
+    finger(SDL_FINGERDOWN, 78, 0.75f, 0.5f);
+    Frame();
+    finger(SDL_FINGERMOTION, 78, 0.5f, 0.5f);
+    finger(SDL_FINGERUP, 77, 0.25f, 0.25f);
+    Frame();
+    Frame();
+    ASSERT_EQ(scene->recorder->frames.size(), 3u);
+    const auto& first = scene->recorder->frames[0];
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].fingerId, 1);
+    EXPECT_EQ(first[1].fingerId, 2);
+    EXPECT_EQ(first[0].phase, TouchPhase::Began);
+    EXPECT_FLOAT_EQ(first[0].position.x, 135);
+    EXPECT_FLOAT_EQ(first[0].position.y, 720) << "y from the bottom";
+    const auto& second = scene->recorder->frames[1];
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0].phase, TouchPhase::Ended);
+    EXPECT_EQ(second[1].phase, TouchPhase::Moved);
+    EXPECT_FLOAT_EQ(second[1].position.x, 270);
+    ASSERT_EQ(scene->recorder->frames[2].size(), 1u);
+    EXPECT_EQ(scene->recorder->frames[2][0].fingerId, 2);
+    EXPECT_EQ(scene->recorder->frames[2][0].phase, TouchPhase::Stationary);
+    EXPECT_EQ(scene->clicks, 0);
+}
+
+TEST_F(WindowTest, BreathingMaterialPulsesAndBurstsFade) {
+    auto pixel = [&](Vector3 world) {
+        Vector3 s = scene->camera->WorldToScreenPoint(world);
+        Pixels px = Drawn();
+        return px.At(static_cast<int>(s.x), static_cast<int>(960 - s.y));
+    };
+    auto key = [](Pixels::Rgba p) { return p.r << 16 | p.g << 8 | p.b; };
+    // 2 Hz: a quarter period apart the turret has another colour, the enemy keeps its own.
+    std::set<std::uint32_t> turret;
+    for (int i = 0; i < 4; ++i) {
+        presenter->Frame(0.125f);
+        turret.insert(key(pixel({0, 1, 0})));
+        EXPECT_TRUE(SameColour(pixel({-5, 0.5f, -4}), TestScene::kEnemyColor));
+    }
+    EXPECT_GE(turret.size(), 2u);
+
+    // A burst draws dots on a growing ring while it plays, and nothing once it is over.
+    SceneObject& fx = engine.CreateObject("Hit");
+    fx.transform().SetPosition({-1.5f, 0.5f, 6});
+    auto& burst = fx.AddComponent<ParticleRenderer>();
+    burst.color = {1, 1, 1, 1};
+    burst.radius = 2;
+    burst.duration = 0.5f;
+    Vector3 centre = scene->camera->WorldToScreenPoint(fx.transform().position());
+    auto whiteNearRing = [&](const Pixels& px) {
+        int n = 0;
+        for (int y = static_cast<int>(960 - centre.y) - 60; y < 960 - centre.y + 60; ++y)
+            for (int x = static_cast<int>(centre.x) - 60; x < centre.x + 60; ++x)
+                if (SameColour(px.At(x, y), Color::white(), 40)) ++n;
+        return n;
+    };
+    EXPECT_EQ(whiteNearRing(Drawn()), 0);
+    burst.Play();
+    presenter->Frame(0.1f);
+    EXPECT_GT(whiteNearRing(Drawn()), 20);
+    presenter->Frame(0.5f);
+    EXPECT_EQ(whiteNearRing(Drawn()), 0);
+}
+
+TEST_F(WindowTest, ClicksHonourUsabilityAndSlidingOff) {
+    Frame();
+    Click(540, 1750);  // the locked button
+    EXPECT_EQ(scene->clicks, 0);
+    // Pressed on the button, released beside it: no click.
+    PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(TestScene::kButtonX, TestScene::kButtonY));
+    PushButton(SDL_MOUSEBUTTONUP, ToWindow(TestScene::kButtonX + 300, TestScene::kButtonY));
+    Frame();
+    EXPECT_EQ(scene->clicks, 0);
+    // A press on the slider sets it where it lands and the drag follows.
+    PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(240 + 600 * 0.75f, 1300));
+    Frame();
+    EXPECT_NEAR(scene->slider->value(), 0.75f, 0.01f);
+    PushMotion(ToWindow(240 + 600 * 0.5f, 1400), true);
+    PushButton(SDL_MOUSEBUTTONUP, ToWindow(240 + 600 * 0.5f, 1400));
+    Frame();
+    EXPECT_NEAR(scene->slider->value(), 0.5f, 0.01f);
+    Click(540, 1050);
+    EXPECT_TRUE(scene->toggle->isOn());
+}
+
+TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
+    std::vector<std::string> ended;
+    scene->input->onEndEdit.AddListener([&](const std::string& t) { ended.push_back(t); });
+    Frame();
+    PushText("lost");  // nothing focused: dropped
+    Frame();
+    Click(540, 700);
+    ASSERT_TRUE(scene->input->isFocused);
+    PushText("ab");
+    PushText("c\xC3\xA9");  // "cé"
+    Frame();
+    EXPECT_EQ(scene->input->text(), "abc\xC3\xA9");
+    PushKey(SDLK_BACKSPACE);
+    Frame();
+    EXPECT_EQ(scene->input->text(), "abc") << "backspace removes one whole character";
+    Drawn();  // a focused field with text draws (caret) without trouble
+    PushKey(SDLK_RETURN);
+    Frame();
+    EXPECT_FALSE(scene->input->isFocused);
+    EXPECT_EQ(ended, std::vector<std::string>{"abc"});
+
+    // Tab moves on to the next field; the clipboard pastes through the field's filter.
+    Click(540, 700);
+    PushKey(SDLK_TAB);
+    Frame();
+    EXPECT_TRUE(scene->number->isFocused);
+    ASSERT_EQ(SDL_SetClipboardText("12x34567"), 0);
+    PushKey(SDLK_v, KMOD_LCTRL);
+    Frame();
+    EXPECT_EQ(scene->number->text(), "123456") << "digits only, cut at the limit";
+    // A press elsewhere ends the edit.
+    Click(540, 1850);
+    EXPECT_FALSE(scene->number->isFocused);
+    EXPECT_EQ(ended.size(), 2u);
+
+    // A password field shows only stars and keeps its text off the clipboard.
+    scene->input->contentType = InputField::ContentType::Password;
+    Click(540, 700);
+    ASSERT_EQ(SDL_SetClipboardText("unchanged"), 0);
+    PushKey(SDLK_c, KMOD_LCTRL);
+    Frame();
+    char* clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "unchanged");
+    SDL_free(clip);
+}
+
+TEST_F(WindowTest, DropdownListOpensAndAClickedOptionIsChosen) {
+    int changed = -1;
+    scene->dropdown->onValueChanged.AddListener([&](int v) { changed = v; });
+    Frame();
+    Click(800, 400);
+    ASSERT_TRUE(scene->dropdown->expanded);
+    Pixels px = Drawn();
+    ASSERT_TRUE(Window::WritePng(Artifact("window_test_dropdown.png"), px));
+    // Option rows below the dropdown, each as tall as it: "Poor" is the third.
+    Click(800, 400 + 100 * 3);
+    EXPECT_FALSE(scene->dropdown->expanded);
+    EXPECT_EQ(scene->dropdown->value(), 2);
+    EXPECT_EQ(changed, 2);
+    // With the list open, a click elsewhere only closes it.
+    Click(800, 400);
+    ASSERT_TRUE(scene->dropdown->expanded);
+    Click(TestScene::kButtonX, TestScene::kButtonY);
+    EXPECT_FALSE(scene->dropdown->expanded);
+    EXPECT_EQ(scene->clicks, 0);
+    EXPECT_EQ(scene->dropdown->value(), 2);
+}
+
+// A component that asks the game to quit after some frames.
+class QuitAfter : public Component {
+public:
+    int frames = 0;
+    void Update() override {
+        if (++frames == 5) gameObject().engine().Quit();
+    }
+};
+
+TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    Engine::Engine engine;
+    TestScene scene(engine);
+    auto& quitter = engine.CreateObject("Quitter").AddComponent<QuitAfter>();
+    Window::WindowOptions options;
+    options.vsync = false;
+    options.screenshotPath = Artifact("run_windowed.png");
+    options.screenshotFrame = 3;
+    std::filesystem::remove(options.screenshotPath);
+    EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    EXPECT_EQ(quitter.frames, 5);
+    std::ifstream png(options.screenshotPath, std::ios::binary);
+    char sig[8] = {};
+    png.read(sig, 8);
+    EXPECT_EQ(std::string(sig, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST(RunWindowed, StopsAtTheFrameLimit) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    Engine::Engine engine;
+    TestScene scene(engine);
+    Window::WindowOptions options;
+    options.vsync = false;
+    options.frameLimit = 4;
+    // The system services reach the application's hooks while the window is open.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::vector<bool> audio, clipboard;
+    options.installAudio = [&](std::shared_ptr<AudioDevice> d) { audio.push_back(d != nullptr); };
+    options.installClipboard = [&](std::optional<Clipboard::Backend> b) {
+        clipboard.push_back(b.has_value());
+        if (b) {
+            b->setText("from the game");
+            EXPECT_EQ(b->getText(), "from the game");
+        }
+    };
+    EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(engine.time().frameCount, 4);
+    EXPECT_EQ(audio, (std::vector<bool>{true, false}));
+    EXPECT_EQ(clipboard, (std::vector<bool>{true, false}));
+}
+
+// Without a display the run says so and returns an error code (checked in a fresh process).
+class NoDisplay : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NoDisplay, ReportsAndReturnsAnErrorCode) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* display = GetParam();
+    EXPECT_EXIT(
+        {
+            unsetenv("WAYLAND_DISPLAY");
+            unsetenv("SDL_VIDEODRIVER");
+            if (*display)
+                setenv("DISPLAY", display, 1);
+            else
+                unsetenv("DISPLAY");
+            Engine::Engine engine;
+            std::exit(Window::RunWindowed(engine, {}));
+        },
+        ::testing::ExitedWithCode(Window::kExitNoDisplay),
+        "no display available: run with --headless, or set DISPLAY");
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, NoDisplay, ::testing::Values("", ":4077"), [](const auto& info) {
+    return *info.param ? std::string("UnreachableDisplay") : std::string("Unset");
+});
+
+}  // namespace

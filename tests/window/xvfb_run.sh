@@ -1,0 +1,11 @@
+#!/bin/sh
+# Runs a command inside a private Xvfb server (1280x1024, 24-bit). xvfb-run -a alone takes
+# the lowest free display number, which two runs starting together (parallel test jobs,
+# other checkouts on the same machine) can both pick; starting the search at a random number
+# keeps them apart. Without xvfb-run the command runs as it is (window tests then skip).
+if ! command -v xvfb-run >/dev/null 2>&1; then
+  echo "xvfb-run not found: running without a private display" >&2
+  exec "$@"
+fi
+start=$(( $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 4000 + 100 ))
+exec xvfb-run -a -n "$start" -s "-screen 0 1280x1024x24" "$@"
