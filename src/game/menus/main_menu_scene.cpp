@@ -8,12 +8,14 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
 #include "game/backend/save_selected_toggle.h"
+#include "game/frame/audio_manager.h"
 #include "game/leaderboards/leaderboard_manager.h"
 #include "game/menus/energy_system.h"
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_panels.h"
 #include "game/menus/menu_widgets.h"
 #include "game/menus/panel.h"
+#include "game/platform/audio.h"
 
 namespace Menus {
 namespace {
@@ -311,14 +313,20 @@ void BuildFeedbackScreen(Builder& b, SceneObject& screen) {
 void BuildSettingsScreen(Builder& b, SceneObject& screen) {
     b.Backdrop(screen, Engine::Color(0.05f, 0.08f, 0.12f, 1));
     b.Label(screen, "Title", "Settings", 540, 200, 900, 120, 72);
+    // Linear levels 0.0001 (-80 dB) to 1 (0 dB) of the mixer's "Master", "BGM" and "SFX".
+    auto& volumes = screen.AddComponent<SetMixerVolumeSlider>();
+    volumes.audioMixer = &Game::Platform::Mixer();
+    Engine::Ref<Engine::Slider>* targets[] = {&volumes.masterVolumeSlider, &volumes.bgmVolumeSlider,
+                                              &volumes.sfxVolumeSlider};
     const char* names[] = {"Master", "BGM", "SFX"};
     for (int i = 0; i < 3; ++i) {
         const float y = 500.0f + 220 * i;
         b.Label(screen, std::string(names[i]) + "Label", names[i], 540, y - 70, 600, 70, 44);
         auto& slider = b.Slider(screen, std::string(names[i]) + "Slider", 540, y);
-        slider.minValue = 0.0001f;
+        slider.minValue = SetMixerVolumeSlider::kMinLevel;
         slider.maxValue = 1;
         slider.SetValueWithoutNotify(1);
+        *targets[i] = &slider;
     }
     HideOn(b.Button(screen, "BackButton", "Back", 540, 1500), screen);
 }
