@@ -157,11 +157,14 @@ struct Overlays {
 
 void BuildMainContents(Builder& b, SceneObject& mainBox, SceneObject& systems,
                        const Overlays& overlays, const std::string& playScene) {
-    // Play energy.
-    b.Label(mainBox, "Text_EnergyVal", "", 540, 420, 400, 90, 56);
+    // Play energy. The display is set here: at start the panel holding it is closed, where
+    // the lookup by name (active objects only) would not find it.
+    auto& energy = *systems.GetComponent<EnergySystem>();
+    energy.energyText = &b.Label(mainBox, "Text_EnergyVal", "", 540, 420, 400, 90, 56);
     auto& bar = b.Slider(mainBox, "EnergySlider", 540, 500);
     bar.interactable = false;
-    b.Label(mainBox, "Text_Energy", "", 540, 570, 400, 80, 40);
+    energy.energyBar = &bar;
+    energy.timerText = &b.Label(mainBox, "Text_Energy", "", 540, 570, 400, 80, 40);
 
     Engine::Button& play = b.Button(mainBox, "PlayButton", "Play", 540, 720, 600, 160);
     auto& loader = *systems.GetComponent<SceneLoader>();
