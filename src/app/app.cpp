@@ -140,7 +140,9 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!opt.headless) {
 #if KV_HAS_WINDOW
         engine.LoadScene(opt.scene);
-        return RunWindowed(engine, config);
+        const int rc = RunWindowed(engine, config);
+        engine.RunQuitHooks();
+        return rc;
 #else
         err << "windowed mode is not built yet; use --headless\n";
         return 2;

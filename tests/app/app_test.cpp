@@ -1,6 +1,7 @@
 // The whole program in-process: command line, first scene, script, exit codes.
 #include "app/app.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -114,9 +115,11 @@ TEST_F(AppTest, BadCommandLinesExitTwo) {
     }
 }
 
-TEST_F(AppTest, WindowedModeIsNotBuiltYet) {
-    EXPECT_EQ(Run({"--data-dir", dir.string()}), 2);
-    EXPECT_EQ(err.str(), "windowed mode is not built yet; use --headless\n");
+TEST_F(AppTest, WindowedModeWithoutADisplaySaysSoAndFails) {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    // The window module writes its explanation to the process's standard error.
+    EXPECT_EQ(Run({"--data-dir", dir.string()}), 3);
 }
 
 TEST_F(AppTest, MissingScriptFileFails) {

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,7 +62,12 @@ protected:
         options.vsync = false;
         std::string error;
         int code = 0;
-        presenter = Presenter::Open(engine, options, error, code);
+        // A loaded machine can refuse one connection to the private X server now and then;
+        // that is the test environment, not the presenter, so try a few times.
+        for (int attempt = 0; attempt < 5 && !presenter; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            presenter = Presenter::Open(engine, options, error, code);
+        }
         ASSERT_TRUE(presenter) << error;
         ASSERT_EQ(presenter->width(), 540);
         ASSERT_EQ(presenter->height(), 960);

@@ -1,0 +1,213 @@
+#include "engine/nav/components.h"
+
+#include <cmath>
+
+#include "engine/core/engine.h"
+#include "engine/render/render.h"
+
+namespace Engine {
+
+// ---------------------------------------------------------------- surface
+
+void NavMeshSurface::Awake() { BuildNavMesh(); }
+
+void NavMeshSurface::OnDestroy() {
+    if (NavSystem* s = gameObject().engine().Service<NavSystem>()) s->DropMesh(*this);
+}
+
+bool NavMeshSurface::BuildNavMesh() {
+    NavMeshGeometry geo = extraGeometry;
+    for (ShapeRenderer* r : gameObject().GetComponentsInChildren<ShapeRenderer>(true)) {
+        Vector3 p = r->transform().position();
+        if (r->shape == Shape::Plane)
+            geo.AddGround(p, r->size.x, r->size.z);
+        else if (r->shape == Shape::Box)
+            geo.AddBox(p, r->size);
+    }
+    result_ = NavSystem::Of(gameObject().engine()).Build(*this, geo, settings);
+    if (!result_.ok)
+        gameObject().engine().console().Error("NavMeshSurface: " + result_.error);
+    return result_.ok;
+}
+
+// ---------------------------------------------------------------- agent
+
+bool NavMeshAgent::SetDestination(Vector3 target) {
+    target_ = target;
+    hasTarget_ = true;
+    NavSystem& nav = NavSystem::Of(gameObject().engine());
+    // Not in the crowd yet: used when it joins; accepted when the mesh has a point near it.
+    if (!handle_) return nav.mesh() && nav.mesh()->IsBuilt() && nav.mesh()->NearestPoint(target);
+    return nav.crowd()->SetDestination(handle_, target);
+}
+
+void NavMeshAgent::SetStopped(bool stopped) {
+    if (stopped_ == stopped) return;
+    stopped_ = stopped;
+    if (!handle_) return;
+    NavCrowd* crowd = NavSystem::Of(gameObject().engine()).crowd();
+    if (stopped)
+        crowd->Stop(handle_);
+    else
+        crowd->Resume(handle_);
+}
+
+void NavMeshAgent::ResetPath() {
+    hasTarget_ = false;
+    if (handle_) NavSystem::Of(gameObject().engine()).crowd()->ResetPath(handle_);
+}
+
+float NavMeshAgent::remainingDistance() const {
+    return handle_ ? NavSystem::Of(gameObject().engine()).crowd()->RemainingDistance(handle_) : 0;
+}
+
+Vector3 NavMeshAgent::velocity() const {
+    return handle_ ? NavSystem::Of(gameObject().engine()).crowd()->Velocity(handle_) : Vector3{};
+}
+
+Vector3 NavMeshAgent::destination() const {
+    if (handle_) return NavSystem::Of(gameObject().engine()).crowd()->Destination(handle_);
+    return hasTarget_ ? target_ : gameObject().transform().position();
+}
+
+bool NavMeshAgent::hasPath() const {
+    return handle_ && NavSystem::Of(gameObject().engine()).crowd()->HasPath(handle_);
+}
+
+bool NavMeshAgent::pathPending() const {
+    return handle_ && NavSystem::Of(gameObject().engine()).crowd()->PathPending(handle_);
+}
+
+void NavMeshAgent::OnEnable() { NavSystem::Of(gameObject().engine()).Register(*this); }
+
+void NavMeshAgent::OnDisable() {
+    if (slot_ != 0) NavSystem::Of(gameObject().engine()).Unregister(*this);
+}
+
+void NavMeshAgent::OnDestroy() { OnDisable(); }
+
+// ---------------------------------------------------------------- system
+
+NavSystem& NavSystem::Of(Engine& engine) {
+    if (NavSystem* s = engine.Service<NavSystem>()) return *s;
+    return engine.SetService(std::make_shared<NavSystem>(engine));
+}
+
+NavSystem::NavSystem(Engine& engine) : engine_(engine) {
+    hook_ = engine_.AddLateHook([this] { Update(engine_.time().deltaTime); });
+}
+
+NavSystem::~NavSystem() {
+    engine_.RemoveHook(hook_);
+    crowd_.reset();  // before the mesh it stands on
+    mesh_.reset();
+}
+
+NavMeshBuildResult NavSystem::Build(NavMeshSurface& surface, const NavMeshGeometry& geometry,
+                                    const NavMeshSettings& settings) {
+    // The crowd must go before its mesh is rebuilt; agents rejoin the new one.
+    for (NavMeshAgent* a : agents_) a->handle_ = {};
+    crowd_.reset();
+    auto mesh = std::make_unique<NavMesh>();
+    NavMeshBuildResult r = mesh->Build(geometry, settings);
+    if (r.ok) {
+        mesh_ = std::move(mesh);
+        surface_ = &surface;
+    }
+    if (mesh_ && mesh_->IsBuilt()) {
+        NavCrowdSettings cs;
+        cs.maxAgentRadius = std::max(1.0f, settings.agentRadius);
+        crowd_ = std::make_unique<NavCrowd>(*mesh_, cs);
+        for (NavMeshAgent* a : agents_) Join(*a);
+    }
+    return r;
+}
+
+void NavSystem::DropMesh(NavMeshSurface& surface) {
+    if (surface_ != &surface) return;
+    for (NavMeshAgent* a : agents_) a->handle_ = {};
+    crowd_.reset();
+    mesh_.reset();
+    surface_ = nullptr;
+}
+
+void NavSystem::Register(NavMeshAgent& a) {
+    if (a.slot_ != 0) return;
+    agents_.push_back(&a);
+    a.slot_ = static_cast<std::uint32_t>(agents_.size());
+    // Joins the crowd at the next update, with the fields as they stand then.
+}
+
+void NavSystem::Unregister(NavMeshAgent& a) {
+    Leave(a);
+    std::size_t i = a.slot_ - 1;
+    NavMeshAgent* last = agents_.back();
+    agents_[i] = last;
+    last->slot_ = static_cast<std::uint32_t>(i + 1);
+    agents_.pop_back();
+    a.slot_ = 0;
+}
+
+void NavSystem::Join(NavMeshAgent& a) {
+    if (!crowd_ || a.handle_) return;
+    AgentParams p;
+    p.speed = a.speed;
+    p.acceleration = a.acceleration;
+    p.radius = std::min(a.radius, 1.0f);
+    p.height = a.height;
+    p.stoppingDistance = a.stoppingDistance;
+    p.avoidance = a.obstacleAvoidance;
+    a.handle_ = crowd_->AddAgent(a.transform().position(), p);
+    if (!a.handle_) return;  // off the mesh or the crowd is full: tried again next frame
+    a.appliedSpeed_ = a.speed;
+    a.appliedStopping_ = a.stoppingDistance;
+    if (a.hasTarget_) crowd_->SetDestination(a.handle_, a.target_);
+    if (a.stopped_) crowd_->Stop(a.handle_);
+}
+
+void NavSystem::Leave(NavMeshAgent& a) {
+    if (crowd_ && a.handle_) crowd_->RemoveAgent(a.handle_);
+    a.handle_ = {};
+}
+
+void NavSystem::Update(float dt) {
+    if (!crowd_) return;
+    for (NavMeshAgent* a : agents_) {
+        if (!a->handle_) {
+            Join(*a);
+            continue;
+        }
+        if (a->speed != a->appliedSpeed_) {
+            crowd_->SetSpeed(a->handle_, a->speed);
+            a->appliedSpeed_ = a->speed;
+        }
+        if (a->stoppingDistance != a->appliedStopping_) {
+            crowd_->SetStoppingDistance(a->handle_, a->stoppingDistance);
+            a->appliedStopping_ = a->stoppingDistance;
+        }
+    }
+    if (dt <= 0) return;
+    crowd_->Update(dt);
+    for (NavMeshAgent* a : agents_) {
+        if (!a->handle_) continue;
+        Transform& t = a->transform();
+        t.SetPosition(crowd_->Position(a->handle_));
+        if (!a->updateRotation || a->angularSpeed <= 0) continue;
+        // Turn about the vertical axis toward the walking direction, at most angularSpeed
+        // degrees per second; an agent that keeps its heading costs one atan2.
+        Vector3 v = crowd_->Velocity(a->handle_);
+        if (v.x * v.x + v.z * v.z < 1e-6f) continue;
+        float goal = std::atan2(v.x, v.z) * Mathf::Rad2Deg;
+        float current = a->yaw_;
+        if (!a->yawKnown_) current = t.rotation().YawDegrees();
+        float diff = std::remainder(goal - current, 360.0f);
+        if (a->yawKnown_ && std::fabs(diff) < 0.25f) continue;
+        float step = a->angularSpeed * dt;
+        float next = std::fabs(diff) <= step ? goal : current + (diff > 0 ? step : -step);
+        a->yaw_ = next;
+        a->yawKnown_ = true;
+        t.SetRotation(Quaternion::AngleAxis(next, Vector3::up()));
+    }
+}
+
+}  // namespace Engine

@@ -1,0 +1,143 @@
+// Bullets against enemies and pickups, and enemies against the player, through the scene.
+#include "engine/ui/controls.h"
+#include "game_scene_fixture.h"
+
+using namespace Engine;
+
+namespace {
+
+std::shared_ptr<const LootTable> AlwaysDrops(const TemplateRef& pickup) {
+    auto t = std::make_shared<LootTable>();
+    t->lootList.push_back({pickup, "always", 1.0f, 0});
+    t->CalculateDropChances();
+    return t;
+}
+
+TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShakesAndDrops) {
+    NoWaves();
+    SceneObject& enemy = Spawn(Assets().meleeEnemy, {0, 0, 0});
+    Frame();  // its start step sets its health
+    auto& health = *enemy.GetComponent<EnemyHealth>();
+    health.currentHealth = 1;
+    enemy.GetComponent<LootBag>()->lootTable = AlwaysDrops(Assets().pickups.at("HealthBuff"));
+    Ref<SceneObject> enemyRef(enemy);
+
+    SceneObject& bullet = Shoot(enemy.transform().position() + Vector3{0, 1, -3});
+    int frames = 0;
+    while (!health.isDead() && frames++ < 50) Frame();
+    ASSERT_TRUE(health.isDead());
+    EXPECT_FALSE(bullet.activeSelf());
+    ASSERT_FALSE(Pool().queue().empty());
+    EXPECT_EQ(Pool().queue().back().get(), &bullet) << "queued again in the step of the hit";
+    EXPECT_EQ(Pool().activeCount(), 0u);
+    EXPECT_EQ(Game().score, 10);
+    EXPECT_EQ(At("Canvas_Game/ScoreText").GetComponent<Text>()->text, "10");
+    EXPECT_FLOAT_EQ(CameraShake::Instance()->shakeMagnitude, 0.2f);
+    EXPECT_FLOAT_EQ(One<VirtualCamera>().amplitudeGain, 0.2f);
+    auto drops = engine.FindGameObjectsWithTag("Powerup");
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0]->name(), "Pickup_HealthBuff(Clone)");
+    EXPECT_LT(Vector3::Distance(drops[0]->transform().position(), enemy.transform().position()), 0.01f);
+    EXPECT_TRUE(enemy.GetComponent<MeleeEnemyAI>()->isDead());
+
+    // A dead body ignores further hits: no second score, shake or loot.
+    health.TakeDamage(1);
+    EXPECT_EQ(Game().score, 10);
+    EXPECT_EQ(engine.FindGameObjectsWithTag("Powerup").size(), 1u);
+    Run(1.2f);
+    EXPECT_FALSE(enemyRef) << "the body is removed a short while after its death";
+}
+
+TEST_F(GameSceneTest, HitThatLeavesHealthAboveZeroDoesNotKill) {
+    NoWaves();
+    SceneObject& enemy = Spawn(Assets().rangedEnemy, {0, 0, 0});
+    Frame();
+    auto& health = *enemy.GetComponent<EnemyHealth>();
+    health.currentHealth = 5;
+    health.TakeDamage(4);
+    EXPECT_FALSE(health.isDead());
+    EXPECT_EQ(health.currentHealth, 1);
+    EXPECT_EQ(Game().score, 0);
+}
+
+TEST_F(GameSceneTest, ShotPickupAppliesItsEffectToBothObjectsOnceAndStartsItsTimer) {
+    NoWaves();
+    PlayerHealth& player = Health();
+    player.currentShieldDurability = 50;
+    SceneObject& pickup = Spawn(Assets().pickups.at("HealthBuff"), {0, 0, 0});
+    Ref<SceneObject> pickupRef(pickup);
+    // Two bullets reach it in the same step: the pickup still grants its effect once.
+    Shoot({0, 1, -2});
+    Shoot({0, 1, -2});
+    for (int i = 0; i < 30 && pickupRef; ++i) Frame();
+    EXPECT_FALSE(pickupRef) << "gone from the next frame on";
+    EXPECT_EQ(player.currentShieldDurability, 80);
+    EXPECT_EQ(Count("Activating Health Buff..."), 1);
+    SceneObject& timer = At("Canvas_Game/PowerupTimers/HealthTimer");
+    EXPECT_TRUE(timer.activeSelf());
+    EXPECT_GT(timer.GetComponent<Image>()->fillAmount, 0.8f);
+    Run(5.2f);
+    EXPECT_FALSE(timer.activeSelf()) << "hidden once its 5 s have run out";
+
+    // A damage pickup reaches the turret's object and the player's: the player lacks a turret.
+    Spawn(Assets().pickups.at("DamageBuff"), {0, 0, 0});
+    Shoot({0, 1, -2});
+    Run(0.5f);
+    EXPECT_EQ(Tower().projectileTemplate, Assets().towerBulletBoosted);
+    EXPECT_EQ(Count("Damage boost applied to TowerControl."), 1);
+    EXPECT_EQ(Count("Target does not have a TowerControl component."), 1);
+    SceneObject& damage = At("Canvas_Game/PowerupTimers/DamageTimer");
+    EXPECT_TRUE(damage.activeSelf());
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 0) << "a timer coming into view goes first";
+}
+
+TEST_F(GameSceneTest, PickupTouchedByAnythingButATowerBulletStays) {
+    NoWaves();
+    SceneObject& pickup = Spawn(Assets().pickups.at("FirerateBuff"), {0, 0, 0});
+    SceneObject& enemy = Spawn(Assets().meleeEnemy, {0, 0, 0.5f});
+    (void)enemy;
+    Run(0.2f);
+    EXPECT_FALSE(pickup.IsDestroyQueued());
+    EXPECT_TRUE(engine.FindPath("Pickup_FirerateBuff(Clone)") != nullptr);
+}
+
+TEST_F(GameSceneTest, EnemyBulletStrikesTheShieldWithARippleThenDrainsIt) {
+    NoWaves();
+    PlayerHealth& player = Health();
+    Vector3 p = player.transform().position();
+    // Aimed at the player from 6 units ahead (its forward is -z).
+    engine.Instantiate(*Assets().enemyBullet, p + Vector3{0, 1, 6}, Quaternion::Euler(0, 180, 0));
+    Run(1.0f);
+    EXPECT_EQ(player.currentShieldDurability, 99);
+    EXPECT_EQ(player.currentLives, 3);
+    EXPECT_GE(Count("An object has collided"), 1);
+    ShieldRipples& ripples = One<ShieldRipples>();
+    ASSERT_NE(ripples.mat(), nullptr);
+    Vector3 c = ripples.mat()->GetVector("_SphereCenter");
+    EXPECT_NEAR(c.z, p.z + 4, 0.5f) << "the ripple centres on the strike, at the shield's surface";
+    EXPECT_TRUE(engine.FindGameObjectsWithTag("EnemyProjectile").empty()) << "the bullet is gone";
+}
+
+TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
+    NoWaves();
+    PlayerHealth& player = Health();
+    SceneObject& enemy = Spawn(Assets().meleeEnemy, player.transform().position() + Vector3{0, 0, 12});
+    auto& ai = *enemy.GetComponent<MeleeEnemyAI>();
+    int frames = 0;
+    while (!ai.targetReached() && frames++ < 1000) Frame();
+    ASSERT_TRUE(ai.targetReached()) << "it arrives within its stopping distance";
+    EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1);
+    Run(0.6f);  // the swing's event at 0.5 s
+    EXPECT_EQ(player.currentLives, 2);
+    EXPECT_EQ(player.currentShieldDurability, 100) << "blows bypass the shield";
+    Run(1.0f);
+    EXPECT_EQ(player.currentLives, 1) << "the attack animation repeats";
+    EXPECT_FLOAT_EQ(player.lowHealthMaterial->GetFloat("_BreathFrequency"), 2.0f);
+    EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1) << "one arrival, one attack start";
+    // Killed: it swings no more.
+    enemy.GetComponent<EnemyHealth>()->TakeDamage(100);
+    Run(2.0f);
+    EXPECT_EQ(player.currentLives, 1);
+}
+
+}  // namespace

@@ -1,0 +1,223 @@
+// The game session: game over, pause and resume, restart and return to the menu, and the score
+// upload against the embedded cloud services.
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "engine/ui/controls.h"
+#include "game/frame/wallet_manager.h"
+#include "game/leaderboards/leaderboard_uploader.h"
+#include "game/platform/cloud.h"
+#include "game_scene_fixture.h"
+#include "services/cloud/blocking.h"
+#include "services/cloud/embedded_cloud_services.h"
+
+using namespace Engine;
+namespace Cloud = Services::Cloud;
+
+namespace {
+
+Button& ButtonAt(GameSceneTest&, Engine::Engine& e, const char* path) {
+    SceneObject* o = e.FindPath(path);
+    if (!o || !o->GetComponent<Button>()) throw std::runtime_error(path);
+    return *o->GetComponent<Button>();
+}
+
+TEST_F(GameSceneTest, GameOverStopsTimeAndShowsItsScreen) {
+    SceneObject& over = At("Canvas_Game Over");
+    EXPECT_FALSE(over.activeSelf()) << "hidden at start";
+    Run(5.0f);  // the first enemy is walking
+    SceneObject* enemy = engine.FindWithTag("Enemy");
+    ASSERT_NE(enemy, nullptr);
+    Health().DecreaseLives(3);
+    EXPECT_TRUE(Game().isGameOver);
+    EXPECT_FLOAT_EQ(engine.time().timeScale, 0);
+    EXPECT_TRUE(over.activeSelf());
+    EXPECT_TRUE(At("Canvas_Game Over/Button_BacktoMM").activeInHierarchy());
+    Vector3 at = enemy->transform().position();
+    Run(3.0f);
+    EXPECT_EQ(enemy->transform().position(), at) << "enemies freeze";
+    Game().StartNextWave();
+    EXPECT_FALSE(At("Canvas_AdvanceWave").activeSelf());
+    EXPECT_EQ(One<WaveSpawner>().currentWaveIndex, 0);
+}
+
+TEST_F(GameSceneTest, PauseAndResumeControlsSetTheTimeScale) {
+    ButtonAt(*this, engine, "Canvas_Game/Button_Pause").Click();
+    EXPECT_FLOAT_EQ(engine.time().timeScale, 0);
+    auto* countdown = At("Canvas_Game/WaveCounterPanel/CountdownText").GetComponent<Text>();
+    Run(3.0f);
+    EXPECT_EQ(countdown->text, "3") << "the countdown stands still";
+    ButtonAt(*this, engine, "Canvas_Game/Button_Resume").Click();
+    EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
+    Run(1.2f);
+    EXPECT_EQ(countdown->text, "2");
+}
+
+TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
+    Game().AddScore(50);
+    Health().DecreaseLives(3);
+    LeaderboardUploader* uploader = LeaderboardUploader::Instance();
+    ASSERT_NE(uploader, nullptr);
+    ButtonAt(*this, engine, "Canvas_Game Over/Button_Restart").Click();
+    EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
+    Frame();
+    Frame();
+    EXPECT_EQ(Game().score, 0);
+    EXPECT_FALSE(Game().isGameOver);
+    EXPECT_EQ(LeaderboardUploader::Instance(), uploader) << "the kept uploader stays registered";
+    EXPECT_EQ(engine.FindObjectsOfType<LeaderboardUploader>().size(), 1u);
+    EXPECT_EQ(engine.FindObjectsOfType<PowerupEventManager>().size(), 1u);
+    EXPECT_TRUE(One<WaveSpawner>().isSpawning) << "its countdown runs";
+
+    Health().DecreaseLives(3);
+    ButtonAt(*this, engine, "Canvas_Game Over/Button_MainMenu").Click();
+    Frame();
+    Frame();
+    EXPECT_NE(engine.Find("MenuRoot"), nullptr);
+    EXPECT_EQ(engine.FindObjectOfType<GameManager>(), nullptr);
+    EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
+}
+
+TEST_F(GameSceneTest, SubmitWithoutAWalletSendsNothing) {
+    Health().DecreaseLives(3);
+    ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM").Click();
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "WalletManager - Name: , ID: "));
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Warning, "Player name or wallet ID is missing."));
+}
+
+// The scene with the embedded cloud services installed and a player signed in.
+class ScoreUploadTest : public GameSceneTest {
+protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kv_game_XXXXXX").string();
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        folder = tmpl;
+        Cloud::EmbeddedCloudOptions o;
+        o.folder = folder;
+        cloud = std::make_shared<Cloud::EmbeddedCloudServices>(o);
+        Game::Platform::InstallCloud(engine, cloud);
+        GameSceneTest::SetUp();
+        auto signedIn = Cloud::RunBlocking<Cloud::PlayerInfo>(
+            *cloud, [&](auto done) { cloud->SignInAnonymously(done); });
+        ASSERT_TRUE(signedIn.Ok());
+    }
+    void TearDown() override {
+        cloud.reset();
+        std::filesystem::remove_all(folder);
+    }
+    // Frames until `flag` is set (the upload runs on the service's worker).
+    void Until(const bool& flag) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!flag && std::chrono::steady_clock::now() < end) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    std::string folder;
+    std::shared_ptr<Cloud::EmbeddedCloudServices> cloud;
+};
+
+TEST_F(ScoreUploadTest, SubmitSendsTheScoreWithItsMetadataAfterGameOver) {
+    Health().DecreaseLives(3);  // time stands still; the upload still completes
+    bool ok = false;
+    std::string failed;
+    LeaderboardUploader::Instance()->SubmitScore(
+        120, "alice", "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY", [&] { ok = true; },
+        [&](const std::string& m) { failed = m; });
+    Until(ok);
+    ASSERT_TRUE(ok) << failed;
+    EXPECT_EQ(Count("Score submitted successfully!"), 1);
+    auto page = Cloud::RunBlocking<Cloud::ScoresPage>(*cloud, [&](auto done) {
+        cloud->GetScores("Highscore", {0, 100, true}, done);
+    });
+    ASSERT_TRUE(page.Ok());
+    ASSERT_EQ(page.Value().results.size(), 1u);
+    EXPECT_DOUBLE_EQ(page.Value().results[0].score, 120.0);
+    EXPECT_EQ(page.Value().results[0].metadata,
+              R"({"PlayerName":"alice","WalletID":"5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY"})");
+}
+
+TEST_F(ScoreUploadTest, FailuresAndThrowingSuccessCallbacksReachOnFailure) {
+    cloud->SetReachable(false);
+    bool failedFlag = false;
+    std::string message;
+    LeaderboardUploader::Instance()->SubmitScore(5, "a", "b", nullptr, [&](const std::string& m) {
+        message = m;
+        failedFlag = true;
+    });
+    Until(failedFlag);
+    ASSERT_TRUE(failedFlag);
+    EXPECT_EQ(Count("Failed to submit score: " + message), 1);
+
+    cloud->SetReachable(true);
+    failedFlag = false;
+    LeaderboardUploader::Instance()->SubmitScore(
+        5, "a", "b", [] { throw std::runtime_error("listener broke"); },
+        [&](const std::string& m) {
+            message = m;
+            failedFlag = true;
+        });
+    Until(failedFlag);
+    EXPECT_EQ(message, "listener broke");
+    EXPECT_EQ(Count("Score submitted successfully!"), 1);
+    EXPECT_EQ(Count("Failed to submit score: listener broke"), 1);
+}
+
+constexpr const char* kAddress = "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY";
+
+void SetIdentity(Engine::Engine& e, const char* name, const char* address) {
+    auto& w = e.CreateObject("WalletManager").AddComponent<WalletManager>();
+    w.SetWalletName(name);
+    w.SetWallet(address);
+}
+
+TEST_F(ScoreUploadTest, GameOverShowsTheWalletAndSubmitSendsTheScoreWithItsMetadata) {
+    SetIdentity(engine, "alice", kAddress);
+    Game().AddScore(30);
+    Health().DecreaseLives(3);
+    EXPECT_EQ(At("Canvas_Game Over/PlayerNameText").GetComponent<Text>()->text, "alice");
+    EXPECT_EQ(At("Canvas_Game Over/WalletIdText").GetComponent<Text>()->text, kAddress);
+    EXPECT_EQ(At("Canvas_Game Over/FinalScoreText").GetComponent<Text>()->text, "30");
+
+    Button& submit = ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM");
+    submit.Click();
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info,
+                                          std::string("WalletManager - Name: alice, ID: ") + kAddress));
+    bool twice = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!twice && std::chrono::steady_clock::now() < end) {
+        Frame();
+        twice = Count("Score submitted successfully!") >= 2;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Count("Score submitted successfully!"), 2) << "the uploader's line and the game's";
+    auto page = Cloud::RunBlocking<Cloud::ScoresPage>(*cloud, [&](auto done) {
+        cloud->GetScores("Highscore", {0, 100, true}, done);
+    });
+    ASSERT_TRUE(page.Ok());
+    ASSERT_EQ(page.Value().results.size(), 1u);
+    EXPECT_DOUBLE_EQ(page.Value().results[0].score, 30.0);
+    EXPECT_EQ(page.Value().results[0].metadata,
+              std::string(R"({"PlayerName":"alice","WalletID":")") + kAddress + "\"}");
+    EXPECT_TRUE(submit.gameObject().activeInHierarchy()) << "the control stays for another press";
+}
+
+TEST_F(ScoreUploadTest, SubmitAfterARestartUsesTheUploaderKeptFromTheFirstLoad) {
+    SetIdentity(engine, "bob", kAddress);
+    engine.LoadScene("GameScene");
+    Frame();
+    Frame();
+    Health().DecreaseLives(3);
+    ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM").Click();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count("Score submitted successfully!") < 2 && std::chrono::steady_clock::now() < end) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Count("Score submitted successfully!"), 2);
+}
+
+}  // namespace

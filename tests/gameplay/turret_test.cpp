@@ -1,0 +1,133 @@
+// The turret through the scene's real objects: touch aiming, fire rate, and the three boosts.
+#include <cmath>
+#include <memory>
+
+#include "engine/ui/event_system.h"
+#include "game_scene_fixture.h"
+
+using namespace Engine;
+
+namespace {
+
+float HeadYaw(TowerControl& t) { return t.turretHead->transform().rotation().YawDegrees(); }
+
+TEST_F(GameSceneTest, TouchAimsWithinSixtyDegreesAndFiresAtFireRate) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    tower.fireRate = 1.0f;
+    Vector3 head = tower.turretHead->transform().position();
+    struct Case {
+        const char* name;
+        Vector3 point;
+        float yaw;
+    } cases[] = {
+        {"ahead, 30 degrees right", head + Vector3{10 * std::tan(30 * Mathf::Deg2Rad), 0, 10}, 30},
+        {"beside, left", head + Vector3{-12, 0, 0}, -60},
+        {"behind, right", head + Vector3{3, 0, -6}, 60},
+    };
+    for (const auto& c : cases) {
+        Touch(Screen(c.point), TouchPhase::Began);
+        Run(1.5f);  // the head turns by interpolation; 1.5 s is plenty at rotationSpeed 10
+        EXPECT_NEAR(HeadYaw(tower), c.yaw, 1.0f) << c.name;
+        Touch(Screen(c.point), TouchPhase::Ended);
+        Run(1.0f);
+    }
+
+    // A finger held for 2.5 s at fireRate 1 fires at 0, 1 and 2 s (the cooldown had run out).
+    Run(5.2f);  // every bullet of the aiming cases is back (5 s lifetime)
+    ASSERT_EQ(Pool().activeCount(), 0u);
+    Touch(Screen(head + Vector3{0, 0, 10}), TouchPhase::Began);
+    Run(2.5f);
+    EXPECT_EQ(Pool().activeCount(), 3u);
+    // An ended touch does not fire; without a touch nothing fires.
+    Touch(Screen(head + Vector3{0, 0, 10}), TouchPhase::Ended);
+    Run(1.0f);
+    EXPECT_EQ(Pool().activeCount(), 3u);
+}
+
+TEST_F(GameSceneTest, TouchOverAControlNeitherAimsNorFires) {
+    NoWaves();
+    engine.SetService(std::make_shared<EventSystem>(engine));
+    TowerControl& tower = Tower();
+    float yaw = HeadYaw(tower);
+    // The pause button sits at canvas (540, 60): screen y counts from the bottom.
+    Touch({540, 1920 - 60}, TouchPhase::Began);
+    Run(1.0f);
+    EXPECT_EQ(Pool().activeCount(), 0u);
+    EXPECT_FLOAT_EQ(HeadYaw(tower), yaw);
+}
+
+TEST_F(GameSceneTest, DamageBoostSwapsThePoolTemplateAndReactivationRestartsIt) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    ObjectPoolManager& pool = Pool();
+    const std::string boosted = Assets().towerBulletBoosted->name() + "(Clone)";
+    const std::string normal = Assets().towerBullet->name() + "(Clone)";
+    Ref<SceneObject> inFlight(Shoot({20, 1, 0}));  // off to the side, hits nothing
+    tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
+    EXPECT_EQ(tower.projectileTemplate, Assets().towerBulletBoosted);
+    for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), boosted);
+    Run(2.0f);
+    tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
+    EXPECT_EQ(tower.originalProjectileTemplate(), Assets().towerBullet) << "normal saved again";
+    Run(4.0f);  // 6 s after the first activation: the second one still runs
+    EXPECT_EQ(tower.projectileTemplate, Assets().towerBulletBoosted);
+    EXPECT_FALSE(inFlight) << "the normal bullet in flight was replaced on its return after 5 s";
+    for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), boosted) << "replaced on its return";
+    Run(1.5f);
+    EXPECT_EQ(tower.projectileTemplate, Assets().towerBullet);
+    EXPECT_FALSE(tower.originalProjectileTemplate());
+    for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), normal);
+}
+
+TEST_F(GameSceneTest, FirerateBoostKeepsTheFirstAmountAndExtends) {
+    TowerControl& tower = Tower();
+    float base = tower.fireRate;
+    tower.ActivateFirerateBoost(2, 5);
+    EXPECT_FLOAT_EQ(tower.fireRate, base + 2);
+    Run(2.0f);
+    tower.ActivateFirerateBoost(4, 5);
+    EXPECT_FLOAT_EQ(tower.fireRate, base + 2) << "a second pickup does not raise it further";
+    Run(4.0f);
+    EXPECT_FLOAT_EQ(tower.fireRate, base + 2) << "but extends it";
+    Run(1.5f);
+    EXPECT_FLOAT_EQ(tower.fireRate, base);
+}
+
+TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestarts) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    tower.fireRate = 2.0f;
+    tower.ActivateSplitShot(1.0f, 10);
+    EXPECT_TRUE(tower.isSplitShotActive());
+    EXPECT_EQ(Pool().activeCount(), 3u) << "the first volley leaves at activation";
+    std::vector<float> yaws;
+    for (auto* p : engine.FindObjectsOfType<Projectile>(false))
+        yaws.push_back(p->transform().rotation().YawDegrees());
+    std::sort(yaws.begin(), yaws.end());
+    ASSERT_EQ(yaws.size(), 3u);
+    EXPECT_NEAR(yaws[1] - yaws[0], 10, 0.01f);
+    EXPECT_NEAR(yaws[2] - yaws[1], 10, 0.01f);
+
+    // A held finger fires nothing of its own meanwhile.
+    Touch(Screen(tower.turretHead->transform().position() + Vector3{0, 0, 10}), TouchPhase::Began);
+    Run(0.9f);
+    EXPECT_EQ(Pool().activeCount(), 6u) << "volleys at 0 and 0.5 s, no single shots";
+    tower.ActivateSplitShot(1.0f, 20);  // restarts with a volley at once
+    EXPECT_EQ(Pool().activeCount(), 9u);
+    Run(1.1f);
+    EXPECT_FALSE(tower.isSplitShotActive());
+    std::size_t after = Pool().activeCount();
+    Run(0.6f);
+    EXPECT_GT(Pool().activeCount(), after) << "normal firing resumes";
+
+    // A split shot of no duration fires nothing and leaves normal firing on.
+    Touch({0, 0}, TouchPhase::Ended);
+    Frame();
+    std::size_t n = Pool().activeCount();
+    tower.ActivateSplitShot(0, 10);
+    EXPECT_FALSE(tower.isSplitShotActive());
+    EXPECT_EQ(Pool().activeCount(), n);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// The wave cycle through the scene: countdown, designed then generated waves, the next-wave
+// control and the wave label.
+#include "engine/ui/controls.h"
+#include "game/gameplay/data_assets.h"
+#include "game_scene_fixture.h"
+
+using namespace Engine;
+
+namespace {
+
+void KillAll(Engine::Engine& e) {
+    for (auto* h : e.FindObjectsOfType<EnemyHealth>(false)) h->TakeDamage(1000);
+}
+
+TEST_F(GameSceneTest, CountdownThenDesignedWaveThenClearedShowsTheNextWaveControl) {
+    WaveSpawner& waves = One<WaveSpawner>();
+    auto* countdown = At("Canvas_Game/WaveCounterPanel/CountdownText").GetComponent<Text>();
+    auto* waveText = At("Canvas_Game/WaveText").GetComponent<Text>();
+    SceneObject& advance = At("Canvas_AdvanceWave");
+    EXPECT_TRUE(waves.isSpawning) << "the first countdown starts with the scene";
+    EXPECT_TRUE(At("Canvas_Game/WaveCounterPanel").activeSelf());
+    EXPECT_EQ(countdown->text, "3");
+    EXPECT_FALSE(advance.activeSelf());
+    // The countdown began in the first frame; each digit shows for a second of game time.
+    RunTo(1.5);
+    EXPECT_EQ(countdown->text, "2");
+    RunTo(2.5);
+    EXPECT_EQ(countdown->text, "1");
+    EXPECT_EQ(waveText->text, "") << "the label shows the wave once its spawning begins";
+    RunTo(3.5);
+    EXPECT_EQ(countdown->text, "Ready!");
+    RunTo(4.5);
+    EXPECT_EQ(countdown->text, "");
+    EXPECT_FALSE(At("Canvas_Game/WaveCounterPanel").activeSelf());
+    EXPECT_EQ(waveText->text, "1");
+
+    // Designed wave 1: 3 melee enemies, 1.5 s apart.
+    const auto& designed = *Assets().waves.at(0);
+    EXPECT_EQ(One<EnemySpawner>().activeEnemies.size(), 1u);
+    RunTo(6.0);
+    EXPECT_EQ(One<EnemySpawner>().activeEnemies.size(), 2u);
+    Game().StartNextWave();  // ignored while the wave runs, but hides the control
+    RunTo(7.5);
+    EXPECT_EQ(One<EnemySpawner>().activeEnemies.size(), static_cast<std::size_t>(designed.enemyCount));
+    KillAll(engine);
+    Run(2.0f);
+    EXPECT_EQ(Count("GameManager: Wave cleared! Ready for the next wave."), 1);
+    EXPECT_TRUE(advance.activeSelf());
+    EXPECT_FALSE(waves.isSpawning);
+    EXPECT_EQ(waves.currentWaveIndex, 1);
+    Run(3.0f);
+    EXPECT_FALSE(waves.isSpawning) << "the next wave waits for the control";
+
+    At("Canvas_AdvanceWave/Button_NextWave").GetComponent<Button>()->Click();
+    EXPECT_FALSE(advance.activeSelf());
+    EXPECT_TRUE(waves.isSpawning);
+    Run(4.2f);
+    EXPECT_EQ(waveText->text, "2");
+}
+
+TEST_F(GameSceneTest, AfterTheDesignedWavesComeGeneratedOnes) {
+    WaveSpawner& waves = One<WaveSpawner>();
+    Health().currentLives = 1000;  // the enemies reach the player during this test
+    // Skip straight to the first generated wave.
+    NoWaves();
+    waves.isSpawning = false;
+    waves.currentWaveIndex = static_cast<int>(waves.predefinedWaves.size());
+    ASSERT_EQ(waves.currentWaveIndex, 3);
+    waves.StartNextWave();
+    Run(4.2f);  // countdown
+    // Generated wave at index 3: 8 to 12 enemies from the spawner's pool, 0.85 s apart.
+    EXPECT_EQ(engine.FindObjectsOfType<EnemyHealth>(false).size(), 1u);
+    Run(0.8f);
+    EXPECT_EQ(engine.FindObjectsOfType<EnemyHealth>(false).size(), 2u);
+    Run(12 * 0.85f);
+    auto enemies = engine.FindObjectsOfType<EnemyHealth>(false);
+    EXPECT_GE(enemies.size(), 8u);
+    EXPECT_LE(enemies.size(), 12u);
+    EnemySpawner& spawner = One<EnemySpawner>();
+    for (auto* h : enemies) {
+        std::string n = h->gameObject().name();
+        EXPECT_TRUE(n == "MeleeEnemy(Clone)" || n == "RangedEnemy(Clone)") << n;
+    }
+    EXPECT_EQ(spawner.activeEnemies.size(), enemies.size());
+    KillAll(engine);
+    EXPECT_TRUE(spawner.AreAllEnemiesDefeated()) << "dead bodies leave the list at their death";
+}
+
+TEST(GeneratedWaveTest, CountGrowsAndIntervalShrinksWithTheIndex) {
+    Engine::Random random(7);
+    struct Case {
+        int index, minCount, maxCount;
+        float interval;
+    } cases[] = {{0, 5, 9, 1.0f}, {5, 10, 14, 0.75f}, {10, 15, 19, 0.5f}, {14, 19, 23, 0.3f}, {20, 25, 29, 0.3f}};
+    for (const auto& c : cases) {
+        int lo = 1000, hi = -1;
+        for (int i = 0; i < 200; ++i) {
+            WaveSO w = WaveSpawner::GenerateWave(c.index, {}, random);
+            lo = std::min(lo, w.enemyCount);
+            hi = std::max(hi, w.enemyCount);
+            EXPECT_NEAR(w.spawnInterval, c.interval, 1e-5f) << c.index;
+        }
+        EXPECT_EQ(lo, c.minCount) << c.index;
+        EXPECT_EQ(hi, c.maxCount) << c.index;
+    }
+}
+
+TEST(LootTableTest, DrawsByStoredTotalWeightWithStrictRunningSums) {
+    Engine::Engine engine;
+    auto a = MakeTemplate("A", nullptr);
+    auto b = MakeTemplate("B", nullptr);
+    LootTable t;
+    t.lootList = {{a, "A", 1, 0}, {b, "B", 3, 0}};
+    t.CalculateDropChances();
+    EXPECT_FLOAT_EQ(t.totalWeight, 4);
+    EXPECT_FLOAT_EQ(t.lootList[0].chancePercent, 25);
+    EXPECT_FLOAT_EQ(t.lootList[1].chancePercent, 75);
+    int counts[3] = {0, 0, 0};
+    Engine::Random r(11);
+    for (int i = 0; i < 4000; ++i) {
+        const Loot* l = t.GetRandomLoot(r);
+        counts[l ? (l->lootName == "A" ? 0 : 1) : 2]++;
+    }
+    EXPECT_NEAR(counts[0], 1000, 150);
+    EXPECT_NEAR(counts[1], 3000, 150);
+    // A stored total of 0 always picks the first entry; a larger one leaves a chance of none.
+    t.totalWeight = 0;
+    EXPECT_EQ(t.GetRandomLoot(r)->lootName, "A");
+    t.totalWeight = 8;
+    int none = 0;
+    for (int i = 0; i < 2000; ++i) none += t.GetRandomLoot(r) == nullptr;
+    EXPECT_NEAR(none, 1000, 150);
+}
+
+TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {
+    auto dir = std::string(KV_SOURCE_DIR) + "/data/gameplay";
+    std::map<std::string, TemplateRef> named = {{"TowerBulletBoosted", MakeTemplate("TowerBulletBoosted", nullptr)}};
+    auto lookup = [&](std::string_view n) -> TemplateRef {
+        auto it = named.find(std::string(n));
+        return it == named.end() ? nullptr : it->second;
+    };
+    auto effects = GameplayData::LoadPowerupEffects(dir, lookup);
+    EXPECT_EQ(effects.size(), 5u);
+    EXPECT_THROW(GameplayData::LoadLootTables(dir, lookup), std::runtime_error)
+        << "the pickup templates are not known to this lookup";
+    for (const char* p : {"Pickup_DamageBuff", "Pickup_FirerateBuff", "Pickup_SplitShotBuff",
+                          "Pickup_HealthBuff", "Pickup_CooldownReductionBuff"})
+        named[p] = MakeTemplate(p, nullptr);
+    auto tables = GameplayData::LoadLootTables(dir, lookup);
+    ASSERT_EQ(tables.count("EnemyLoot"), 1u);
+    EXPECT_FLOAT_EQ(tables["EnemyLoot"]->totalWeight, 15) << "computed when loaded";
+    EXPECT_THROW(GameplayData::LoadWaves("/nonexistent", lookup), std::runtime_error);
+}
+
+}  // namespace
