@@ -12,6 +12,7 @@
 #include "engine/core/engine.h"
 #include "engine/ui/controls.h"
 #include "game/leaderboards/leaderboard_manager.h"
+#include "game/leaderboards/leaderboard_uploader.h"
 #include "game/platform/cloud.h"
 #include "services/cloud/blocking.h"
 #include "services/cloud/embedded_cloud_services.h"
@@ -310,8 +311,8 @@ TEST_F(ViewWithoutScoreLabel, OtherLabelsAreFilled) {
               "deep");
 }
 
-// Score metadata through the embedded service: what a game's upload stores is what the view
-// shows, for two players in score order.
+// Score metadata through the uploader and the embedded service: what a game's upload stores is what
+// the view shows, for two players in score order.
 TEST(LeaderboardRoundTrip, MetadataComesBackOnTheRows) {
     namespace fs = std::filesystem;
     std::string folder = (fs::temp_directory_path() / "kv_board_XXXXXX").string();
@@ -326,17 +327,21 @@ TEST(LeaderboardRoundTrip, MetadataComesBackOnTheRows) {
         ASSERT_TRUE(run([&] {
             return Cloud::RunBlocking<Cloud::Done>(*svc, [&](auto d) { svc->Initialize(d); }).Ok();
         }));
+        auto& uploader = engine.CreateObject("Uploader").AddComponent<LeaderboardUploader>();
         const std::pair<const char*, double> players[] = {{"walletA", 120}, {"walletB", 450}};
         for (const auto& [name, score] : players) {
             svc->SignOut(true);
             ASSERT_TRUE(Cloud::RunBlocking<Cloud::PlayerInfo>(*svc, [&](auto d) {
                             svc->SignInAnonymously(d);
                         }).Ok());
-            auto meta = Cloud::ScoreMetadata::FromFields(
-                {{"PlayerName", name}, {"WalletID", std::string("5Addr") + name}});
-            ASSERT_TRUE(Cloud::RunBlocking<Cloud::LeaderboardEntry>(*svc, [&](auto d) {
-                            svc->AddPlayerScore("Highscore", score, meta, d);
-                        }).Ok());
+            bool uploaded = false;
+            uploader.SubmitScore(static_cast<int>(score), name, std::string("5Addr") + name,
+                                 [&] { uploaded = true; });
+            for (int i = 0; i < 5000 && !uploaded; ++i) {
+                engine.Tick(0.016f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ASSERT_TRUE(uploaded);
         }
         engine.RegisterScene("Board", [](Engine::Engine& e) {
             Engine::SceneObject& screen = e.CreateObject("Screen");

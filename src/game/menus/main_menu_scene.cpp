@@ -10,6 +10,7 @@
 #include "game/backend/save_selected_toggle.h"
 #include "game/frame/audio_manager.h"
 #include "game/leaderboards/leaderboard_manager.h"
+#include "game/leaderboards/leaderboard_uploader.h"
 #include "game/menus/energy_system.h"
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_panels.h"
@@ -371,6 +372,10 @@ void BuildMainMenuScene(Engine::Engine& engine, const std::string& playScene) {
     overlays.leaderboard->SetActive(false);
     overlays.feedback->SetActive(false);
     overlays.settings->SetActive(false);
+
+    // The score upload of the game scene; the first one is kept across loads, later copies
+    // remove themselves.
+    engine.CreateObject("LeaderboardUploader").AddComponent<LeaderboardUploader>();
 
     // Last, so that its creation hook (which opens "loading") finds every panel built.
     systems.AddComponent<MenuManager>();

@@ -6,6 +6,7 @@
 // Object paths (from the scene roots) that the headless runner and tests address:
 //   MenuSystems                      MenuManager, PanelManager, EnergySystem, SceneLoader,
 //                                    TutorialManager
+//   LeaderboardUploader              kept across loads (the first one made in the process)
 //   MenuCanvas/AuthPanel/Container/{UsernameInput,PasswordInput,SignInButton,SignUpButton,
 //                                   AnonymousButton}
 //   MenuCanvas/LoadingPanel/Container/LoadingText
