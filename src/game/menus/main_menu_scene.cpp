@@ -9,6 +9,7 @@
 #include "engine/ui/rect_transform.h"
 #include "game/backend/save_selected_toggle.h"
 #include "game/frame/audio_manager.h"
+#include "game/frame/scene_controller.h"
 #include "game/leaderboards/leaderboard_manager.h"
 #include "game/leaderboards/leaderboard_uploader.h"
 #include "game/menus/energy_system.h"
@@ -335,6 +336,22 @@ void BuildSettingsScreen(Builder& b, SceneObject& screen) {
     HideOn(b.Button(screen, "BackButton", "Back", 540, 1500), screen);
 }
 
+// The loading screen of the scene's own SceneController (see BuildMainMenuScene).
+Engine::TemplateRef LoadingScreen() {
+    return Engine::MakeTemplate("LoadingScreen", [](SceneObject& root) {
+        Engine::Engine& engine = root.engine();
+        root.AddComponent<Engine::Canvas>().sortingOrder = 100;
+        root.AddComponent<Engine::RectTransform>().Stretch();
+        root.AddComponent<Engine::CanvasGroup>().alpha = 0;
+        SceneObject& background = engine.CreateObject("Background", &root);
+        background.AddComponent<Engine::RectTransform>().Stretch();
+        background.AddComponent<Engine::Image>().color = Engine::Color(0.05f, 0.06f, 0.09f, 1);
+        SceneObject& bar = engine.CreateObject("ProgressBar", &root);
+        bar.AddComponent<Engine::RectTransform>().Place(540, 1000, 800, 40);
+        bar.AddComponent<Engine::Slider>().interactable = false;
+    });
+}
+
 }  // namespace
 
 void BuildMainMenuScene(Engine::Engine& engine, const std::string& playScene) {
@@ -372,6 +389,13 @@ void BuildMainMenuScene(Engine::Engine& engine, const std::string& playScene) {
     overlays.leaderboard->SetActive(false);
     overlays.feedback->SetActive(false);
     overlays.settings->SetActive(false);
+
+    // A scene controller for a menu started on its own (a development start of this scene):
+    // when the one made at the splash is registered, this copy removes itself at creation.
+    auto& controller =
+        engine.CreateObject("SceneController").AddComponent<Game::Utility::SceneController>();
+    controller.SetFadeDuration(0.25f);
+    controller.SetLoadingScreenTemplate(LoadingScreen());
 
     // The score upload of the game scene; the first one is kept across loads, later copies
     // remove themselves.

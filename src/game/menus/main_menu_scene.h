@@ -7,6 +7,7 @@
 //   MenuSystems                      MenuManager, PanelManager, EnergySystem, SceneLoader,
 //                                    TutorialManager
 //   LeaderboardUploader              kept across loads (the first one made in the process)
+//   SceneController                  only when the scene starts without the splash's one
 //   MenuCanvas/AuthPanel/Container/{UsernameInput,PasswordInput,SignInButton,SignUpButton,
 //                                   AnonymousButton}
 //   MenuCanvas/LoadingPanel/Container/LoadingText
