@@ -5,6 +5,8 @@
 
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_panels.h"
+#include "game/menus/menu_widgets.h"
+#include "game/platform/audio.h"
 #include "menus/menu_world.h"
 
 namespace {
@@ -246,6 +248,56 @@ TEST_F(SignInFlows, ExpiredSessionSignsInAnonymouslyAgain) {
         return svc.IsSignedIn() && svc.PlayerId() != before && svc.PlayerName() == "Player";
     }));
     ASSERT_TRUE(world.ShownIs("main"));
+}
+
+}  // namespace
+
+namespace {
+
+// The signed-in menu's controls are wired as the scene data says.
+TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Click(std::string(World::kAuth) + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+    const std::string main = World::kMain;
+
+    auto& play = world.Get<Engine::Button>(main + "PlayButton");
+    ASSERT_EQ(play.onClick.GetPersistentEventCount(), 1);
+    EXPECT_EQ(play.onClick.GetPersistentMethodName(0), "SceneLoader.LoadScene");
+    EXPECT_EQ(world.TextAt(main + "Text_EnergyVal"), "10/20");
+
+    // Feedback: a toggle stores its answer; back clears the text and hides the screen.
+    ASSERT_TRUE(world.Click(main + "FeedbackButton"));
+    EXPECT_TRUE(world.At("OverlayCanvas/FeedbackScreen").activeSelf());
+    const std::string form = "OverlayCanvas/FeedbackScreen/Form/";
+    EXPECT_TRUE(world.Get<Engine::Toggle>(form + "Visual1").isOn());
+    ASSERT_TRUE(world.Get<Engine::Toggle>(form + "Visual3").Click());
+    EXPECT_FALSE(world.Get<Engine::Toggle>(form + "Visual1").isOn());
+    EXPECT_EQ(Game::Platform::Settings().GetInt("VisualToggleSelected"), 3);
+    world.Type(form + "FeedbackInput", "hello");
+    ASSERT_TRUE(world.Click(form + "BackButton"));
+    EXPECT_EQ(world.Get<Engine::InputField>(form + "FeedbackInput").text(), "");
+    EXPECT_FALSE(world.At("OverlayCanvas/FeedbackScreen").activeSelf());
+
+    // Settings: the sliders drive the mixer.
+    ASSERT_TRUE(world.Click(main + "SettingsButton"));
+    world.engine.Tick(1.0f / 60.0f);  // the slider component starts
+    world.Get<Engine::Slider>("OverlayCanvas/SettingsScreen/MasterSlider").SetValue(0.1f);
+    float master = 0;
+    ASSERT_TRUE(Game::Platform::Mixer().GetFloat("Master", master));
+    EXPECT_NEAR(master, -20.0f, 0.01f);
+
+    // Leaderboard: shown and fetched by one click.
+    ASSERT_TRUE(world.Click(main + "LeaderboardButton"));
+    EXPECT_TRUE(world.At("OverlayCanvas/LeaderboardScreen").activeSelf());
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.engine.console().Contains("Leaderboard fetched successfully."); }));
+
+    // Carousel arrows.
+    auto& swipe = world.Get<SwipeController>(main + "Carousel");
+    ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
+    EXPECT_EQ(swipe.currentPage(), 2);
 }
 
 }  // namespace
