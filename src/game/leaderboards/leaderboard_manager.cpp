@@ -126,7 +126,7 @@ Engine::Task<> LeaderboardManager::FetchFlow(Engine::Ref<LeaderboardManager> sel
 }
 
 void LeaderboardManager::SignOut() {
-    Game::Platform::Cloud().SignOut(false);
+    if (Game::Platform::HasCloud()) Game::Platform::Cloud().SignOut(false);
     Engine::Engine::Current().LoadScene("Splash");
 }
 

@@ -65,7 +65,8 @@ void MenuManager::SignUpWithUsernameAndPasswordAsync(std::string username, std::
 }
 
 void MenuManager::SignOut() {
-    Game::Platform::Cloud().SignOut(false);
+    // A button must not fail on a menu without cloud services: it still shows the sign-in.
+    if (Game::Platform::HasCloud()) Game::Platform::Cloud().SignOut(false);
     ShowAuthOnly();
 }
 
