@@ -267,3 +267,26 @@ TEST(EngineRandom, RangesAndSeeding) {
     EXPECT_TRUE(sawMin && sawMaxMinusOne);
     EXPECT_EQ(a.Range(5, 5), 5);
 }
+
+TEST_F(EngineTest, DestroyingAParentEndsItsWholeTree) {
+    SceneObject& root = engine.CreateObject("Root");
+    root.AddComponent<Probe>("root");
+    SceneObject& child = engine.CreateObject("Child", &root);
+    child.AddComponent<Probe>("child");
+    SceneObject& leaf = engine.CreateObject("Leaf", &child);
+    leaf.AddComponent<Probe>("leaf");
+    Ref<SceneObject> rc(&child), rl(&leaf);
+    engine.Tick(0.01f);
+    log.clear();
+    engine.Destroy(root);
+    engine.Tick(0.01f);
+    EXPECT_FALSE(rc);
+    EXPECT_FALSE(rl);
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+    EXPECT_EQ(log, (Log{"root.Update", "child.Update", "leaf.Update", "root.OnDisable",
+                        "root.OnDestroy", "child.OnDisable", "child.OnDestroy", "leaf.OnDisable",
+                        "leaf.OnDestroy"}));
+    log.clear();
+    engine.Tick(0.01f);
+    EXPECT_TRUE(log.empty()) << "nothing of the destroyed tree runs any more";
+}
