@@ -103,6 +103,19 @@ TEST_F(UITest, ToggleGroupSliderInputAndDropdownSemantics) {
     EXPECT_EQ(raised, 1);
     in.contentType = InputField::ContentType::Password;
     EXPECT_EQ(in.DisplayText(), "********");
+    struct LimitCase {
+        int limit;
+        const char* text;
+        const char* kept;
+    };
+    for (LimitCase c : {LimitCase{3, "abcdef", "abc"}, LimitCase{2, "äöü", "äö"},
+                        LimitCase{1, "€uro", "€"}, LimitCase{4, "ab", "ab"},
+                        LimitCase{0, "äöü", "äöü"}}) {
+        SCOPED_TRACE(c.text);
+        in.characterLimit = c.limit;
+        in.SetText(c.text);
+        EXPECT_EQ(in.text(), c.kept) << "the limit counts characters, never half a character";
+    }
 
     Dropdown& d = Control<Dropdown>("D", 500, 1200);
     auto& cap = engine.CreateObject("Caption", &d.gameObject()).AddComponent<Text>();
