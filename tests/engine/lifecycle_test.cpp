@@ -283,9 +283,9 @@ TEST_F(EngineTest, DestroyingAParentEndsItsWholeTree) {
     EXPECT_FALSE(rc);
     EXPECT_FALSE(rl);
     EXPECT_EQ(engine.ObjectCount(), 0u);
-    EXPECT_EQ(log, (Log{"root.Update", "child.Update", "leaf.Update", "root.OnDisable",
-                        "root.OnDestroy", "child.OnDisable", "child.OnDestroy", "leaf.OnDisable",
-                        "leaf.OnDestroy"}));
+    EXPECT_EQ(log,
+              (Log{"root.Update", "child.Update", "leaf.Update", "root.OnDisable", "root.OnDestroy",
+                   "child.OnDisable", "child.OnDestroy", "leaf.OnDisable", "leaf.OnDestroy"}));
     log.clear();
     engine.Tick(0.01f);
     EXPECT_TRUE(log.empty()) << "nothing of the destroyed tree runs any more";

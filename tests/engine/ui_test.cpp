@@ -108,9 +108,9 @@ TEST_F(UITest, ToggleGroupSliderInputAndDropdownSemantics) {
         const char* text;
         const char* kept;
     };
-    for (LimitCase c : {LimitCase{3, "abcdef", "abc"}, LimitCase{2, "äöü", "äö"},
-                        LimitCase{1, "€uro", "€"}, LimitCase{4, "ab", "ab"},
-                        LimitCase{0, "äöü", "äöü"}}) {
+    for (LimitCase c :
+         {LimitCase{3, "abcdef", "abc"}, LimitCase{2, "äöü", "äö"}, LimitCase{1, "€uro", "€"},
+          LimitCase{4, "ab", "ab"}, LimitCase{0, "äöü", "äöü"}}) {
         SCOPED_TRACE(c.text);
         in.characterLimit = c.limit;
         in.SetText(c.text);

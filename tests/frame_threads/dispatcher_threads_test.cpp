@@ -205,7 +205,8 @@ TEST_F(DispatcherThreadsTest, ManyWorkersKeepEachOnesOrder) {
         for (int i = 0; i < kItems; ++i) ASSERT_EQ(s[i], i);
 }
 
-TEST_F(DispatcherThreadsTest, WorkersCallingWhileTheRegisteredDispatcherIsReplacedNeverTouchAGoneOne) {
+TEST_F(DispatcherThreadsTest,
+       WorkersCallingWhileTheRegisteredDispatcherIsReplacedNeverTouchAGoneOne) {
     // The main thread destroys the registered dispatcher and makes a new one, over and over,
     // while workers dispatch. Every call ends with its value or with one of the two failures;
     // under the sanitizers no worker reads a dispatcher whose memory is gone.
