@@ -66,6 +66,15 @@ TEST_F(UITest, HitTestingFollowsRectanglesCanvasGroupsAndActivity) {
     touches.Feed({3, {540, 1920 - 960}, TouchPhase::Began});
     EXPECT_TRUE(es.IsPointerOverGameObject(3));
     EXPECT_FALSE(es.IsPointerOverGameObject(4));
+
+    // A slider whose own object has no rectangle, hit through its child's: nothing moves.
+    SceneObject& bare = engine.CreateObject("Bare", &canvas);
+    Slider& slider = bare.AddComponent<Slider>();
+    SceneObject& fill = engine.CreateObject("Fill", &bare);
+    fill.AddComponent<RectTransform>().Place(540, 200, 400, 50);
+    fill.AddComponent<Image>();
+    EXPECT_EQ(es.ClickAt({600, 200}), &slider);
+    EXPECT_FLOAT_EQ(slider.value(), 0);
 }
 
 TEST_F(UITest, ToggleGroupSliderInputAndDropdownSemantics) {
