@@ -266,6 +266,18 @@ TEST(EngineRandom, RangesAndSeeding) {
     }
     EXPECT_TRUE(sawMin && sawMaxMinusOne);
     EXPECT_EQ(a.Range(5, 5), 5);
+
+    // The first draw of this seed is the generator's top value: the float range gives its
+    // upper end exactly, also where min + (max - min) rounds past or short of it.
+    constexpr std::uint32_t kTopFirstDraw = 14784396u;
+    struct Ends {
+        float lo, hi;
+    };
+    for (Ends e : {Ends{-5.0f, -1.6f}, Ends{-0.3f, 0.1f}, Ends{1.1f, 3.3f}, Ends{0, 1}}) {
+        SCOPED_TRACE(std::to_string(e.lo) + ".." + std::to_string(e.hi));
+        Random top(kTopFirstDraw);
+        EXPECT_EQ(top.Range(e.lo, e.hi), e.hi);
+    }
 }
 
 TEST_F(EngineTest, DestroyingAParentEndsItsWholeTree) {
