@@ -242,9 +242,10 @@ Engine::Routine CreateWallet::ValidateAndProceed() {
 // ---- password -----------------------------------------------------------------------------
 
 void CreateWallet::OnPasswordChanged(const std::string& /*input*/) {
-    const std::string p = TextOf(passwordField);
-    const std::string c = TextOf(confirmPasswordField);
+    std::string p = TextOf(passwordField);
+    std::string c = TextOf(confirmPasswordField);
     const bool valid = IsScreenPassword(p) && p == c;
+    WipeString(c);
     WipeString(tempAccountPassword);
     if (valid) {
         tempAccountPassword = p;
@@ -254,6 +255,7 @@ void CreateWallet::OnPasswordChanged(const std::string& /*input*/) {
     }
     if (Engine::Text* t = passwordValidationText.get()) t->text = kPasswordNotice;
     SetUsable(createWalletButton, valid);
+    WipeString(p);
 }
 
 void CreateWallet::TogglePasswordVisibility() {

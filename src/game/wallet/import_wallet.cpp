@@ -157,9 +157,10 @@ Engine::Routine ImportWallet::ValidateAndProceed() {
 // ---- password and verification ------------------------------------------------------------
 
 void ImportWallet::OnPasswordChanged(const std::string& /*input*/) {
-    const std::string p = TextOf(passwordField);
-    const std::string c = TextOf(confirmPasswordField);
+    std::string p = TextOf(passwordField);
+    std::string c = TextOf(confirmPasswordField);
     const bool valid = Services::Keystore::WalletLibrary::IsValidPassword(p) && p == c;
+    WipeString(c);
     WipeString(tempAccountPassword);
     if (valid) {
         tempAccountPassword = p;
@@ -169,6 +170,7 @@ void ImportWallet::OnPasswordChanged(const std::string& /*input*/) {
     }
     if (Engine::Text* t = passwordValidationText.get()) t->text = kPasswordNotice;
     SetUsable(importWalletButton, valid);
+    WipeString(p);
 }
 
 std::string ImportWallet::JoinedPhrase() const {
