@@ -11,6 +11,8 @@
 // agent components (pose pushes, contact delivery to components, pose writes) against the
 // collision world and the crowd driven directly with the same shapes, moves and agents.
 // With KV_BENCH_SMOKE set, only small sizes and short runs.
+#include "scenes/game_scene.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,7 +38,6 @@
 #include "game/gameplay/projectile.h"
 #include "game/gameplay/tower_control.h"
 #include "game/gameplay/waves.h"
-#include "scenes/game_scene.h"
 
 // ---------------------------------------------------------------- allocation counting
 
@@ -57,14 +58,24 @@ void operator delete(void* p) noexcept {
     g_liveBytes -= static_cast<long long>(*reinterpret_cast<std::size_t*>(base));
     std::free(base);
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete[](void* p) noexcept { operator delete(p); }
-void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept {
+    operator delete(p);
+}
+void* operator new[](std::size_t n) {
+    return operator new(n);
+}
+void operator delete[](void* p) noexcept {
+    operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    operator delete(p);
+}
 
 namespace {
 
-bool Smoke() { return std::getenv("KV_BENCH_SMOKE") != nullptr; }
+bool Smoke() {
+    return std::getenv("KV_BENCH_SMOKE") != nullptr;
+}
 
 struct SizeResult {
     double meanMs = 0;
@@ -104,7 +115,8 @@ struct LoadedScene {
         for (int i = 0; i < n; ++i) spawner->SpawnEnemy({});
         engine.Tick(1.0f / 120);  // their start steps and first crowd update
         bytesPerEnemy = static_cast<double>(g_liveBytes.load() - before) / n;
-        for (EnemyHealth* h : engine.FindObjectsOfType<EnemyHealth>(false)) h->currentHealth = INT_MAX / 2;
+        for (EnemyHealth* h : engine.FindObjectsOfType<EnemyHealth>(false))
+            h->currentHealth = INT_MAX / 2;
     }
 
     // The scripted turret: tops the bullets in flight up to n, spread over the field.
@@ -112,7 +124,8 @@ struct LoadedScene {
         Engine::Random& r = engine.random();
         while (pool->activeCount() < n) {
             Engine::Vector3 at{r.Range(-45.0f, 45.0f), 1, r.Range(-10.0f, 60.0f)};
-            Engine::SceneObject& b = pool->GetBullet(at, Engine::Quaternion::Euler(0, r.Range(0.0f, 360.0f), 0));
+            Engine::SceneObject& b =
+                pool->GetBullet(at, Engine::Quaternion::Euler(0, r.Range(0.0f, 360.0f), 0));
             b.GetComponent<Projectile>()->Initialize(player, tower, pool);
         }
     }
@@ -230,7 +243,8 @@ void BM_PhysicsLayer(benchmark::State& state) {
     Timed(state, "physics.layer", [&] {
         ++f;
         for (int i = 0; i < n; ++i)
-            bodies[static_cast<std::size_t>(i)]->SetPosition(Pose(spots[static_cast<std::size_t>(i)], i, f));
+            bodies[static_cast<std::size_t>(i)]->SetPosition(
+                Pose(spots[static_cast<std::size_t>(i)], i, f));
         physics.Step();
     });
 }
@@ -252,7 +266,8 @@ void BM_PhysicsWorldBare(benchmark::State& state) {
     Timed(state, "physics.bare", [&] {
         ++f;
         for (int i = 0; i < n; ++i)
-            world.SetPose(hs[static_cast<std::size_t>(i)], Pose(spots[static_cast<std::size_t>(i)], i, f), {});
+            world.SetPose(hs[static_cast<std::size_t>(i)],
+                          Pose(spots[static_cast<std::size_t>(i)], i, f), {});
         world.Step();
         world.DeliverEvents([&](const Engine::Contact& c) { ++hits[c.selfId]; });
     });
@@ -273,7 +288,8 @@ void BM_NavLayer(benchmark::State& state) {
     auto spots = Spots(n, 5);
     for (int i = 0; i < n; ++i) {
         Engine::SceneObject& o = engine.CreateObject("Agent");
-        o.transform().SetPosition({spots[static_cast<std::size_t>(i)].x, 0, spots[static_cast<std::size_t>(i)].z + 30});
+        o.transform().SetPosition(
+            {spots[static_cast<std::size_t>(i)].x, 0, spots[static_cast<std::size_t>(i)].z + 30});
         auto& a = o.AddComponent<Engine::NavMeshAgent>();
         a.obstacleAvoidance = Engine::AvoidanceQuality::Low;
         a.stoppingDistance = 2;
@@ -298,13 +314,16 @@ void BM_NavCrowdBare(benchmark::State& state) {
         Engine::AgentParams p;
         p.avoidance = Engine::AvoidanceQuality::Low;
         p.stoppingDistance = 2;
-        auto h = crowd.AddAgent({spots[static_cast<std::size_t>(i)].x, 0, spots[static_cast<std::size_t>(i)].z + 30}, p);
+        auto h = crowd.AddAgent(
+            {spots[static_cast<std::size_t>(i)].x, 0, spots[static_cast<std::size_t>(i)].z + 30},
+            p);
         crowd.SetDestination(h, {0, 0, -50});
         hs.push_back(h);
     }
     Timed(state, "nav.bare", [&] {
         crowd.Update(1.0f / 120);
-        for (int i = 0; i < n; ++i) pos[static_cast<std::size_t>(i)] = crowd.Position(hs[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < n; ++i)
+            pos[static_cast<std::size_t>(i)] = crowd.Position(hs[static_cast<std::size_t>(i)]);
         benchmark::DoNotOptimize(pos.data());
     });
 }
@@ -360,7 +379,8 @@ int main(int argc, char** argv) {
             if (key.first != std::string(layer) + ".layer") continue;
             auto bare = LayerTimes().find({std::string(layer) + ".bare", key.second});
             if (bare == LayerTimes().end() || bare->second <= 0) continue;
-            std::printf("%s components / library at N=%d: %.3f\n", layer, key.second, us / bare->second);
+            std::printf("%s components / library at N=%d: %.3f\n", layer, key.second,
+                        us / bare->second);
         }
     }
     return 0;

@@ -52,7 +52,13 @@ for script in "${scripts[@]}"; do
     printf '{"apiBaseUrl":"%s","productPageStagingBaseUrl":"%s","productPageBaseUrl":"%s"}\n' \
       "$backend_url" "$backend_url" "$backend_url" >"$data/config.json"
   fi
-  if "$BIN" --headless --data-dir "$data" --script "$script" >"$work/$name.out" 2>&1; then
+  # A "# scene: NAME" line starts the script in that scene instead of Splash.
+  scene_args=()
+  first_scene=$(sed -n 's/^# scene: *\([^ ]*\).*$/\1/p' "$script" | head -n 1)
+  if [ -n "$first_scene" ]; then
+    scene_args=(--scene "$first_scene")
+  fi
+  if "$BIN" --headless --data-dir "$data" "${scene_args[@]}" --script "$script" >"$work/$name.out" 2>&1; then
     echo "e2e: ok   $script"
   else
     code=$?

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${KV_FUZZ_SECONDS:-30}
 BUILD=${KV_FUZZ_BUILD:-build/fuzz}
-FUZZERS=(keystore_unlock keystore_json)
+FUZZERS=(keystore_unlock keystore_json json_reader)
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \

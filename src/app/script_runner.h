@@ -1,10 +1,12 @@
 // ScriptRunner: drives a running engine as a player would, one command per line.
 //
+// clang-format off
 //   click PATH            Button::Click, or a Toggle's click; fails when the control is not usable
-//   type PATH TEXT        InputField::SetText(TEXT) (raises its change); TEXT is the rest of the
-//   line toggle PATH on|off    Toggle::SetIsOn select PATH INDEX     Dropdown::SetValue (INDEX must
-//   name an option) slider PATH VALUE     Slider::SetValue touch X Y PHASE [FINGER]  feeds
-//   TouchInput (screen pixels, origin bottom-left;
+//   type PATH TEXT        InputField::SetText(TEXT) (raises its change); TEXT is the rest of the line
+//   toggle PATH on|off    Toggle::SetIsOn
+//   select PATH INDEX     Dropdown::SetValue (INDEX must name an option)
+//   slider PATH VALUE     Slider::SetValue
+//   touch X Y PHASE [FINGER]  feeds TouchInput (screen pixels, origin bottom-left;
 //                         PHASE began|moved|stationary|ended|canceled; FINGER default 0)
 //   wait SECONDS          advances the clock in frames of 1/60 s (rounded up to whole frames)
 //   frames N              runs N frames of 1/60 s
@@ -17,6 +19,7 @@
 //                         masked for passwords) reads exactly TEXT
 //   dump PATH             writes the object and its subtree to the output
 //   quit                  requests the application's quit and ends the script
+// clang-format on
 //
 // Blank lines and lines starting with '#' are skipped. PATH is the "/"-separated name path
 // of an object from its scene root (inactive objects included). For click and dump PATH is

@@ -2,8 +2,6 @@
 // runner address them by path ("Canvas_Game Over/Button_BacktoMM").
 #include "scenes/game_scene.h"
 
-#include "scenes/registry.h"
-
 #include "engine/input/touch.h"
 #include "engine/nav/components.h"
 #include "engine/physics/components.h"
@@ -16,6 +14,7 @@
 #include "game/gameplay/projectile.h"
 #include "game/gameplay/tower_control.h"
 #include "game/leaderboards/leaderboard_uploader.h"
+#include "scenes/registry.h"
 
 using namespace Engine;
 
@@ -88,7 +87,8 @@ void BuildGameScene(::Engine::Engine& e) {
     SceneObject& cameraObj = e.CreateObject("Main Camera");
     cameraObj.SetTag("MainCamera");
     cameraObj.transform().SetPosition({0, 40, 0});
-    cameraObj.transform().SetRotation(Quaternion::Euler(90, 0, 0));  // looking down, +z up the screen
+    cameraObj.transform().SetRotation(
+        Quaternion::Euler(90, 0, 0));  // looking down, +z up the screen
     cameraObj.AddComponent<Camera>();
     SceneObject& rig = e.CreateObject("CM vcam1");
     auto& vcam = rig.AddComponent<VirtualCamera>();
@@ -105,10 +105,13 @@ void BuildGameScene(::Engine::Engine& e) {
     SceneObject& player = e.CreateObject("Player");
     player.SetTag("Player");
     player.transform().SetPosition(kTowerSpot);
-    auto& playerBox = player.AddComponent<BoxCollider>();
-    playerBox.center = {0, 1, 0};
-    playerBox.size = {3, 2, 3};
-    playerBox.isTrigger = true;
+    // A tall column around the tower: enemies on the ground reach it at their stopping
+    // distance measured across the field, wherever they come from.
+    auto& playerBody = player.AddComponent<CapsuleCollider>();
+    playerBody.center = {0, 1, 0};
+    playerBody.radius = 1.5f;
+    playerBody.height = 6.0f;
+    playerBody.isTrigger = true;
     auto& health = player.AddComponent<PlayerHealth>();
     health.lowHealthMaterial = std::make_shared<Material>("LowHealth");
 
@@ -189,9 +192,11 @@ void BuildGameScene(::Engine::Engine& e) {
     SceneObject& timers = UiObject(e, "PowerupTimers", &hud, 540, 260, 700, 120);
     auto& timerUi = timers.AddComponent<PowerupTimerUI>();
     timerUi.damageRadialTimer = &RadialTimer(e, "DamageTimer", &timers, 70, {1, 0.3f, 0.2f, 1});
-    timerUi.firerateRadialTimer = &RadialTimer(e, "FirerateTimer", &timers, 210, {1, 0.8f, 0.2f, 1});
+    timerUi.firerateRadialTimer =
+        &RadialTimer(e, "FirerateTimer", &timers, 210, {1, 0.8f, 0.2f, 1});
     timerUi.healthRadialTimer = &RadialTimer(e, "HealthTimer", &timers, 350, {0.2f, 1, 0.4f, 1});
-    timerUi.cooldownRadialTimer = &RadialTimer(e, "CooldownTimer", &timers, 490, {0.3f, 0.7f, 1, 1});
+    timerUi.cooldownRadialTimer =
+        &RadialTimer(e, "CooldownTimer", &timers, 490, {0.3f, 0.7f, 1, 1});
     timerUi.splitshotRadialTimer =
         &RadialTimer(e, "SplitshotTimer", &timers, 630, {0.8f, 0.4f, 1, 1});
     SceneObject& lowHealth = e.CreateObject("LowHealthEffect");

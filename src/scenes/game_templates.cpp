@@ -19,7 +19,9 @@ struct GameAssetsHolder {
     std::shared_ptr<const GameSceneAssets> assets;
 };
 
-GameAssetsHolder& Holder(::Engine::Engine& e) { return e.Static<GameAssetsHolder>(); }
+GameAssetsHolder& Holder(::Engine::Engine& e) {
+    return e.Static<GameAssetsHolder>();
+}
 
 constexpr float kEnemyDestroyDelay = 1.0f;  // seconds a body stays after its death
 
@@ -51,9 +53,9 @@ std::shared_ptr<const AnimatorController> EnemyAnimator() {
     walk->loop = true;
     auto attack = std::make_shared<AnimationClip>();
     attack->name = "MeleeAttack";
-    attack->length = 1.0f;
+    attack->length = 2.0f;
     attack->loop = true;  // repeats while the enemy stands at the player: one blow per swing
-    attack->events.push_back({0.5f, "DealDamage"});
+    attack->events.push_back({1.0f, "DealDamage"});
     auto c = std::make_shared<AnimatorController>();
     c->states.push_back({"Walk", walk, ""});
     c->states.push_back({"Attack", attack, ""});
@@ -113,7 +115,8 @@ void BindDeath(SceneObject& root) {
 }
 
 std::filesystem::path DefaultDataDir() {
-    if (Game::Platform::HasStorage()) return Game::Platform::Paths().PackagedDataPath() / "gameplay";
+    if (Game::Platform::HasStorage())
+        return Game::Platform::Paths().PackagedDataPath() / "gameplay";
     if (const char* env = std::getenv("KV_DATA_DIR"); env && *env)
         return std::filesystem::path(env) / "gameplay";
     if (const char* env = std::getenv("KV_SOURCE_DIR"); env && *env)
@@ -150,7 +153,8 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
     a->enemyBullet = MakeTemplate("EnemyBullet", [hitEffect](SceneObject& root) {
         root.SetTag("EnemyProjectile");
         auto& col = root.AddComponent<SphereCollider>();
-        col.radius = 0.25f;  // solid: it strikes the shield (ripple) and enters the player's trigger
+        col.radius =
+            0.25f;  // solid: it strikes the shield (ripple) and enters the player's trigger
         root.AddComponent<ProjectileEnemy>().hitEffectTemplate = hitEffect;
         auto& shape = root.AddComponent<ShapeRenderer>();
         shape.shape = Shape::Sphere;
@@ -199,7 +203,7 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
     auto anim = a->enemyAnimator;
     TemplateRef enemyBullet = a->enemyBullet;
     a->meleeEnemy = MakeTemplate("MeleeEnemy", [anim, loot](SceneObject& root) {
-        AddEnemyBody(root, anim, loot, 3, 10);
+        AddEnemyBody(root, anim, loot, 2, 10);
         root.AddComponent<MeleeEnemyAI>();
         BindDeath(root);
         auto& shape = root.AddComponent<ShapeRenderer>();

@@ -1,11 +1,12 @@
-// "MainMenu" (also registered as "Main Menu"): the menu scene (the menus fill it).
+// "MainMenu" (also registered as "Main Menu", the name the import-wallet screen loads): the
+// menu scene. Its layout lives with the menu components (game/menus/main_menu_scene.h).
+#include "game/menus/main_menu_scene.h"
 #include "scenes/registry.h"
 
 namespace Scenes {
 
 void BuildMainMenu(Engine::Engine& engine) {
-    Engine::SceneObject& canvas = MakeCanvas(engine);
-    MakeLabel(engine, canvas, "Title", "Main Menu", 540, 200, 900, 120, 64);
+    Menus::BuildMainMenuScene(engine, "GameScene");
 }
 
 }  // namespace Scenes

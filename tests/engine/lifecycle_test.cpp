@@ -266,4 +266,39 @@ TEST(EngineRandom, RangesAndSeeding) {
     }
     EXPECT_TRUE(sawMin && sawMaxMinusOne);
     EXPECT_EQ(a.Range(5, 5), 5);
+
+    // The first draw of this seed is the generator's top value: the float range gives its
+    // upper end exactly, also where min + (max - min) rounds past or short of it.
+    constexpr std::uint32_t kTopFirstDraw = 14784396u;
+    struct Ends {
+        float lo, hi;
+    };
+    for (Ends e : {Ends{-5.0f, -1.6f}, Ends{-0.3f, 0.1f}, Ends{1.1f, 3.3f}, Ends{0, 1}}) {
+        SCOPED_TRACE(std::to_string(e.lo) + ".." + std::to_string(e.hi));
+        Random top(kTopFirstDraw);
+        EXPECT_EQ(top.Range(e.lo, e.hi), e.hi);
+    }
+}
+
+TEST_F(EngineTest, DestroyingAParentEndsItsWholeTree) {
+    SceneObject& root = engine.CreateObject("Root");
+    root.AddComponent<Probe>("root");
+    SceneObject& child = engine.CreateObject("Child", &root);
+    child.AddComponent<Probe>("child");
+    SceneObject& leaf = engine.CreateObject("Leaf", &child);
+    leaf.AddComponent<Probe>("leaf");
+    Ref<SceneObject> rc(&child), rl(&leaf);
+    engine.Tick(0.01f);
+    log.clear();
+    engine.Destroy(root);
+    engine.Tick(0.01f);
+    EXPECT_FALSE(rc);
+    EXPECT_FALSE(rl);
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+    EXPECT_EQ(log,
+              (Log{"root.Update", "child.Update", "leaf.Update", "root.OnDisable", "root.OnDestroy",
+                   "child.OnDisable", "child.OnDestroy", "leaf.OnDisable", "leaf.OnDestroy"}));
+    log.clear();
+    engine.Tick(0.01f);
+    EXPECT_TRUE(log.empty()) << "nothing of the destroyed tree runs any more";
 }

@@ -66,6 +66,15 @@ TEST_F(UITest, HitTestingFollowsRectanglesCanvasGroupsAndActivity) {
     touches.Feed({3, {540, 1920 - 960}, TouchPhase::Began});
     EXPECT_TRUE(es.IsPointerOverGameObject(3));
     EXPECT_FALSE(es.IsPointerOverGameObject(4));
+
+    // A slider whose own object has no rectangle, hit through its child's: nothing moves.
+    SceneObject& bare = engine.CreateObject("Bare", &canvas);
+    Slider& slider = bare.AddComponent<Slider>();
+    SceneObject& fill = engine.CreateObject("Fill", &bare);
+    fill.AddComponent<RectTransform>().Place(540, 200, 400, 50);
+    fill.AddComponent<Image>();
+    EXPECT_EQ(es.ClickAt({600, 200}), &slider);
+    EXPECT_FLOAT_EQ(slider.value(), 0);
 }
 
 TEST_F(UITest, ToggleGroupSliderInputAndDropdownSemantics) {
@@ -103,6 +112,19 @@ TEST_F(UITest, ToggleGroupSliderInputAndDropdownSemantics) {
     EXPECT_EQ(raised, 1);
     in.contentType = InputField::ContentType::Password;
     EXPECT_EQ(in.DisplayText(), "********");
+    struct LimitCase {
+        int limit;
+        const char* text;
+        const char* kept;
+    };
+    for (LimitCase c :
+         {LimitCase{3, "abcdef", "abc"}, LimitCase{2, "äöü", "äö"}, LimitCase{1, "€uro", "€"},
+          LimitCase{4, "ab", "ab"}, LimitCase{0, "äöü", "äöü"}}) {
+        SCOPED_TRACE(c.text);
+        in.characterLimit = c.limit;
+        in.SetText(c.text);
+        EXPECT_EQ(in.text(), c.kept) << "the limit counts characters, never half a character";
+    }
 
     Dropdown& d = Control<Dropdown>("D", 500, 1200);
     auto& cap = engine.CreateObject("Caption", &d.gameObject()).AddComponent<Text>();

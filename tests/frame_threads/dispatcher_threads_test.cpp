@@ -205,6 +205,50 @@ TEST_F(DispatcherThreadsTest, ManyWorkersKeepEachOnesOrder) {
         for (int i = 0; i < kItems; ++i) ASSERT_EQ(s[i], i);
 }
 
+TEST_F(DispatcherThreadsTest,
+       WorkersCallingWhileTheRegisteredDispatcherIsReplacedNeverTouchAGoneOne) {
+    // The main thread destroys the registered dispatcher and makes a new one, over and over,
+    // while workers dispatch. Every call ends with its value or with one of the two failures;
+    // under the sanitizers no worker reads a dispatcher whose memory is gone.
+    constexpr int kWorkers = 3, kCalls = 300;
+    const std::string notStarted =
+        "VeyraMainThreadDispatcher could not start queued work: the dispatcher it was queued on "
+        "is destroyed or inactive.";
+    std::atomic<int> finished{0};
+    std::mutex lock;
+    std::vector<std::string> unexpected;  // guarded by lock
+    MakeDispatcher();
+    for (int w = 0; w < kWorkers; ++w)
+        Worker([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                try {
+                    if (VeyraMainThreadDispatcher::Dispatch([i] { return i; }) != i) {
+                        std::lock_guard<std::mutex> g(lock);
+                        unexpected.push_back("wrong value");
+                    }
+                } catch (const std::exception& e) {
+                    if (e.what() != kNoDispatcher && e.what() != notStarted) {
+                        std::lock_guard<std::mutex> g(lock);
+                        unexpected.push_back(e.what());
+                    }
+                }
+            }
+            finished.fetch_add(1);
+        });
+    int frame = 0;
+    TickUntil([&] {
+        if (++frame % 3 == 0) {
+            if (auto* d = engine.FindObjectOfType<VeyraMainThreadDispatcher>())
+                engine.Destroy(d->gameObject());
+            else
+                MakeDispatcher();
+        }
+        return finished.load() == kWorkers;
+    });
+    JoinAll();
+    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+}
+
 TEST(DispatcherShutdown, AWorkerWaitingWhenTheEngineGoesGetsAFailure) {
     std::string failure;
     std::thread worker;

@@ -1,4 +1,5 @@
 // Bullets against enemies and pickups, and enemies against the player, through the scene.
+#include "engine/physics/components.h"
 #include "engine/ui/controls.h"
 #include "game_scene_fixture.h"
 
@@ -37,7 +38,8 @@ TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShake
     auto drops = engine.FindGameObjectsWithTag("Powerup");
     ASSERT_EQ(drops.size(), 1u);
     EXPECT_EQ(drops[0]->name(), "Pickup_HealthBuff(Clone)");
-    EXPECT_LT(Vector3::Distance(drops[0]->transform().position(), enemy.transform().position()), 0.01f);
+    EXPECT_LT(Vector3::Distance(drops[0]->transform().position(), enemy.transform().position()),
+              0.01f);
     EXPECT_TRUE(enemy.GetComponent<MeleeEnemyAI>()->isDead());
 
     // A dead body ignores further hits: no second score, shake or loot.
@@ -121,23 +123,103 @@ TEST_F(GameSceneTest, EnemyBulletStrikesTheShieldWithARippleThenDrainsIt) {
 TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
     NoWaves();
     PlayerHealth& player = Health();
-    SceneObject& enemy = Spawn(Assets().meleeEnemy, player.transform().position() + Vector3{0, 0, 12});
+    SceneObject& enemy =
+        Spawn(Assets().meleeEnemy, player.transform().position() + Vector3{0, 0, 12});
     auto& ai = *enemy.GetComponent<MeleeEnemyAI>();
     int frames = 0;
     while (!ai.targetReached() && frames++ < 1000) Frame();
     ASSERT_TRUE(ai.targetReached()) << "it arrives within its stopping distance";
     EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1);
-    Run(0.6f);  // the swing's event at 0.5 s
+    Run(1.1f);  // the swing's event, 1 s into its 2 s clip
     EXPECT_EQ(player.currentLives, 2);
     EXPECT_EQ(player.currentShieldDurability, 100) << "blows bypass the shield";
-    Run(1.0f);
+    Run(2.0f);
     EXPECT_EQ(player.currentLives, 1) << "the attack animation repeats";
     EXPECT_FLOAT_EQ(player.lowHealthMaterial->GetFloat("_BreathFrequency"), 2.0f);
     EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1) << "one arrival, one attack start";
     // Killed: it swings no more.
     enemy.GetComponent<EnemyHealth>()->TakeDamage(100);
-    Run(2.0f);
+    Run(3.0f);
     EXPECT_EQ(player.currentLives, 1);
+}
+
+TEST_F(GameSceneTest, RangedEnemyFiresOnArrivalThenEveryCooldownUntilItDies) {
+    NoWaves();
+    PlayerHealth& player = Health();
+    player.shieldDurability = player.currentShieldDurability = 1000;  // the shield takes it all
+    player.shieldRegenRate = 0;                                       // and keeps the count
+    SceneObject& enemy =
+        Spawn(Assets().rangedEnemy, player.transform().position() + Vector3{0, 0, 14});
+    auto& ai = *enemy.GetComponent<RangedEnemyAI>();
+    int frames = 0;
+    while (!ai.targetReached() && frames++ < 1000) Frame();
+    ASSERT_TRUE(ai.targetReached()) << "it stops within its range of 8";
+    EXPECT_TRUE(ai.isAttacking);
+    auto shots = [&] {
+        return static_cast<int>(engine.FindGameObjectsWithTag("EnemyProjectile").size());
+    };
+    EXPECT_EQ(shots(), 1) << "the first bullet leaves in the frame of arrival";
+    Vector3 toPlayer = player.transform().position() - enemy.transform().position();
+    EXPECT_GT(Vector3::Dot(enemy.transform().forward(), toPlayer.Normalized()), 0.9f)
+        << "it has turned toward the player";
+    Run(1.0f);
+    EXPECT_EQ(shots(), 0) << "the bullet struck the player";
+    EXPECT_EQ(player.currentShieldDurability, 999);
+    Run(3.0f);  // fireCooldown 1.5, 0.7 s of flight: the next two have landed by now
+    EXPECT_EQ(player.currentShieldDurability, 997);
+    EXPECT_EQ(player.currentLives, 3);
+    enemy.GetComponent<EnemyHealth>()->TakeDamage(100);  // its death stops the attack
+    Run(3.0f);
+    EXPECT_LE(player.currentShieldDurability, 997);
+    EXPECT_EQ(shots(), 0);
+    int after = player.currentShieldDurability;
+    Run(2.0f);
+    EXPECT_EQ(player.currentShieldDurability, after) << "no shots after StopAttacking";
+}
+
+TEST_F(GameSceneTest, EnemyBulletThatHitsNothingExpiresAfterItsLifetime) {
+    NoWaves();
+    Ref<SceneObject> b(
+        engine.Instantiate(*Assets().enemyBullet, {10, 1, 10}, Quaternion::Euler(0, 90, 0)));
+    Run(4.9f);
+    EXPECT_TRUE(b);
+    Run(0.2f);
+    EXPECT_FALSE(b);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, StandAloneHelpersCountEnemiesAndResetDebugEnemies) {
+    NoWaves();
+    // A gate that counts enemies walking into it; its line repeats at and below zero.
+    SceneObject& gate = engine.CreateObject("Gate");
+    gate.transform().SetPosition({0, 0, 0});
+    auto& box = gate.AddComponent<BoxCollider>();
+    box.size = {4, 4, 4};
+    box.isTrigger = true;
+    auto& lives = gate.AddComponent<EnemyManager>();
+    lives.maxLives = 1;
+    Frame();
+    Spawn(Assets().meleeEnemy, {0, 0, 0.5f});
+    Spawn(Assets().meleeEnemy, {1, 0, 0.5f});
+    Run(0.1f);
+    EXPECT_EQ(lives.currentLives, -1);
+    EXPECT_EQ(Count("Game Over! You have no more lives."), 2);
+
+    // A debug enemy that touches the player goes back to its reset point and costs a life.
+    SceneObject& home = engine.CreateObject("Home");
+    home.transform().SetPosition({5, 0, 10});
+    SceneObject& dbg = engine.CreateObject("DebugEnemy");
+    dbg.transform().SetPosition(Health().transform().position());
+    auto& col = dbg.AddComponent<SphereCollider>();
+    col.center = {0, 1, 0};
+    dbg.AddComponent<ResetEnemyDebug>().resetPoint = &home;
+    Run(0.1f);
+    EXPECT_EQ(Count("An Enemy has touched the player"), 1);
+    EXPECT_EQ(dbg.transform().position(), home.transform().position());
+    EXPECT_EQ(Health().currentLives, 2);
 }
 
 }  // namespace

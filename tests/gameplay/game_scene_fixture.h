@@ -30,7 +30,8 @@ protected:
         engine.RegisterScene("MainMenu", [](Engine::Engine& e) { e.CreateObject("MenuRoot"); });
         engine.LoadScene("GameScene");
         Frame();
-        ASSERT_TRUE(GetGameSceneAssets(engine).loadError.empty()) << GetGameSceneAssets(engine).loadError;
+        ASSERT_TRUE(GetGameSceneAssets(engine).loadError.empty())
+            << GetGameSceneAssets(engine).loadError;
     }
 
     // One frame of `dt` real seconds (1/50 s: exactly one fixed step per frame).

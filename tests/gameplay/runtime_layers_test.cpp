@@ -235,7 +235,8 @@ struct Hits : Component {
 TEST(AnimatorTest, TriggerEntersALoopingClipWhoseEventRepeatsInGameTime) {
     Engine::Engine engine;
     auto walk = std::make_shared<AnimationClip>(AnimationClip{"Walk", 1.0f, true, {}});
-    auto attack = std::make_shared<AnimationClip>(AnimationClip{"Attack", 1.0f, true, {{0.5f, "Hit"}}});
+    auto attack =
+        std::make_shared<AnimationClip>(AnimationClip{"Attack", 1.0f, true, {{0.5f, "Hit"}}});
     auto c = std::make_shared<AnimatorController>();
     c->states = {{"Walk", walk, ""}, {"Attack", attack, ""}};
     c->transitions = {{"", "Attack", "MeleeAttack"}};
@@ -265,7 +266,8 @@ TEST(AnimatorTest, TriggerEntersALoopingClipWhoseEventRepeatsInGameTime) {
 
 TEST(AnimatorTest, NonLoopingClipEndsInItsNextState) {
     Engine::Engine engine;
-    auto once = std::make_shared<AnimationClip>(AnimationClip{"Once", 0.5f, false, {{0.5f, "Hit"}}});
+    auto once =
+        std::make_shared<AnimationClip>(AnimationClip{"Once", 0.5f, false, {{0.5f, "Hit"}}});
     auto idle = std::make_shared<AnimationClip>(AnimationClip{"Idle", 1.0f, true, {}});
     auto c = std::make_shared<AnimatorController>();
     c->states = {{"Idle", idle, ""}, {"Once", once, "Idle"}};

@@ -85,7 +85,8 @@ TEST_F(GameSceneTest, SubmitWithoutAWalletSendsNothing) {
     Health().DecreaseLives(3);
     ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM").Click();
     EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "WalletManager - Name: , ID: "));
-    EXPECT_TRUE(engine.console().Contains(LogLevel::Warning, "Player name or wallet ID is missing."));
+    EXPECT_TRUE(
+        engine.console().Contains(LogLevel::Warning, "Player name or wallet ID is missing."));
 }
 
 // The scene with the embedded cloud services installed and a player signed in.
@@ -136,8 +137,9 @@ TEST_F(ScoreUploadTest, SubmitSendsTheScoreWithItsMetadataAfterGameOver) {
     ASSERT_TRUE(page.Ok());
     ASSERT_EQ(page.Value().results.size(), 1u);
     EXPECT_DOUBLE_EQ(page.Value().results[0].score, 120.0);
-    EXPECT_EQ(page.Value().results[0].metadata,
-              R"({"PlayerName":"alice","WalletID":"5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY"})");
+    EXPECT_EQ(
+        page.Value().results[0].metadata,
+        R"({"PlayerName":"alice","WalletID":"5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY"})");
 }
 
 TEST_F(ScoreUploadTest, FailuresAndThrowingSuccessCallbacksReachOnFailure) {
@@ -184,8 +186,8 @@ TEST_F(ScoreUploadTest, GameOverShowsTheWalletAndSubmitSendsTheScoreWithItsMetad
 
     Button& submit = ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM");
     submit.Click();
-    EXPECT_TRUE(engine.console().Contains(LogLevel::Info,
-                                          std::string("WalletManager - Name: alice, ID: ") + kAddress));
+    EXPECT_TRUE(engine.console().Contains(
+        LogLevel::Info, std::string("WalletManager - Name: alice, ID: ") + kAddress));
     bool twice = false;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!twice && std::chrono::steady_clock::now() < end) {

@@ -2,14 +2,19 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
+#include "game/frame/audio_manager.h"
+#include "game/platform/audio.h"
 #include "game_scene_fixture.h"
 
 using namespace Engine;
 
 namespace {
 
-float HeadYaw(TowerControl& t) { return t.turretHead->transform().rotation().YawDegrees(); }
+float HeadYaw(TowerControl& t) {
+    return t.turretHead->transform().rotation().YawDegrees();
+}
 
 TEST_F(GameSceneTest, TouchAimsWithinSixtyDegreesAndFiresAtFireRate) {
     NoWaves();
@@ -128,6 +133,39 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
     tower.ActivateSplitShot(0, 10);
     EXPECT_FALSE(tower.isSplitShotActive());
     EXPECT_EQ(Pool().activeCount(), n);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
+    Engine::Engine engine(5);
+    Game::Platform::InstallAudio(engine, nullptr);
+    engine.RegisterScene("Sounds", [](Engine::Engine& e) {
+        auto& m = e.CreateObject("AudioManager").AddComponent<AudioManager>();
+        m.sounds = {{"Fire", AudioClip::Silent("fire", 0.1), 1.0f, false, nullptr, {}},
+                    {"Explosion", AudioClip::Silent("boom", 0.3), 1.0f, false, nullptr, {}}};
+    });
+    SetGameDataDirectory(engine, std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay");
+    engine.RegisterScene("GameScene", Scenes::BuildGameScene);
+    engine.LoadScene("Sounds");
+    engine.Tick(0.02f);
+    engine.LoadScene("GameScene");
+    engine.Tick(0.02f);
+    ASSERT_NE(AudioManager::Instance(), nullptr) << "kept from the first scene";
+    engine.FindObjectOfType<WaveSpawner>()->StopAllRoutines();
+    auto* tower = engine.FindObjectOfType<TowerControl>();
+    tower->fireRate = 1;
+    Vector3 ahead = tower->turretHead->transform().position() + Vector3{0, 0, 10};
+    Vector3 s = Camera::main()->WorldToScreenPoint(ahead);
+    TouchInput::Of(engine).Feed({0, {s.x, s.y}, TouchPhase::Began});
+    for (int i = 0; i < 75; ++i) engine.Tick(0.02f);  // 1.5 s: shots at 0 and 1 s
+    EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("fire"), 2u);
+    GameplayAudioManager::Instance()->PlayExplosion();
+    GameplayAudioManager::Instance()->PlayGunfire();  // not in the table: silent
+    EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("boom"), 1u);
+    EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), 3u);
 }
 
 }  // namespace

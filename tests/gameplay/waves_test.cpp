@@ -41,7 +41,8 @@ TEST_F(GameSceneTest, CountdownThenDesignedWaveThenClearedShowsTheNextWaveContro
     EXPECT_EQ(One<EnemySpawner>().activeEnemies.size(), 2u);
     Game().StartNextWave();  // ignored while the wave runs, but hides the control
     RunTo(7.5);
-    EXPECT_EQ(One<EnemySpawner>().activeEnemies.size(), static_cast<std::size_t>(designed.enemyCount));
+    EXPECT_EQ(One<EnemySpawner>().activeEnemies.size(),
+              static_cast<std::size_t>(designed.enemyCount));
     KillAll(engine);
     Run(2.0f);
     EXPECT_EQ(Count("GameManager: Wave cleared! Ready for the next wave."), 1);
@@ -91,7 +92,11 @@ TEST(GeneratedWaveTest, CountGrowsAndIntervalShrinksWithTheIndex) {
     struct Case {
         int index, minCount, maxCount;
         float interval;
-    } cases[] = {{0, 5, 9, 1.0f}, {5, 10, 14, 0.75f}, {10, 15, 19, 0.5f}, {14, 19, 23, 0.3f}, {20, 25, 29, 0.3f}};
+    } cases[] = {{0, 5, 9, 1.0f},
+                 {5, 10, 14, 0.75f},
+                 {10, 15, 19, 0.5f},
+                 {14, 19, 23, 0.3f},
+                 {20, 25, 29, 0.3f}};
     for (const auto& c : cases) {
         int lo = 1000, hi = -1;
         for (int i = 0; i < 200; ++i) {
@@ -134,7 +139,8 @@ TEST(LootTableTest, DrawsByStoredTotalWeightWithStrictRunningSums) {
 
 TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {
     auto dir = std::string(KV_SOURCE_DIR) + "/data/gameplay";
-    std::map<std::string, TemplateRef> named = {{"TowerBulletBoosted", MakeTemplate("TowerBulletBoosted", nullptr)}};
+    std::map<std::string, TemplateRef> named = {
+        {"TowerBulletBoosted", MakeTemplate("TowerBulletBoosted", nullptr)}};
     auto lookup = [&](std::string_view n) -> TemplateRef {
         auto it = named.find(std::string(n));
         return it == named.end() ? nullptr : it->second;

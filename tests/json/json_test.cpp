@@ -132,6 +132,9 @@ TEST(JsonRead, DataErrorsRaise) {
         R"({"count":-2147483649})",
         R"({"count":18446744073709551615})",
         R"({"count":1e300})",
+        // floating-point numbers beyond the field's range
+        R"({"small":1e39})",
+        R"({"small":-3.5e38})",
     };
     for (const char* text : cases) {
         EXPECT_THROW((void)Json::FromJson<Sample>(text), Json::JsonError) << text;

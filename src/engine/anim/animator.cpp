@@ -62,7 +62,8 @@ void Animator::FireEvents(float from, float to, bool includeFrom) {
     const AnimationClip& clip = *current_->clip;
     const AnimatorState* playing = current_;
     for (const auto& ev : clip.events) {
-        bool hit = includeFrom ? (ev.time >= from && ev.time <= to) : (ev.time > from && ev.time <= to);
+        bool hit =
+            includeFrom ? (ev.time >= from && ev.time <= to) : (ev.time > from && ev.time <= to);
         if (!hit) continue;
         gameObject().SendMessage(ev.function);
         // An event may switch the state, disable the animator or deactivate the object.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace Engine {
 
@@ -445,14 +446,22 @@ void Engine::FlushDestroyed() {
     // 1. Hooks, parents before children; hooks may destroy more objects.
     std::vector<SceneObject*> dying;
     std::vector<Component*> dyingComponents;
+    std::unordered_set<const SceneObject*> seen;
     for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
         SceneObject* root = destroyQueue_[i];
-        if (!root) continue;
+        if (!root || seen.count(root)) continue;
+        // The whole tree goes, including descendants that are already marked as queued
+        // (every descendant is); a subtree that was queued on its own is taken only once.
         std::vector<SceneObject*> tree;
-        root->VisitTree(true, [&](const SceneObject& o) {
-            tree.push_back(const_cast<SceneObject*>(&o));
-            return true;
-        });
+        std::vector<SceneObject*> stack{root};
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            if (!seen.insert(o).second) continue;
+            tree.push_back(o);
+            const auto& kids = o->transform_.children_;
+            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+        }
         for (SceneObject* o : tree) {
             dying.push_back(o);
             for (std::size_t k = 0; k < o->components_.size(); ++k) {

@@ -1,6 +1,7 @@
 // The engine's uniform random numbers (seedable, so tests and benchmarks repeat).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 
@@ -19,9 +20,12 @@ public:
     float Range(float minInclusive, float maxInclusive) {
         if (maxInclusive < minInclusive) std::swap(minInclusive, maxInclusive);
         // 24 random bits mapped onto [0, 1] with both ends reachable.
+        constexpr std::uint32_t kTop = (1u << 24) - 1;
         std::uint32_t bits = gen_() >> 8;
-        float t = static_cast<float>(bits) / static_cast<float>((1u << 24) - 1);
-        return minInclusive + (maxInclusive - minInclusive) * t;
+        if (bits == kTop) return maxInclusive;
+        float t = static_cast<float>(bits) / static_cast<float>(kTop);
+        // Rounding of min + (max - min) * t may step past max; the range is closed.
+        return std::min(minInclusive + (maxInclusive - minInclusive) * t, maxInclusive);
     }
     float value() { return Range(0.0f, 1.0f); }
 

@@ -9,7 +9,9 @@ namespace Engine {
 
 // ---------------------------------------------------------------- surface
 
-void NavMeshSurface::Awake() { BuildNavMesh(); }
+void NavMeshSurface::Awake() {
+    BuildNavMesh();
+}
 
 void NavMeshSurface::OnDestroy() {
     if (NavSystem* s = gameObject().engine().Service<NavSystem>()) s->DropMesh(*this);
@@ -25,8 +27,7 @@ bool NavMeshSurface::BuildNavMesh() {
             geo.AddBox(p, r->size);
     }
     result_ = NavSystem::Of(gameObject().engine()).Build(*this, geo, settings);
-    if (!result_.ok)
-        gameObject().engine().console().Error("NavMeshSurface: " + result_.error);
+    if (!result_.ok) gameObject().engine().console().Error("NavMeshSurface: " + result_.error);
     return result_.ok;
 }
 
@@ -78,13 +79,17 @@ bool NavMeshAgent::pathPending() const {
     return handle_ && NavSystem::Of(gameObject().engine()).crowd()->PathPending(handle_);
 }
 
-void NavMeshAgent::OnEnable() { NavSystem::Of(gameObject().engine()).Register(*this); }
+void NavMeshAgent::OnEnable() {
+    NavSystem::Of(gameObject().engine()).Register(*this);
+}
 
 void NavMeshAgent::OnDisable() {
     if (slot_ != 0) NavSystem::Of(gameObject().engine()).Unregister(*this);
 }
 
-void NavMeshAgent::OnDestroy() { OnDisable(); }
+void NavMeshAgent::OnDestroy() {
+    OnDisable();
+}
 
 // ---------------------------------------------------------------- system
 

@@ -8,7 +8,9 @@ namespace Engine {
 
 // ---------------------------------------------------------------- colliders
 
-void Collider::Awake() { PhysicsSystem::Of(gameObject().engine()).Register(*this); }
+void Collider::Awake() {
+    PhysicsSystem::Of(gameObject().engine()).Register(*this);
+}
 
 void Collider::OnEnable() {
     if (handle_) PhysicsSystem::Of(gameObject().engine()).world().SetEnabled(handle_, true);
@@ -52,7 +54,9 @@ PhysicsSystem::PhysicsSystem(Engine& engine) : engine_(engine) {
     hook_ = engine_.AddFixedStepHook([this] { Step(); });
 }
 
-PhysicsSystem::~PhysicsSystem() { engine_.RemoveHook(hook_); }
+PhysicsSystem::~PhysicsSystem() {
+    engine_.RemoveHook(hook_);
+}
 
 void PhysicsSystem::Register(Collider& c) {
     if (c.slot_ != 0) return;
@@ -117,7 +121,9 @@ void PhysicsSystem::Step() {
     }
 }
 
-bool PhysicsSystem::Live(ColliderHandle h) const { return world_.Contains(h) && world_.IsEnabled(h); }
+bool PhysicsSystem::Live(ColliderHandle h) const {
+    return world_.Contains(h) && world_.IsEnabled(h);
+}
 
 void PhysicsSystem::Deliver(Collider& self, ColliderHandle selfHandle, Collider& other,
                             bool isCollision, std::span<const ContactPoint> points) {

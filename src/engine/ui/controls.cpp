@@ -89,7 +89,17 @@ void Slider::SetValue(float v) {
 }
 
 void InputField::SetText(std::string t) {
-    if (characterLimit > 0 && static_cast<int>(t.size()) > characterLimit) t.resize(characterLimit);
+    if (characterLimit > 0) {
+        // The limit counts characters (code points); a cut never splits a UTF-8 sequence.
+        int chars = 0;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            if ((static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) continue;
+            if (chars++ == characterLimit) {
+                t.resize(i);
+                break;
+            }
+        }
+    }
     if (t == text_) return;
     text_ = std::move(t);
     onValueChanged.Invoke(text_);

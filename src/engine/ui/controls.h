@@ -132,7 +132,7 @@ class InputField : public Selectable {
 public:
     enum class ContentType { Standard, Password, EmailAddress, IntegerNumber, Alphanumeric };
     ContentType contentType = ContentType::Standard;
-    int characterLimit = 0;  // 0: no limit
+    int characterLimit = 0;  // characters (code points); 0: no limit
     std::string placeholder;
     UIEvent<const std::string&> onValueChanged;
     UIEvent<const std::string&> onEndEdit;

@@ -95,8 +95,11 @@ Selectable* EventSystem::ClickAt(Vector2 p) {
     } else if (auto* t = dynamic_cast<Toggle*>(s)) {
         t->Click();
     } else if (auto* sl = dynamic_cast<Slider*>(s)) {
-        if (sl->IsInteractable()) {
-            Rect r = sl->gameObject().GetComponent<RectTransform>()->WorldRect();
+        // The slider's own rectangle sets the value; a hit on a part of a slider that has
+        // no rectangle of its own moves nothing.
+        const RectTransform* rt = sl->gameObject().GetComponent<RectTransform>();
+        if (sl->IsInteractable() && rt) {
+            Rect r = rt->WorldRect();
             float f = r.width > 0 ? std::clamp((p.x - r.x) / r.width, 0.0f, 1.0f) : 0;
             sl->SetValue(sl->minValue + f * (sl->maxValue - sl->minValue));
         }

@@ -34,6 +34,9 @@ struct SharedState {
     std::vector<QueueItem> queue;  // oldest first
     std::atomic<VeyraMainThreadDispatcher*> instance{nullptr};
     std::atomic<std::thread::id> mainThread{};  // none until the first dispatcher registers
+    // The registered dispatcher as a handle for queue items; guarded by queueLock and
+    // cleared (in the destruction hook) before the dispatcher's memory goes away.
+    Engine::Ref<VeyraMainThreadDispatcher> registered;
 
     ~SharedState() {
         // Work that never ran: a waiting worker gets a failure rather than waiting forever.
@@ -94,6 +97,10 @@ void VeyraMainThreadDispatcher::Awake() {
     SharedState& s = MainThreadState();
     if (s.instance.load(std::memory_order_acquire) != nullptr) return;  // unregistered copy
     s.mainThread.store(std::this_thread::get_id(), std::memory_order_release);
+    {
+        std::lock_guard<std::mutex> lock(s.queueLock);
+        s.registered = this;
+    }
     s.instance.store(this, std::memory_order_release);
     gameObject().engine().DontDestroyOnLoad(gameObject());
 }
@@ -101,7 +108,10 @@ void VeyraMainThreadDispatcher::Awake() {
 void VeyraMainThreadDispatcher::OnDestroy() {
     SharedState& s = MainThreadState();
     VeyraMainThreadDispatcher* self = this;
-    s.instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
+    if (s.instance.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel)) {
+        std::lock_guard<std::mutex> lock(s.queueLock);
+        s.registered.reset();
+    }
 }
 
 void VeyraMainThreadDispatcher::Update() {
@@ -136,6 +146,17 @@ void VeyraMainThreadDispatcher::EnqueueItem(Engine::Routine routine, FailureSink
                    std::move(onNotStarted)};
     std::lock_guard<std::mutex> lock(s->queueLock);
     s->queue.push_back(std::move(item));
+}
+
+void VeyraMainThreadDispatcher::EnqueueOnInstance(Engine::Routine routine,
+                                                  FailureSink onNotStarted) {
+    SharedState* s = AnyThreadState();
+    if (!s) throw std::runtime_error(kNoDispatcher);
+    std::lock_guard<std::mutex> lock(s->queueLock);
+    // IsSet, not get(): the handle is cleared under this lock before its target dies, and
+    // its liveness flag belongs to the main thread.
+    if (!s->registered.IsSet()) throw std::runtime_error(kNoDispatcher);
+    s->queue.push_back(QueueItem{std::move(routine), s->registered, std::move(onNotStarted)});
 }
 
 void VeyraMainThreadDispatcher::Enqueue(Engine::Routine action) {
@@ -176,7 +197,7 @@ void VeyraMainThreadDispatcher::DispatchAction(std::function<void()> func) {
         func();
         return;
     }
-    Instance().Enqueue(std::move(func));
+    EnqueueOnInstance(ActionWrapper(std::move(func)), {});
 }
 
 DispatchTask<bool> VeyraMainThreadDispatcher::DispatchActionAsync(std::function<void()> func) {
@@ -185,7 +206,7 @@ DispatchTask<bool> VeyraMainThreadDispatcher::DispatchActionAsync(std::function<
     if (OnMainThread())
         wrapped();
     else
-        Instance().EnqueueItem(ActionWrapper(std::move(wrapped)), FailureOf(c));
+        EnqueueOnInstance(ActionWrapper(std::move(wrapped)), FailureOf(c));
     return DispatchTask<bool>(c);
 }
 

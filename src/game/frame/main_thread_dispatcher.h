@@ -75,6 +75,10 @@ private:
     // Queues a routine; `onNotStarted` receives the failure when the item cannot be
     // started (its dispatcher is gone or inactive, or the engine shuts down first).
     void EnqueueItem(Engine::Routine routine, FailureSink onNotStarted);
+    // Queues on the registered dispatcher, read under the queue lock, so a worker never
+    // touches a dispatcher the main thread is destroying. Throws the error of Instance()
+    // when none is registered.
+    static void EnqueueOnInstance(Engine::Routine routine, FailureSink onNotStarted);
     static Engine::Routine ActionWrapper(std::function<void()> action);
     static bool OnMainThread();
     static void DispatchAction(std::function<void()> func);
@@ -101,9 +105,8 @@ template <class F, class R>
 requires(!std::is_void_v<R>) R VeyraMainThreadDispatcher::Dispatch(F&& func) {
     if (OnMainThread()) return func();
     auto c = std::make_shared<DispatchCompletion<R>>();
-    VeyraMainThreadDispatcher& d = Instance();
-    d.EnqueueItem(ActionWrapper(Completing<R>(std::function<R()>(std::forward<F>(func)), c)),
-                  FailureOf(c));
+    EnqueueOnInstance(ActionWrapper(Completing<R>(std::function<R()>(std::forward<F>(func)), c)),
+                      FailureOf(c));
     return DispatchTask<R>(c).Wait();
 }
 
@@ -114,7 +117,7 @@ requires(!std::is_void_v<R>) DispatchTask<R> VeyraMainThreadDispatcher::Dispatch
     if (OnMainThread())
         wrapped();
     else
-        Instance().EnqueueItem(ActionWrapper(std::move(wrapped)), FailureOf(c));
+        EnqueueOnInstance(ActionWrapper(std::move(wrapped)), FailureOf(c));
     return DispatchTask<R>(c);
 }
 

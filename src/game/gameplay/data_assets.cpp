@@ -24,7 +24,9 @@ Engine::TemplateRef Resolve(const TemplateLookup& templates, const std::string& 
                             const char* file, const std::string& entry) {
     if (name.empty()) return nullptr;
     Engine::TemplateRef t = templates ? templates(name) : nullptr;
-    if (!t) throw std::runtime_error(std::string(file) + ": " + entry + " names the unknown template '" + name + "'");
+    if (!t)
+        throw std::runtime_error(std::string(file) + ": " + entry +
+                                 " names the unknown template '" + name + "'");
     return t;
 }
 
@@ -49,19 +51,21 @@ const json& List(const json& root, const char* key, const char* file) {
 }  // namespace
 
 std::map<std::string, PowerupEffectRef> LoadPowerupEffects(const std::string& dir,
-                                                          const TemplateLookup& templates) {
+                                                           const TemplateLookup& templates) {
     const char* file = "powerups.json";
     json root = ReadFile(dir, file);
     std::map<std::string, PowerupEffectRef> out;
     for (const json& e : List(root, "effects", file)) {
         std::string name = Field<std::string>(e, "name", "", file, "an effect");
         std::string kind = Field<std::string>(e, "kind", "", file, name);
-        if (name.empty()) throw std::runtime_error(std::string(file) + ": an effect without a name");
+        if (name.empty())
+            throw std::runtime_error(std::string(file) + ": an effect without a name");
         PowerupEffectRef effect;
         if (kind == "DamageBuff") {
             auto d = std::make_shared<DamageBuff>();
             d->boostedProjectileTemplate = Resolve(
-                templates, Field<std::string>(e, "boostedProjectileTemplate", "", file, name), file, name);
+                templates, Field<std::string>(e, "boostedProjectileTemplate", "", file, name), file,
+                name);
             d->duration = Field(e, "duration", d->duration, file, name);
             effect = d;
         } else if (kind == "FirerateBuff") {
@@ -81,10 +85,12 @@ std::map<std::string, PowerupEffectRef> LoadPowerupEffects(const std::string& di
         } else if (kind == "CooldownReductionBuff") {
             auto d = std::make_shared<CooldownReductionBuff>();
             d->amount = Field(e, "amount", d->amount, file, name);
-            d->shieldRegenPercentage = Field(e, "shieldRegenPercentage", d->shieldRegenPercentage, file, name);
+            d->shieldRegenPercentage =
+                Field(e, "shieldRegenPercentage", d->shieldRegenPercentage, file, name);
             effect = d;
         } else {
-            throw std::runtime_error(std::string(file) + ": " + name + " has the unknown kind '" + kind + "'");
+            throw std::runtime_error(std::string(file) + ": " + name + " has the unknown kind '" +
+                                     kind + "'");
         }
         out[name] = std::move(effect);
     }
@@ -102,8 +108,9 @@ std::map<std::string, std::shared_ptr<const LootTable>> LoadLootTables(
         for (const json& e : List(t, "entries", file)) {
             Loot l;
             l.lootName = Field<std::string>(e, "lootName", "", file, name);
-            l.lootTemplate = Resolve(templates, Field<std::string>(e, "lootTemplate", "", file, name), file,
-                                     name + "/" + l.lootName);
+            l.lootTemplate =
+                Resolve(templates, Field<std::string>(e, "lootTemplate", "", file, name), file,
+                        name + "/" + l.lootName);
             l.weight = Field(e, "weight", l.weight, file, name);
             if (!(l.weight >= 0.01f))
                 throw std::runtime_error(std::string(file) + ": " + name + "/" + l.lootName +
@@ -132,7 +139,8 @@ std::vector<std::shared_ptr<const WaveSO>> LoadWaves(const std::string& dir,
         wave->enemyCount = Field(w, "enemyCount", wave->enemyCount, file, entry);
         wave->spawnInterval = Field(w, "spawnInterval", wave->spawnInterval, file, entry);
         if (wave->enemyCount < 0 || !(wave->spawnInterval >= 0))
-            throw std::runtime_error(std::string(file) + ": " + entry + " has a negative count or interval");
+            throw std::runtime_error(std::string(file) + ": " + entry +
+                                     " has a negative count or interval");
         out.push_back(std::move(wave));
     }
     return out;

@@ -24,9 +24,9 @@ using TemplateLookup = std::function<Engine::TemplateRef(std::string_view)>;
 
 // <dir>/powerups.json: {"effects": [{"name", "kind", ...fields of the kind}]}
 std::map<std::string, PowerupEffectRef> LoadPowerupEffects(const std::string& dir,
-                                                          const TemplateLookup& templates);
-// <dir>/loot_tables.json: {"tables": [{"name", "entries": [{"lootName", "lootTemplate", "weight"}]}]}
-// The total weight and the chances are computed here.
+                                                           const TemplateLookup& templates);
+// <dir>/loot_tables.json: {"tables": [{"name", "entries": [{"lootName", "lootTemplate",
+// "weight"}]}]} The total weight and the chances are computed here.
 std::map<std::string, std::shared_ptr<const LootTable>> LoadLootTables(
     const std::string& dir, const TemplateLookup& templates);
 // <dir>/waves.json: {"waves": [{"enemyTemplates": [names], "enemyCount", "spawnInterval"}]}

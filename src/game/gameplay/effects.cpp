@@ -9,7 +9,9 @@ struct EffectStatics {
     Engine::Ref<CameraShake> shake;
     Engine::Ref<GameplayAudioManager> audio;
 };
-EffectStatics& Statics() { return Engine::Engine::Current().Static<EffectStatics>(); }
+EffectStatics& Statics() {
+    return Engine::Engine::Current().Static<EffectStatics>();
+}
 }  // namespace
 
 // ---------------------------------------------------------------- CameraShake
@@ -64,6 +66,12 @@ void GameplayAudioManager::Awake() {
     Statics().audio = this;
 }
 
-void GameplayAudioManager::PlayGunfire() { GameplayLinks::PlayOneShot("Gunfire"); }
-void GameplayAudioManager::PlayFootstep() { GameplayLinks::PlayOneShot("Footstep"); }
-void GameplayAudioManager::PlayExplosion() { GameplayLinks::PlayOneShot("Explosion"); }
+void GameplayAudioManager::PlayGunfire() {
+    GameplayLinks::PlayOneShot("Gunfire");
+}
+void GameplayAudioManager::PlayFootstep() {
+    GameplayLinks::PlayOneShot("Footstep");
+}
+void GameplayAudioManager::PlayExplosion() {
+    GameplayLinks::PlayOneShot("Explosion");
+}

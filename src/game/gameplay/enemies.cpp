@@ -1,5 +1,7 @@
 #include "game/gameplay/enemies.h"
 
+#include <algorithm>
+
 #include "engine/anim/animator.h"
 #include "engine/core/engine.h"
 #include "engine/nav/components.h"
@@ -11,10 +13,17 @@
 
 // ---------------------------------------------------------------- EnemyAI
 
+namespace {
+constexpr float kArrivalMargin = 0.25f;  // world units
+}
+
 void EnemyAI::Start() {
     Engine::Engine& e = gameObject().engine();
     agent = gameObject().GetComponent<Engine::NavMeshAgent>();
-    if (agent) agent->stoppingDistance = stoppingDistance;
+    // The crowd halts an agent by its path length to the last destination it took (renewed
+    // only when the target moves more than a few centimetres); a little short of the reach,
+    // so that a halted enemy is always within it and never stands just outside for good.
+    if (agent) agent->stoppingDistance = std::max(0.0f, stoppingDistance - kArrivalMargin);
     Engine::SceneObject* player = e.FindWithTag("Player");
     if (!player) {
         e.console().Error("EnemyAI: No SceneEntity found with the tag 'Player'.");
@@ -142,7 +151,9 @@ void RangedEnemyAI::PerformAttack() {
 
 // ---------------------------------------------------------------- EnemyHealth
 
-void EnemyHealth::Start() { currentHealth = maxHealth; }
+void EnemyHealth::Start() {
+    currentHealth = maxHealth;
+}
 
 void EnemyHealth::TakeDamage(int damage) {
     if (dead_) return;
@@ -165,7 +176,9 @@ void EnemyDestroyController::DestroyEnemy(float delay) {
 
 // ---------------------------------------------------------------- ProjectileEnemy
 
-void ProjectileEnemy::OnEnable() { lifetimeCounter = lifetime; }
+void ProjectileEnemy::OnEnable() {
+    lifetimeCounter = lifetime;
+}
 
 void ProjectileEnemy::FixedUpdate() {
     float dt = gameObject().engine().time().fixedDeltaTime;
@@ -193,11 +206,14 @@ void ProjectileEnemy::SpawnHitEffect() {
 
 // ---------------------------------------------------------------- stand-alone helpers
 
-void EnemyManager::Start() { currentLives = maxLives; }
+void EnemyManager::Start() {
+    currentLives = maxLives;
+}
 
 void EnemyManager::DecreaseLives(int amount) {
     currentLives -= amount;
-    if (currentLives <= 0) gameObject().engine().console().Info("Game Over! You have no more lives.");
+    if (currentLives <= 0)
+        gameObject().engine().console().Info("Game Over! You have no more lives.");
 }
 
 void EnemyManager::OnTriggerEnter(Engine::Collider& other) {

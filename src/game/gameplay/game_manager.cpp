@@ -12,7 +12,9 @@ namespace {
 struct GameManagerStatics {
     Engine::Ref<GameManager> instance;
 };
-GameManagerStatics& Statics() { return Engine::Engine::Current().Static<GameManagerStatics>(); }
+GameManagerStatics& Statics() {
+    return Engine::Engine::Current().Static<GameManagerStatics>();
+}
 
 void Show(const Engine::Ref<Engine::SceneObject>& obj, bool on) {
     if (obj) obj->SetActive(on);
@@ -93,8 +95,8 @@ void GameManager::SubmitHighScore() {
     }
     // The scene's own uploader gives way to the one kept from an earlier load (it removes itself
     // as a duplicate), so fall back to the registered one.
-    LeaderboardUploader* uploader = leaderboardUploader ? leaderboardUploader.get()
-                                                        : LeaderboardUploader::Instance();
+    LeaderboardUploader* uploader =
+        leaderboardUploader ? leaderboardUploader.get() : LeaderboardUploader::Instance();
     if (!uploader) {
         console.Error("Failed to submit score: no leaderboard uploader in the scene");
         return;
@@ -107,9 +109,13 @@ void GameManager::SubmitHighScore() {
         });
 }
 
-void GameManager::PauseGame() { gameObject().engine().time().timeScale = 0; }
+void GameManager::PauseGame() {
+    gameObject().engine().time().timeScale = 0;
+}
 
-void GameManager::ResumeGame() { gameObject().engine().time().timeScale = 1; }
+void GameManager::ResumeGame() {
+    gameObject().engine().time().timeScale = 1;
+}
 
 void GameManager::ReturnToMainMenu() {
     Engine::Engine& e = gameObject().engine();
@@ -132,7 +138,9 @@ void GameManager::StartNextWave() {
     Show(nextWaveButton, false);
 }
 
-void GameManager::HandleWaveStart(int waveNumber) { UpdateWaveText(waveNumber); }
+void GameManager::HandleWaveStart(int waveNumber) {
+    UpdateWaveText(waveNumber);
+}
 
 void GameManager::HandleWaveCleared() {
     gameObject().engine().console().Info("GameManager: Wave cleared! Ready for the next wave.");

@@ -74,7 +74,8 @@ void PlayerHealth::DecreaseLives(int amount) {
 }
 
 void PlayerHealth::IncreaseShieldDurability(int amount) {
-    currentShieldDurability = std::min(currentShieldDurability + amount, shieldDurability);
+    long long raised = static_cast<long long>(currentShieldDurability) + amount;  // no int overflow
+    currentShieldDurability = static_cast<int>(std::min<long long>(raised, shieldDurability));
     UpdateShieldUI();
 }
 
@@ -89,7 +90,9 @@ void PlayerHealth::RestoreShieldToFull() {
     gameObject().engine().console().Info("Shield restored to full durability.");
 }
 
-void PlayerHealth::ResetShieldCooldown() { shieldRegenCooldown = originalShieldRegenCooldown; }
+void PlayerHealth::ResetShieldCooldown() {
+    shieldRegenCooldown = originalShieldRegenCooldown;
+}
 
 void PlayerHealth::UpdateHealthUI() {
     if (!healthBar) return;
@@ -119,8 +122,9 @@ void ShieldRipples::OnCollisionEnter(const Engine::Collision& collision) {
         renderer = fx.transform().GetChild(0).gameObject().GetComponent<Engine::ParticleRenderer>();
     if (renderer) {
         lastRipple_ = renderer;
-        Engine::Vector3 at = collision.contacts.empty() ? collision.gameObject->transform().position()
-                                                        : collision.contacts.front().point;
+        Engine::Vector3 at = collision.contacts.empty()
+                                 ? collision.gameObject->transform().position()
+                                 : collision.contacts.front().point;
         renderer->material().SetVector("_SphereCenter", at);
         renderer->Play();
         Engine::Vector3 v = renderer->material().GetVector("_SphereCenter");

@@ -14,9 +14,13 @@ struct PowerupStatics {
     Engine::Ref<PowerupEventManager> instance;
     Engine::Signal<const std::string&, float> activated;
 };
-PowerupStatics& Statics() { return Engine::Engine::Current().Static<PowerupStatics>(); }
+PowerupStatics& Statics() {
+    return Engine::Engine::Current().Static<PowerupStatics>();
+}
 
-Engine::Console& Log() { return Engine::Engine::Current().console(); }
+Engine::Console& Log() {
+    return Engine::Engine::Current().console();
+}
 
 void Announce(const std::string& name, float seconds) {
     auto& list = Statics().activated;
@@ -88,8 +92,9 @@ void CooldownReductionBuff::Apply(Engine::SceneObject& target) const {
     float exact = shieldRegenPercentage / 100.0f * static_cast<float>(health->shieldDurability);
     int gain = static_cast<int>(std::nearbyint(exact));
     health->IncreaseShieldDurability(gain);
-    Log().Info("Shield restored by " + FloatText(shieldRegenPercentage) +
-               "%. Current shield durability: " + std::to_string(health->CurrentShieldDurability()));
+    Log().Info(
+        "Shield restored by " + FloatText(shieldRegenPercentage) +
+        "%. Current shield durability: " + std::to_string(health->CurrentShieldDurability()));
 }
 
 // ---------------------------------------------------------------- pickup

@@ -26,7 +26,8 @@ void ObjectPoolManager::InitializePool() {
     for (int i = 0; i < poolSize; ++i) bulletPool.emplace_back(MakeInactive());
 }
 
-Engine::SceneObject& ObjectPoolManager::GetBullet(Engine::Vector3 position, Engine::Quaternion rotation) {
+Engine::SceneObject& ObjectPoolManager::GetBullet(Engine::Vector3 position,
+                                                  Engine::Quaternion rotation) {
     Engine::SceneObject* bullet = nullptr;
     while (!bullet && !bulletPool.empty()) {  // skip entries destroyed by scene logic
         bullet = bulletPool.front().get();
@@ -50,7 +51,8 @@ void ObjectPoolManager::Untrack(Engine::SceneObject& bullet) {
         activeBullets[i] = activeBullets.back();
         activeBullets.pop_back();
         if (i < activeBullets.size())
-            if (auto* moved = activeBullets[i] ? activeBullets[i]->GetComponent<Projectile>() : nullptr)
+            if (auto* moved =
+                    activeBullets[i] ? activeBullets[i]->GetComponent<Projectile>() : nullptr)
                 moved->activeSlot_ = i + 1;
     }
     if (p) p->activeSlot_ = 0;

@@ -11,10 +11,13 @@
 
 void TowerControl::Start() {
     poolManager = gameObject().engine().FindObjectOfType<ObjectPoolManager>();
-    if (!poolManager) gameObject().engine().console().Error("ObjectPoolManager not found in the scene.");
+    if (!poolManager)
+        gameObject().engine().console().Error("ObjectPoolManager not found in the scene.");
 }
 
-void TowerControl::FixedUpdate() { HandleTouchInput(); }
+void TowerControl::FixedUpdate() {
+    HandleTouchInput();
+}
 
 void TowerControl::HandleTouchInput() {
     Engine::Engine& e = gameObject().engine();
@@ -23,8 +26,10 @@ void TowerControl::HandleTouchInput() {
         const Engine::Touch touch = input.GetTouch(0);
         Engine::Camera* cam = Engine::Camera::main();
         if (!IsTouchOverUI(touch.fingerId) && cam && turretHead) {
-            float depth = std::fabs(cam->transform().position().y - turretHead->transform().position().y);
-            Engine::Vector3 world = cam->ScreenToWorldPoint({touch.position.x, touch.position.y, depth});
+            float depth =
+                std::fabs(cam->transform().position().y - turretHead->transform().position().y);
+            Engine::Vector3 world =
+                cam->ScreenToWorldPoint({touch.position.x, touch.position.y, depth});
             RotateTurretTowards(world);
             bool held = touch.phase == Engine::TouchPhase::Began ||
                         touch.phase == Engine::TouchPhase::Moved ||

@@ -32,7 +32,9 @@ public:
     bool isSplitShotActive() const { return isSplitShotActive_; }
     bool isDamageBoostActive() const { return static_cast<bool>(damageBoostRoutine); }
     bool isFirerateBoostActive() const { return static_cast<bool>(fireRateBoostRoutine); }
-    const Engine::TemplateRef& originalProjectileTemplate() const { return originalProjectileTemplate_; }
+    const Engine::TemplateRef& originalProjectileTemplate() const {
+        return originalProjectileTemplate_;
+    }
 
     void Start() override;
     void FixedUpdate() override;

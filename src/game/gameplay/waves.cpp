@@ -90,7 +90,8 @@ Engine::Routine WaveSpawner::SpawnWaveRoutine() {
         if (enemySpawner) enemySpawner->SpawnEnemy(wave->enemyTemplates);
         co_await Engine::Wait::Seconds{wave->spawnInterval};
     }
-    co_await Engine::Wait::Until{[this] { return !enemySpawner || enemySpawner->AreAllEnemiesDefeated(); }};
+    co_await Engine::Wait::Until{
+        [this] { return !enemySpawner || enemySpawner->AreAllEnemiesDefeated(); }};
 
     isSpawning = false;
     currentWaveIndex++;

@@ -12,12 +12,16 @@ namespace {
 struct UploaderStatics {
     Engine::Ref<LeaderboardUploader> instance;
 };
-UploaderStatics& Statics() { return Engine::Engine::Current().Static<UploaderStatics>(); }
+UploaderStatics& Statics() {
+    return Engine::Engine::Current().Static<UploaderStatics>();
+}
 
 namespace Cloud = Services::Cloud;
 
 // The engine's installed services; a failure of the flow when none is installed.
-Cloud::ICloudServices& CloudServices() { return Game::Platform::Cloud(); }
+Cloud::ICloudServices& CloudServices() {
+    return Game::Platform::Cloud();
+}
 
 Engine::Task<> SubmitFlow(int score, std::string playerName, std::string walletID,
                           std::function<void()> onSuccess,
@@ -25,10 +29,10 @@ Engine::Task<> SubmitFlow(int score, std::string playerName, std::string walletI
     try {
         Cloud::ScoreMetadata metadata = Cloud::ScoreMetadata::FromFields(
             {{"PlayerName", std::move(playerName)}, {"WalletID", std::move(walletID)}});
-        auto result = co_await Engine::Await<Cloud::Result<Cloud::LeaderboardEntry>>(
-            [&](auto done) {
-                CloudServices().AddPlayerScore("Highscore", static_cast<double>(score), std::move(metadata),
-                                          std::move(done));
+        auto result =
+            co_await Engine::Await<Cloud::Result<Cloud::LeaderboardEntry>>([&](auto done) {
+                CloudServices().AddPlayerScore("Highscore", static_cast<double>(score),
+                                               std::move(metadata), std::move(done));
             });
         result.ValueOrThrow();
         Engine::Engine::Current().console().Info("Score submitted successfully!");
@@ -54,7 +58,9 @@ void LeaderboardUploader::Awake() {
     gameObject().engine().DontDestroyOnLoad(gameObject());
 }
 
-void LeaderboardUploader::Start() { InitializeVGS(); }
+void LeaderboardUploader::Start() {
+    InitializeVGS();
+}
 
 Engine::Task<> LeaderboardUploader::InitializeVGS() {
     try {
@@ -62,7 +68,8 @@ Engine::Task<> LeaderboardUploader::InitializeVGS() {
             [](auto done) { CloudServices().Initialize(std::move(done)); });
         result.ValueOrThrow();
     } catch (const std::exception& e) {
-        Engine::Engine::Current().console().Error(std::string("Failed to initialize VGS: ") + e.what());
+        Engine::Engine::Current().console().Error(std::string("Failed to initialize VGS: ") +
+                                                  e.what());
     }
 }
 

@@ -184,7 +184,12 @@ void Read(const ReadNode& node, T& out, std::string_view field) {
         }
     } else if constexpr (std::is_floating_point_v<T>) {
         if (!node.is_number()) ThrowWrongType(field, "number", node);
-        out = node.get<T>();
+        // A number beyond the field's range would become infinity, which no write accepts.
+        const double v = node.get<double>();
+        if (!(std::fabs(v) <= static_cast<double>(std::numeric_limits<T>::max()))) {
+            ThrowWrongType(field, "number in range", node);
+        }
+        out = static_cast<T>(v);
     } else if constexpr (IsOptional<T>::value) {
         typename T::value_type inner{};
         Read(node, inner, field);

@@ -1,0 +1,217 @@
+// Play energy with a controllable wall clock: start, offline recharge, clamping, damaged and
+// future stored times, spending; and the play button that spends before it loads.
+#include <gtest/gtest.h>
+
+#include "game/frame/scene_controller.h"
+#include "game/menus/energy_system.h"
+#include "menus/menu_world.h"
+
+namespace {
+
+using MenuTest::TempFolder;
+using MenuTest::TestClock;
+namespace fs = std::filesystem;
+
+class Energy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.console().SetCapture(true);
+        engine.time().maximumDeltaTime = 10;
+        Game::Platform::InstallStorage(engine, folder.Path(), fs::path(KV_SOURCE_DIR) / "data");
+        EnergySystem::SetClock(engine, [this] { return clock.Now(); });
+        engine.RegisterScene("Energy", [this](Engine::Engine& e) {
+            auto label = [&](const char* name) {
+                if (missing == name) return;
+                Engine::SceneObject& o = e.CreateObject(name);
+                if (std::string(name) == "EnergySlider") {
+                    o.AddComponent<Engine::Slider>();
+                } else {
+                    o.AddComponent<Engine::Text>();
+                }
+            };
+            label("Text_EnergyVal");
+            label("EnergySlider");
+            label("Text_Energy");
+            Engine::SceneObject& systems = e.CreateObject("Systems");
+            store = &systems.AddComponent<EnergySystem>();
+            systems.AddComponent<SceneLoader>();
+            if (maxEnergy) store->maxEnergy = *maxEnergy;
+        });
+        engine.RegisterScene("GameScene", [](Engine::Engine& e) { e.CreateObject("Game"); });
+    }
+
+    void Stored(int energy, const std::string& time) {
+        Game::Platform::Settings().SetInt("PlayerEnergy", energy);
+        Game::Platform::Settings().SetString("LastRechargeTime", time);
+    }
+    std::string Ago(long long seconds) {
+        return EnergySystem::FormatTime(clock.Now() - std::chrono::seconds(seconds));
+    }
+
+    void Start() {
+        engine.LoadScene("Energy");
+        engine.Tick(0.001f);  // builds the scene and runs the start hooks
+    }
+    // Moves the wall clock and game time on together, in frames of one second.
+    void Advance(int seconds) {
+        for (int i = 0; i < seconds; ++i) {
+            clock.Advance(1);
+            engine.Tick(1.0f);
+        }
+    }
+    std::string Label(const char* name) {
+        return engine.FindPath(name)->GetComponent<Engine::Text>()->text;
+    }
+    float Bar() { return engine.FindPath("EnergySlider")->GetComponent<Engine::Slider>()->value(); }
+
+    TempFolder folder;
+    TestClock clock;
+    Engine::Engine engine;
+    EnergySystem* store = nullptr;
+    std::string missing;
+    std::optional<int> maxEnergy;
+};
+
+TEST_F(Energy, FirstStartHasBaseEnergyAndRechargesAfterAFullInterval) {
+    Start();
+    EXPECT_EQ(Label("Text_EnergyVal"), "10/20");
+    EXPECT_FLOAT_EQ(Bar(), 0.5f);
+    EXPECT_EQ(Label("Text_Energy"), "05:00");
+    Advance(1);  // first check: nothing has passed yet
+    EXPECT_EQ(store->GetCurrentEnergy(), 10);
+    EXPECT_EQ(Label("Text_Energy"), "04:59");
+    Advance(299);
+    EXPECT_EQ(Label("Text_Energy"), "Recharging...");
+    EXPECT_EQ(store->GetCurrentEnergy(), 10);
+    Advance(1);  // the check at 301 s
+    EXPECT_EQ(store->GetCurrentEnergy(), 11);
+    EXPECT_EQ(Label("Text_EnergyVal"), "11/20");
+    EXPECT_EQ(Game::Platform::Settings().GetInt("PlayerEnergy"), 11);
+    EXPECT_EQ(Game::Platform::Settings().GetString("LastRechargeTime"),
+              EnergySystem::FormatTime(clock.Now()));
+}
+
+TEST_F(Energy, OfflineRechargeClampsAtTheCap) {
+    Stored(5, Ago(2 * 3600));
+    Start();
+    EXPECT_EQ(Label("Text_EnergyVal"), "5/20");  // applied by the first check, not at load
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 20);
+    EXPECT_EQ(Label("Text_Energy"), "Full Energy");
+    EXPECT_FLOAT_EQ(Bar(), 1.0f);
+}
+
+TEST_F(Energy, PartOfAnIntervalBeyondTheFullOnesIsDropped) {
+    Stored(5, Ago(450));
+    Start();
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 6);
+    Advance(250);  // 150 s would have been left of the interval; not counted
+    EXPECT_EQ(store->GetCurrentEnergy(), 6);
+    Advance(50);  // one full interval after that check
+    EXPECT_EQ(store->GetCurrentEnergy(), 7);
+}
+
+TEST_F(Energy, SpendingFromFullDoesNotRestartTheInterval) {
+    Stored(20, Ago(3600));
+    Start();
+    EXPECT_TRUE(store->TryUseEnergy(1));
+    EXPECT_EQ(Label("Text_EnergyVal"), "19/20");
+    EXPECT_EQ(Label("Text_Energy"), "Recharging...");
+    EXPECT_EQ(Game::Platform::Settings().GetInt("PlayerEnergy"), 19);
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 20);
+}
+
+TEST_F(Energy, StoredEnergyAboveTheCapIsKeptUntilSpent) {
+    maxEnergy = 20;
+    Stored(25, Ago(3600));
+    Start();
+    EXPECT_EQ(Label("Text_EnergyVal"), "25/20");
+    EXPECT_EQ(Label("Text_Energy"), "Full Energy");
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 25);
+    EXPECT_TRUE(store->TryUseEnergy(1));
+    EXPECT_EQ(store->GetCurrentEnergy(), 24);
+}
+
+TEST_F(Energy, StoredTimeThatDoesNotParseCountsAsNow) {
+    for (const char* bad :
+         {"garbage", "", "13/45/2026 10:00:00", "02/30/2026 10:00:00", "2026-01-01 25:00:00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(EnergySystem::ParseTime(bad));
+    }
+    Stored(5, "yesterday at noon");
+    Start();
+    EXPECT_EQ(Label("Text_Energy"), "05:00");
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 5);
+    EXPECT_TRUE(store->TryUseEnergy(1));  // the next save stores a readable time
+    EXPECT_TRUE(EnergySystem::ParseTime(Game::Platform::Settings().GetString("LastRechargeTime")));
+}
+
+TEST_F(Energy, StoredTimeInTheFutureWaitsForTheClock) {
+    Stored(5, EnergySystem::FormatTime(clock.Now() + std::chrono::seconds(3600)));
+    Start();
+    // 3900 s remain: 1 h 5 min; the countdown shows the minutes and seconds parts only.
+    EXPECT_EQ(Label("Text_Energy"), "05:00");
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 5);
+    Advance(600);
+    EXPECT_EQ(store->GetCurrentEnergy(), 5);
+}
+
+TEST_F(Energy, TimeTextRoundTrip) {
+    const auto t = std::chrono::system_clock::time_point(std::chrono::seconds(1798761600 + 3723));
+    EXPECT_EQ(EnergySystem::FormatTime(t), "01/01/2027 01:02:03");
+    EXPECT_EQ(EnergySystem::ParseTime("01/01/2027 01:02:03"), t);
+    EXPECT_EQ(EnergySystem::ParseTime(" 2027-01-01T01:02:03 "), t);
+    EXPECT_EQ(EnergySystem::ParseTime("2/29/2028 00:00:00").has_value(), true);
+    EXPECT_EQ(EnergySystem::ParseTime("2/29/2027 00:00:00").has_value(), false);
+}
+
+TEST_F(Energy, AddEnergyClampsAndNamesTheAmount) {
+    Stored(3, Ago(0));
+    Start();
+    store->AddEnergy(-5);
+    EXPECT_EQ(store->GetCurrentEnergy(), 0);
+    EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Info, "Added -5 energy."));
+    EXPECT_FALSE(store->TryUseEnergy(1));
+    EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Info, "Not enough energy!"));
+}
+
+TEST_F(Energy, MissingDisplayObjectsWarnOnce) {
+    missing = "Text_Energy";
+    Start();
+    Advance(2);
+    EXPECT_EQ(engine.console().Count("TimerText object not found in the scene."), 1);
+    EXPECT_FALSE(engine.console().Contains("EnergyText object not found in the scene."));
+    EXPECT_EQ(Label("Text_EnergyVal"), "10/20");
+}
+
+TEST_F(Energy, PlayButtonSpendsOneThenLoadsBehindTheLoadingScreen) {
+    Engine::SceneObject& kept = engine.CreateObject("SceneController");
+    auto& controller = kept.AddComponent<Game::Utility::SceneController>();
+    controller.SetFadeDuration(0);
+    engine.DontDestroyOnLoad(kept);
+    Stored(1, Ago(0));
+    Start();
+    SceneLoader* loader = engine.FindObjectOfType<SceneLoader>();
+    loader->LoadScene("GameScene");
+    EXPECT_EQ(Game::Platform::Settings().GetInt("PlayerEnergy"), 1 - 1);
+    for (int i = 0; i < 30 && !engine.IsSceneLoaded("GameScene"); ++i) engine.Tick(0.1f);
+    EXPECT_TRUE(engine.IsSceneLoaded("GameScene"));
+
+    // Out of energy: nothing is spent or loaded.
+    engine.LoadScene("Energy");
+    engine.Tick(0.01f);
+    engine.console().ClearLines();
+    engine.FindObjectOfType<SceneLoader>()->LoadScene("GameScene");
+    EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Info, "Not enough energy!"));
+    EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Info, "Out of energy"));
+    for (int i = 0; i < 10; ++i) engine.Tick(0.1f);
+    EXPECT_TRUE(engine.IsSceneLoaded("Energy"));
+    EXPECT_FALSE(engine.IsSceneLoaded("GameScene"));
+}
+
+}  // namespace

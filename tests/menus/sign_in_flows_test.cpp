@@ -1,0 +1,303 @@
+// The menu's sign-in flows through its panels, against the embedded cloud service.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "game/menus/menu_manager.h"
+#include "game/menus/menu_panels.h"
+#include "game/menus/menu_widgets.h"
+#include "game/platform/audio.h"
+#include "menus/menu_world.h"
+
+namespace {
+
+using MenuTest::TempFolder;
+using MenuTest::World;
+using Action = ErrorMenu::Action;
+
+constexpr const char* kGoodPassword = "Sunny#2024";
+
+class SignInFlows : public ::testing::Test {
+protected:
+    TempFolder folder;
+    World world{folder};
+
+    ErrorMenu& Error() { return world.Get<ErrorMenu>("MenuCanvas/ErrorPanel"); }
+    std::string ErrorText() { return world.TextAt(std::string(World::kError) + "ErrorText"); }
+    std::string ButtonText() {
+        return world.TextAt(std::string(World::kError) + "ActionButton/Text");
+    }
+    void Fill(const std::string& user, const std::string& password) {
+        world.Type(std::string(World::kAuth) + "UsernameInput", user);
+        world.Type(std::string(World::kAuth) + "PasswordInput", password);
+    }
+    void SignUpThroughPanel(const std::string& user, const std::string& password = kGoodPassword) {
+        Fill(user, password);
+        ASSERT_TRUE(world.Click(std::string(World::kAuth) + "SignUpButton"));
+    }
+    Services::Cloud::Result<Services::Cloud::PlayerInfo> SignInDirectly(const std::string& user,
+                                                                        const std::string& pw) {
+        auto& svc = *world.cloud;
+        return Services::Cloud::RunBlocking<Services::Cloud::PlayerInfo>(
+            svc, [&](auto done) { svc.SignInWithUsernamePassword(user, pw, done); });
+    }
+};
+
+TEST_F(SignInFlows, FirstStartAsksForASignInOverTheLoadingPanel) {
+    world.Load();
+    EXPECT_EQ(world.Shown(), "loading");
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    EXPECT_TRUE(world.engine.runInBackground);
+    EXPECT_TRUE(MenuManager::Singleton()->EventsInitialized());
+}
+
+TEST_F(SignInFlows, SignUpReachesMainAndNamesThePlayer) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    SignUpThroughPanel("alice");
+    EXPECT_EQ(world.Shown(), "auth loading");  // working
+    ASSERT_TRUE(world.ShownIs("main"));
+    EXPECT_EQ(world.TextAt(std::string(World::kMain) + "PlayerNameText"), "Player");
+    EXPECT_EQ(world.cloud->PlayerName(), "Player");
+}
+
+TEST_F(SignInFlows, SurroundingBlanksAreTrimmedAndBlankInputsDoNothing) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    for (const char* button : {"SignInButton", "SignUpButton"}) {
+        SCOPED_TRACE(button);
+        Fill("   ", kGoodPassword);
+        world.Click(std::string(World::kAuth) + button);
+        Fill("bob", " \t ");
+        world.Click(std::string(World::kAuth) + button);
+        world.Settle(5);
+        EXPECT_EQ(world.Shown(), "loading auth");
+    }
+    SignUpThroughPanel("  bob ", std::string("  ") + kGoodPassword + " ");
+    ASSERT_TRUE(world.ShownIs("main"));
+    world.Click(std::string(World::kMain) + "LogoutButton");
+    EXPECT_TRUE(SignInDirectly("bob", kGoodPassword).Ok());
+}
+
+TEST_F(SignInFlows, SignUpPasswordRuleOpensTheErrorPanelOverTheInputs) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    SignUpThroughPanel("carol", "Abcdefg1");  // no symbol
+    EXPECT_EQ(world.Shown(), "loading auth error");
+    EXPECT_EQ(Error().action, Action::None);
+    EXPECT_EQ(ErrorText(),
+              "Passwrod does not match requrements, insert at least 1 uppercase, 1 lowercase, 1 "
+              "digit and 1 symbol. with 8 minmum and 30 maximum");
+    EXPECT_EQ(ButtonText(), "ok");
+    EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
+              "carol");
+    // "ok" closes the error panel only.
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "loading auth");
+}
+
+TEST(PasswordRule, Table) {
+    struct Case {
+        const char* password;
+        bool valid;
+    } cases[] = {
+        {"Abcdefg1", false},                         // 8, no symbol
+        {"Abcdef1!", true},                          // 8 with all four classes
+        {"Abcdef!", false},                          // 7
+        {"Abcdefghijklmnopqrstuvwxyz12!", true},     // 29
+        {"Abcdefghijklmnopqrstuvwxyz123!", true},    // 30
+        {"Abcdefghijklmnopqrstuvwxyz1234!", false},  // 31
+        {"abcdef1!", false},                         // no upper case
+        {"ABCDEF1!", false},                         // no lower case
+        {"Abcdefg!", false},                         // no digit
+        {"Abcdef1 ", true},                          // a blank is a symbol
+        {"Ábcdéf1!", true},                          // letters of other scripts
+        {"Abcdef\xd9\xa1!", true},                   // an Arabic-Indic digit is a decimal digit
+        {"\xff\xfe"
+         "Abcdef1!",
+         false},  // not UTF-8
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        EXPECT_EQ(AuthenticationMenu::IsPasswordValid(c.password), c.valid);
+    }
+}
+
+TEST_F(SignInFlows, WrongPasswordThenOkehReopensAnEmptySignInPanel) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    SignUpThroughPanel("dave");
+    ASSERT_TRUE(world.ShownIs("main"));
+    world.Click(std::string(World::kMain) + "LogoutButton");
+    ASSERT_TRUE(world.ShownIs("auth"));
+
+    Fill("dave", "Wrong#2024");
+    world.Click(std::string(World::kAuth) + "SignInButton");
+    ASSERT_TRUE(world.ShownIs("auth error"));
+    EXPECT_EQ(ErrorText(), "Username or Password is wrong");
+    EXPECT_EQ(ButtonText(), "OKeh");
+    EXPECT_EQ(Error().action, Action::OpenAuthMenu);
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "auth");
+    EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
+              "");
+    EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "PasswordInput").text(),
+              "");
+
+    // A taken user name is the sign-up's authentication error.
+    SignUpThroughPanel("dave");
+    ASSERT_TRUE(world.ShownIs("auth error"));
+    EXPECT_EQ(ErrorText(), "Failed to sign you up");
+    EXPECT_EQ(ButtonText(), "OKeh");
+}
+
+TEST_F(SignInFlows, UnreachableServiceFailuresAndTheirActions) {
+    world.cloud->SetReachable(false);
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("error"));
+    EXPECT_EQ(ErrorText(), "Failed to connect to the netowork");
+    EXPECT_EQ(ButtonText(), "retry");
+    EXPECT_EQ(Error().action, Action::StartService);
+
+    // "retry" runs the whole start again.
+    world.cloud->SetReachable(true);
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "loading");
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+
+    // User name sign-in and sign-up while unreachable.
+    world.cloud->SetReachable(false);
+    Fill("erin", kGoodPassword);
+    world.Click(std::string(World::kAuth) + "SignInButton");
+    ASSERT_TRUE(world.ShownIs("auth error"));
+    EXPECT_EQ(ErrorText(), "Failed to connect to the network.");
+    EXPECT_EQ(ButtonText(), "okeh");
+    EXPECT_EQ(Error().action, Action::OpenAuthMenu);
+    world.Click(std::string(World::kError) + "ActionButton");
+    SignUpThroughPanel("erin");
+    ASSERT_TRUE(world.ShownIs("auth error"));
+    EXPECT_EQ(ErrorText(), "Failed to connect to the network.");
+    EXPECT_EQ(Error().action, Action::OpenAuthMenu);
+    world.Click(std::string(World::kError) + "ActionButton");
+
+    // Anonymous sign-in while unreachable offers a retry of the sign-in.
+    world.Click(std::string(World::kAuth) + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("auth error"));
+    EXPECT_EQ(ErrorText(), "Failed to connect to the network");
+    EXPECT_EQ(ButtonText(), "retry");
+    EXPECT_EQ(Error().action, Action::SignIn);
+    world.cloud->SetReachable(true);
+    world.Click(std::string(World::kError) + "ActionButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+}
+
+TEST_F(SignInFlows, ErrorPanelReopenedWithEmptyTextsKeepsThePreviousOnes) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    Error().Open(Action::SignIn, "first", "again");
+    Error().Open(Action::OpenAuthMenu, "", "");
+    EXPECT_EQ(ErrorText(), "first");
+    EXPECT_EQ(ButtonText(), "again");
+    EXPECT_EQ(Error().action, Action::OpenAuthMenu);
+}
+
+TEST_F(SignInFlows, LogoutKeepsTheSessionSoTheNextStartResumesIt) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Click(std::string(World::kAuth) + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+    const std::string player = world.cloud->PlayerId();
+    world.Click(std::string(World::kMain) + "LogoutButton");
+    EXPECT_EQ(world.Shown(), "auth");
+    EXPECT_TRUE(world.cloud->SessionTokenExists());
+
+    // The next start of the menu runs the anonymous sign-in instead of asking.
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("main"));
+    EXPECT_EQ(world.cloud->PlayerId(), player);
+    EXPECT_EQ(world.TextAt(std::string(World::kMain) + "PlayerNameText"), "Player");
+}
+
+TEST_F(SignInFlows, RefusedStoredSessionOffersTheSignInPanel) {
+    // A stored token the service does not know: the anonymous resumption is refused.
+    {
+        std::ofstream token(folder.Path() / "persistent" / "cloud_session_token");
+        token << std::string(64, 'a');
+    }
+    world.MakeCloud();
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("error"));
+    EXPECT_EQ(ErrorText(), "Failed to sign in");
+    EXPECT_EQ(ButtonText(), "okeh");
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "auth");
+}
+
+TEST_F(SignInFlows, ExpiredSessionSignsInAnonymouslyAgain) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    SignUpThroughPanel("frank");
+    ASSERT_TRUE(world.ShownIs("main"));
+    const std::string before = world.cloud->PlayerId();
+    world.clock.Advance(31LL * 24 * 3600);
+    // The next call finds the session expired; the expired handler signs in anonymously,
+    // which (the expired token being gone) makes a new account, named "Player" on sign-in.
+    auto& svc = *world.cloud;
+    svc.UpdatePlayerName("Frank", [](Services::Cloud::Result<std::string> r) { (void)r; });
+    ASSERT_TRUE(world.RunUntil([&] {
+        return svc.IsSignedIn() && svc.PlayerId() != before && svc.PlayerName() == "Player";
+    }));
+    ASSERT_TRUE(world.ShownIs("main"));
+}
+
+}  // namespace
+
+namespace {
+
+// The signed-in menu's controls are wired as the scene data says.
+TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Click(std::string(World::kAuth) + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+    const std::string main = World::kMain;
+
+    auto& play = world.Get<Engine::Button>(main + "PlayButton");
+    ASSERT_EQ(play.onClick.GetPersistentEventCount(), 1);
+    EXPECT_EQ(play.onClick.GetPersistentMethodName(0), "SceneLoader.LoadScene");
+    EXPECT_EQ(world.TextAt(main + "Text_EnergyVal"), "10/20");
+
+    // Feedback: a toggle stores its answer; back clears the text and hides the screen.
+    ASSERT_TRUE(world.Click(main + "FeedbackButton"));
+    EXPECT_TRUE(world.At("OverlayCanvas/FeedbackScreen").activeSelf());
+    const std::string form = "OverlayCanvas/FeedbackScreen/Form/";
+    EXPECT_TRUE(world.Get<Engine::Toggle>(form + "Visual1").isOn());
+    ASSERT_TRUE(world.Get<Engine::Toggle>(form + "Visual3").Click());
+    EXPECT_FALSE(world.Get<Engine::Toggle>(form + "Visual1").isOn());
+    EXPECT_EQ(Game::Platform::Settings().GetInt("VisualToggleSelected"), 3);
+    world.Type(form + "FeedbackInput", "hello");
+    ASSERT_TRUE(world.Click(form + "BackButton"));
+    EXPECT_EQ(world.Get<Engine::InputField>(form + "FeedbackInput").text(), "");
+    EXPECT_FALSE(world.At("OverlayCanvas/FeedbackScreen").activeSelf());
+
+    // Settings: the sliders drive the mixer.
+    ASSERT_TRUE(world.Click(main + "SettingsButton"));
+    world.engine.Tick(1.0f / 60.0f);  // the slider component starts
+    world.Get<Engine::Slider>("OverlayCanvas/SettingsScreen/MasterSlider").SetValue(0.1f);
+    float master = 0;
+    ASSERT_TRUE(Game::Platform::Mixer().GetFloat("Master", master));
+    EXPECT_NEAR(master, -20.0f, 0.01f);
+
+    // Leaderboard: shown and fetched by one click.
+    ASSERT_TRUE(world.Click(main + "LeaderboardButton"));
+    EXPECT_TRUE(world.At("OverlayCanvas/LeaderboardScreen").activeSelf());
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.engine.console().Contains("Leaderboard fetched successfully."); }));
+
+    // Carousel arrows.
+    auto& swipe = world.Get<SwipeController>(main + "Carousel");
+    ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
+    EXPECT_EQ(swipe.currentPage(), 2);
+}
+
+}  // namespace
