@@ -312,6 +312,21 @@ TEST_F(GameRoad, ScenesDrawTheirControlsAndAClickPressesARealButton) {
               4)
         << "ground colour";
 
+    // Down to the last life the scene sets the low-health material breathing: the red
+    // vignette then tints the screen's edge.
+    ShapeRenderer* lowHealth = nullptr;
+    for (ShapeRenderer* r : engine->FindObjectsOfType<ShapeRenderer>(false))
+        if (r->kind == "screen.lowhealth") lowHealth = r;
+    ASSERT_TRUE(lowHealth && lowHealth->material);
+    const Pixels::Rgba edgeBefore = px.At(0, px.height / 2);
+    lowHealth->material->SetFloat("_BreathFrequency", 2);
+    for (int i = 0; i < 15; ++i) Step();  // a quarter of a second: near the pulse's peak
+    Pixels pulsing = Redraw();
+    EXPECT_TRUE(Window::WritePng(Artifact("gamescene_lowhealth.png"), pulsing));
+    const Pixels::Rgba edge = pulsing.At(0, px.height / 2);
+    EXPECT_GT(edge.r - edge.g, edgeBefore.r - edgeBefore.g + 30) << "the edge turns red";
+    lowHealth->material->SetFloat("_BreathFrequency", 0);
+
     // A click on a usable button through SDL's queue runs its onClick once.
     Visible* usable = nullptr;
     for (Visible& v : buttons)
