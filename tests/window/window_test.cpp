@@ -456,6 +456,18 @@ TEST_F(WorldKinds, LowHealthVignettePulsesAtTheBreathFrequency) {
     EXPECT_FLOAT_EQ(Window::LowHealthPulse(0, 0.25f), 0.0f);
 }
 
+TEST_F(WorldKinds, CameraShakeMovesTheWholeView) {
+    const Vector3 enemy = scene->enemy->transform().position();
+    Vector3 still = scene->camera->WorldToScreenPoint(enemy);
+    scene->camera->shakeOffset = {-2.5f, 0, 0};  // more than the enemy's radius
+    Pixels px = Drawn();
+    EXPECT_TRUE(SameColour(At(px, enemy), TestScene::kEnemyColor)) << "drawn where it now projects";
+    EXPECT_FALSE(SameColour(px.At(static_cast<int>(still.x), static_cast<int>(960 - still.y)),
+                            TestScene::kEnemyColor, 20))
+        << "and no longer where it stood unshaken";
+    scene->camera->shakeOffset = {};
+}
+
 TEST_F(WorldKinds, ShieldRippleSpreadsFromTheStruckPoint) {
     SceneObject& fx = engine.CreateObject("Ripple");
     fx.transform().SetPosition({-6, 0, -6});
@@ -579,6 +591,17 @@ public:
     }
 };
 
+// RunWindowed, retried while the private X server refuses the connection (a loaded machine
+// does that now and then; see the fixture above).
+int RunWindowedRetrying(Engine::Engine& engine, const Window::WindowOptions& options) {
+    int rc = Window::kExitNoDisplay;
+    for (int attempt = 0; attempt < 5 && rc == Window::kExitNoDisplay; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rc = Window::RunWindowed(engine, options);
+    }
+    return rc;
+}
+
 TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     Engine::Engine engine;
@@ -589,7 +612,7 @@ TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     options.screenshotPath = Artifact("run_windowed.png");
     options.screenshotFrame = 3;
     std::filesystem::remove(options.screenshotPath);
-    EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitOk);
     EXPECT_EQ(quitter.frames, 5);
     std::ifstream png(options.screenshotPath, std::ios::binary);
     char sig[8] = {};
@@ -615,7 +638,7 @@ TEST(RunWindowed, StopsAtTheFrameLimit) {
             EXPECT_EQ(b->getText(), "from the game");
         }
     };
-    EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitOk);
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(engine.time().frameCount, 4);
     EXPECT_EQ(audio, (std::vector<bool>{true, false}));
