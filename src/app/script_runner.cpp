@@ -365,6 +365,26 @@ bool ScriptRunner::Execute(std::string_view line) {
                                 Quoted(want));
         return true;
     }
+    if (command == "wait-text") {
+        // Frames of 1/60 s until the label (or input field as shown) reads TEXT; the object may
+        // appear meanwhile (a scene still loading). Fails after 60 s of frames.
+        std::string path = NextToken(rest);
+        std::string want(Trim(rest));
+        auto reads = [&] {
+            Engine::SceneObject* o = engine_.FindPath(path);
+            if (!o) return false;
+            if (auto* t = o->GetComponent<Engine::Text>()) return t->text == want;
+            if (auto* f = o->GetComponent<Engine::InputField>()) return f->DisplayText() == want;
+            return false;
+        };
+        const long long limit = static_cast<long long>(kWaitTextLimitSeconds / kFrameSeconds);
+        for (long long i = 0; i < limit && !reads(); ++i)
+            if (!RunFrames(1)) return false;
+        if (!reads())
+            throw ScriptFailure("text at '" + path + "' did not read " + Quoted(want) + " within " +
+                                std::to_string(static_cast<int>(kWaitTextLimitSeconds)) + " s");
+        return true;
+    }
     if (command == "dump") {
         Dump(Resolve(RestAsPath(rest)), out_);
         out_.flush();

@@ -50,6 +50,7 @@ class ScriptRunner {
 public:
     static constexpr float kFrameSeconds = 1.0f / 60.0f;
     static constexpr double kWaitLogTimeoutSeconds = 30.0;
+    static constexpr double kWaitTextLimitSeconds = 60.0;
 
     ScriptRunner(Engine::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
 

@@ -94,6 +94,20 @@ TEST_F(ScriptRunnerTest, WaitLogRunsFramesUntilAnotherThreadsWorkIsLogged) {
     EXPECT_GT(engine.time().frameCount, 3) << "frames ran while waiting";
 }
 
+TEST_F(ScriptRunnerTest, WaitTextRunsFramesUntilALabelReadsTheText) {
+    auto& label = engine.CreateObject("Later").AddComponent<Engine::Text>();
+    int frames = 0;
+    engine.AddLateHook([&] {
+        if (++frames == 30) label.text = "ready";
+    });
+    auto ok = Run("wait-text Later ready\n");
+    EXPECT_TRUE(ok.ok) << ok.message;
+    EXPECT_EQ(frames, 30);
+    auto missing = Run("wait-text Nowhere ready\n");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.message.find("did not read"), std::string::npos) << missing.message;
+}
+
 TEST_F(ScriptRunnerTest, TouchFeedsTheTouchList) {
     ASSERT_TRUE(Run("touch 100 200 began 2\n").ok);
     auto& touches = Engine::TouchInput::Of(engine);
