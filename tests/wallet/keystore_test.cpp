@@ -393,20 +393,26 @@ TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
     auto wallet = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
                                                     English(), "disk_1", hooks);
     ASSERT_TRUE(wallet);
+    // Every step by the command line: Base64 of both members, SHA-256 of the password as
+    // the key, the Salt member as the IV, AES-256-CBC with PKCS#7 padding.
     const auto j = nlohmann::json::parse(ReadAll(dir / "disk_1.json"));
-    const auto cipher = *Keystore::Base64Decode(j["EncryptedSeed"].get<std::string>());
-    const auto iv = *Keystore::Base64Decode(j["Salt"].get<std::string>());
-    {
-        std::ofstream out(dir / "seed.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(cipher.data()),
-                  static_cast<std::streamsize>(cipher.size()));
-    }
-    const Keystore::AesKey key = Keystore::PasswordKey(kPassword);
-    const std::string cmd = "cd '" + dir.string() + "' && openssl enc -d -aes-256-cbc -K " +
-                            Chain::BytesToHex(key.span()) + " -iv " + Chain::BytesToHex(iv) +
-                            " -in seed.bin -out seed.txt 2>/dev/null";
+    auto put = [&](const char* name, const std::string& text) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << text;
+    };
+    put("seed.b64", j["EncryptedSeed"].get<std::string>());
+    put("salt.b64", j["Salt"].get<std::string>());
+    put("password.txt", kPassword);
+    const std::string cmd =
+        "cd '" + dir.string() +
+        "' && key=$(openssl dgst -sha256 -r < password.txt | cut -d' ' -f1)"
+        " && iv=$(openssl base64 -d -A -in salt.b64 | od -An -tx1 | tr -d ' \\n')"
+        " && openssl base64 -d -A -in seed.b64 -out seed.bin"
+        " && openssl enc -d -aes-256-cbc -K \"$key\" -iv \"$iv\" -in seed.bin -out seed.txt"
+        " 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(ReadAll(dir / "seed.txt"), KeystoreTest::kPhraseSeedHex);
+    EXPECT_EQ(std::filesystem::file_size(dir / "seed.bin"), 80u);
     std::filesystem::remove_all(dir);
 }
 
