@@ -269,6 +269,16 @@ TEST_F(Load, PersistentFileWinsOverPackagedData) {
         throw std::runtime_error("no dispatcher");
     };
     EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
+
+    // When the persistent folder cannot be asked, packaged data never stands in for it.
+    storage.persistent["alpha_1.json"] = storage.persistent.at("other_1.json");
+    hooks = storage.Hooks();
+    hooks.PersistentFileExists = [](const std::string&) -> bool {
+        throw std::runtime_error("I/O error");
+    };
+    EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
+    hooks.PersistentFileExists = nullptr;
+    EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
 }
 
 TEST_F(Load, ProcessWideHooksAreUsedByTheShortForms) {

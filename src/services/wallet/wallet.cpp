@@ -140,8 +140,12 @@ std::optional<Wallet> WalletLibrary::LoadByName(std::string_view walletName,
                                                 const StorageHooks& hooks) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
     const std::string fileName = std::string(walletName) + ".json";
+    // The persistent file always wins: when its existence cannot be told (hook missing or
+    // failing), packaged data is not a stand-in for it and the load fails.
     std::optional<std::string> text;
-    if (CallHook(hooks.PersistentFileExists, fileName).value_or(false)) {
+    const std::optional<bool> persistent = CallHook(hooks.PersistentFileExists, fileName);
+    if (!persistent) return std::nullopt;
+    if (*persistent) {
         text = CallHook(hooks.ReadPersistentFile, fileName);
     } else if (CallHook(hooks.PackagedDataExists, fileName).value_or(false)) {
         text = CallHook(hooks.ReadPackagedData, fileName);
