@@ -206,6 +206,19 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         copy[key] = value;
         return copy.dump();
     };
+    const std::string pk = j["PublicKey"].get<std::string>();
+    // The last digit before "=" carries 2 unused bits; setting one changes no byte.
+    std::string unusedBits = pk;
+    {
+        static const std::string kAlphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const auto at = kAlphabet.find(unusedBits[42]);
+        unusedBits[42] = kAlphabet[at ^ 1];
+    }
+    // The same bytes in the URL-safe alphabet (this phrase's key holds a '/').
+    std::string urlSafe = pk;
+    for (char& c : urlSafe) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    EXPECT_NE(urlSafe, pk);
     const std::pair<const char*, std::string> broken[] = {
         {"empty", ""},
         {"not JSON", "hello"},
@@ -223,6 +236,12 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         {"KeyType fraction", with("KeyType", 1.5)},
         {"PublicKey number", with("PublicKey", 5)},
         {"PublicKey not Base64", with("PublicKey", "@@@@")},
+        {"PublicKey without its padding", with("PublicKey", pk.substr(0, 43))},
+        {"PublicKey with a trailing blank", with("PublicKey", pk + " ")},
+        {"PublicKey with a line break inside", with("PublicKey", pk.substr(0, 20) + "\n" +
+                                                                  pk.substr(20))},
+        {"PublicKey URL-safe alphabet", with("PublicKey", urlSafe)},
+        {"PublicKey with unused bits set", with("PublicKey", unusedBits)},
         {"PublicKey 31 bytes",
          with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(31, 1)))},
         {"PublicKey not a point",
