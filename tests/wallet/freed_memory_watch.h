@@ -10,7 +10,8 @@ namespace KeystoreTest {
 
 class FreedMemoryWatch {
 public:
-    // Arms the watch for the lifetime of this object. Patterns must outlive it.
+    // Arms the watch for the lifetime of this object. Build the list before the call: a
+    // braced list made in the call itself is released, unwiped, while the watch is armed.
     explicit FreedMemoryWatch(std::vector<std::string> patterns);
     ~FreedMemoryWatch();
     FreedMemoryWatch(const FreedMemoryWatch&) = delete;

@@ -35,6 +35,11 @@ std::string IndexBytes(const std::string& phrase) {
     return out;
 }
 
+// Keeps the optimiser from eliding the allocation of a copy that is never read.
+void Escape(const void* p) {
+    asm volatile("" : : "r"(p) : "memory");
+}
+
 std::string Describe(const std::vector<std::size_t>& hits, const std::vector<const char*>& names) {
     std::string out;
     for (std::size_t i : hits) out.append(names[i]).append("; ");
@@ -42,6 +47,30 @@ std::string Describe(const std::vector<std::size_t>& hits, const std::vector<con
 }
 
 }  // namespace
+
+// The watch itself: an unwiped heap copy is seen, a wiped one is not. Without this, a
+// build whose allocator bypassed the watch would pass the tests below for nothing.
+TEST(SecretWipe, WatchSeesAnUnwipedCopyAndNotAWipedOne) {
+    const std::string secret = "0123456789ABCDEF0123456789ABCDEF";
+    const std::vector<std::string> patterns = {secret};  // built before arming
+    {
+        FreedMemoryWatch watch(patterns);
+        {
+            const std::string copy(secret.data(), secret.size());
+            Escape(copy.data());
+        }
+        EXPECT_EQ(watch.Hits().size(), 1u);
+    }
+    {
+        FreedMemoryWatch watch(patterns);
+        {
+            std::string copy(secret.data(), secret.size());
+            Escape(copy.data());
+            Chain::SecureWipe(copy.data(), copy.size());
+        }
+        EXPECT_TRUE(watch.Hits().empty());
+    }
+}
 
 TEST(SecretWipe, CreateAndUnlockReleaseNoSeedOrPhraseCopies) {
     KeystoreTest::MemoryStorage storage;
