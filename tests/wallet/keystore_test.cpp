@@ -244,6 +244,8 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         {"PublicKey with unused bits set", with("PublicKey", unusedBits)},
         {"PublicKey 31 bytes",
          with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(31, 1)))},
+        {"PublicKey the identity point",
+         with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0)))},
         {"PublicKey not a point",
          with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0xff)))},
         {"too large", good + std::string(Keystore::kMaxKeystoreFileBytes, ' ')},
