@@ -156,8 +156,8 @@ TEST(RpcClientTest, TraceLinesLeaveOutTheQuery) {
         ASSERT_FALSE(p->traces.empty());
         for (const auto& t : p->traces) EXPECT_EQ(t.message.find("S3CRET"), std::string::npos);
     }
-    EXPECT_TRUE(poll.Traced("Connected to ws://127.0.0.1:" + std::to_string(server.Port()) +
-                            "/dot"));
+    EXPECT_TRUE(
+        poll.Traced("Connected to ws://127.0.0.1:" + std::to_string(server.Port()) + "/dot"));
 }
 
 TEST(RpcClientTest, RefusedConnectionIsReportedNotThrown) {

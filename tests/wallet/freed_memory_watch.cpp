@@ -67,8 +67,12 @@ std::vector<std::size_t> FreedMemoryWatch::Hits() const {
 
 }  // namespace KeystoreTest
 
-void* operator new(std::size_t size) { return KeystoreTest::Allocate(size); }
-void* operator new[](std::size_t size) { return KeystoreTest::Allocate(size); }
+void* operator new(std::size_t size) {
+    return KeystoreTest::Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return KeystoreTest::Allocate(size);
+}
 void operator delete(void* p) noexcept {
     KeystoreTest::Scan(p);
     std::free(p);

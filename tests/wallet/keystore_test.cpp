@@ -238,8 +238,8 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         {"PublicKey not Base64", with("PublicKey", "@@@@")},
         {"PublicKey without its padding", with("PublicKey", pk.substr(0, 43))},
         {"PublicKey with a trailing blank", with("PublicKey", pk + " ")},
-        {"PublicKey with a line break inside", with("PublicKey", pk.substr(0, 20) + "\n" +
-                                                                  pk.substr(20))},
+        {"PublicKey with a line break inside",
+         with("PublicKey", pk.substr(0, 20) + "\n" + pk.substr(20))},
         {"PublicKey URL-safe alphabet", with("PublicKey", urlSafe)},
         {"PublicKey with unused bits set", with("PublicKey", unusedBits)},
         {"PublicKey 31 bytes",

@@ -76,8 +76,8 @@ TEST(SecretWipe, CreateAndUnlockReleaseNoSeedOrPhraseCopies) {
     KeystoreTest::MemoryStorage storage;
     const std::string phrase = KeystoreTest::kPhrase;
     const std::string password = "Secret_Password_123";  // longer than a short-string buffer
-    const std::vector<const char*> names = {"seed hex", "raw seed", "phrase prefix",
-                                            "word indices", "password"};
+    const std::vector<const char*> names = {"seed hex", "raw seed", "phrase prefix", "word indices",
+                                            "password"};
     std::vector<std::string> patterns = {
         KeystoreTest::kPhraseSeedHex,
         Bytes(*Chain::HexToBytes(KeystoreTest::kPhraseSeedHex)),
@@ -103,9 +103,8 @@ TEST(SecretWipe, PhraseEncodingAndDecodingReleaseNoPartialCopies) {
     const std::string phrase =
         "ozone drill grab fiber curtain grace pudding thank cruise elder eight picnic";
     const std::vector<const char*> names = {"phrase prefix", "word indices", "entropy"};
-    std::vector<std::string> patterns = {phrase.substr(0, 20),
-                                         IndexBytes(phrase).substr(0, 4 * sizeof(int)),
-                                         Bytes(entropy)};
+    std::vector<std::string> patterns = {
+        phrase.substr(0, 20), IndexBytes(phrase).substr(0, 4 * sizeof(int)), Bytes(entropy)};
     const std::string tooLong = phrase + " " + phrase + " " + phrase;
     FreedMemoryWatch watch(patterns);
     {
