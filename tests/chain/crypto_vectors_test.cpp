@@ -266,3 +266,32 @@ TEST(Ed25519Keys, SeedGivesLibsodiumKeyPair) {
               "d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a");
     EXPECT_TRUE(IsValidPublicKey(KeyType::Ed25519, pair.publicKey));
 }
+
+TEST(PublicKeyValidity, RefusedEncodingsByReason) {
+    struct Case {
+        const char* why;
+        KeyType type;
+        const char* hex;
+    };
+    const Case cases[] = {
+        {"ristretto identity", KeyType::Sr25519,
+         "0000000000000000000000000000000000000000000000000000000000000000"},
+        {"ristretto non-canonical (all ff)", KeyType::Sr25519,
+         "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"},
+        {"ristretto negative field element (odd)", KeyType::Sr25519,
+         "0100000000000000000000000000000000000000000000000000000000000000"},
+        {"ed25519 identity (small order)", KeyType::Ed25519,
+         "0100000000000000000000000000000000000000000000000000000000000000"},
+        {"ed25519 all zero (small order)", KeyType::Ed25519,
+         "0000000000000000000000000000000000000000000000000000000000000000"},
+    };
+    for (const auto& c : cases) {
+        PublicKey key;
+        ASSERT_TRUE(HexToBytes(c.hex, key.span())) << c.why;
+        EXPECT_FALSE(IsValidPublicKey(c.type, key)) << c.why;
+    }
+    PublicKey alice;
+    ASSERT_TRUE(HexToBytes("d43593c715fdd31c61141abd04a99fd6822c8558854ccde39a5684e7a56da27d",
+                           alice.span()));
+    EXPECT_TRUE(IsValidPublicKey(KeyType::Sr25519, alice));
+}

@@ -137,6 +137,29 @@ TEST(RpcClientTest, PlainWebSocketRequestsAreAnsweredById) {
     ASSERT_TRUE(poll.WaitFor(RpcEvent::Kind::Connected));
 }
 
+TEST(RpcClientTest, TraceLinesLeaveOutTheQuery) {
+    // Hosted nodes take an access key in the query; it must not reach the log.
+    WsTestServer server;
+    RpcClient client(Uri::Parse(Url("ws", server.Port()) + "?apikey=S3CRET"),
+                     ChargeTransactionPayment::Default(), false);
+    Poller poll(client);
+    client.Connect();
+    ASSERT_TRUE(poll.WaitFor(RpcEvent::Kind::Connected));
+    client.Close();
+    ASSERT_TRUE(poll.WaitFor(RpcEvent::Kind::Disconnected));
+    RpcClient refused(Uri::Parse(Url("ws", UnusedPort()) + "?apikey=S3CRET"),
+                      ChargeTransactionPayment::Default(), false);
+    Poller refusedPoll(refused);
+    refused.Connect();
+    ASSERT_TRUE(refusedPoll.WaitFor(RpcEvent::Kind::ConnectFailed));
+    for (const Poller* p : {&poll, &refusedPoll}) {
+        ASSERT_FALSE(p->traces.empty());
+        for (const auto& t : p->traces) EXPECT_EQ(t.message.find("S3CRET"), std::string::npos);
+    }
+    EXPECT_TRUE(
+        poll.Traced("Connected to ws://127.0.0.1:" + std::to_string(server.Port()) + "/dot"));
+}
+
 TEST(RpcClientTest, RefusedConnectionIsReportedNotThrown) {
     RpcClient client(Uri::Parse(Url("ws", UnusedPort())), ChargeTransactionPayment::Default(),
                      false);

@@ -206,6 +206,19 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         copy[key] = value;
         return copy.dump();
     };
+    const std::string pk = j["PublicKey"].get<std::string>();
+    // The last digit before "=" carries 2 unused bits; setting one changes no byte.
+    std::string unusedBits = pk;
+    {
+        static const std::string kAlphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const auto at = kAlphabet.find(unusedBits[42]);
+        unusedBits[42] = kAlphabet[at ^ 1];
+    }
+    // The same bytes in the URL-safe alphabet (this phrase's key holds a '/').
+    std::string urlSafe = pk;
+    for (char& c : urlSafe) c = c == '+' ? '-' : c == '/' ? '_' : c;
+    EXPECT_NE(urlSafe, pk);
     const std::pair<const char*, std::string> broken[] = {
         {"empty", ""},
         {"not JSON", "hello"},
@@ -223,8 +236,16 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
         {"KeyType fraction", with("KeyType", 1.5)},
         {"PublicKey number", with("PublicKey", 5)},
         {"PublicKey not Base64", with("PublicKey", "@@@@")},
+        {"PublicKey without its padding", with("PublicKey", pk.substr(0, 43))},
+        {"PublicKey with a trailing blank", with("PublicKey", pk + " ")},
+        {"PublicKey with a line break inside",
+         with("PublicKey", pk.substr(0, 20) + "\n" + pk.substr(20))},
+        {"PublicKey URL-safe alphabet", with("PublicKey", urlSafe)},
+        {"PublicKey with unused bits set", with("PublicKey", unusedBits)},
         {"PublicKey 31 bytes",
          with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(31, 1)))},
+        {"PublicKey the identity point",
+         with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0)))},
         {"PublicKey not a point",
          with("PublicKey", Keystore::Base64Encode(std::vector<std::uint8_t>(32, 0xff)))},
         {"too large", good + std::string(Keystore::kMaxKeystoreFileBytes, ' ')},
@@ -268,6 +289,16 @@ TEST_F(Load, PersistentFileWinsOverPackagedData) {
     hooks.ReadPackagedData = [](const std::string&) -> std::string {
         throw std::runtime_error("no dispatcher");
     };
+    EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
+
+    // When the persistent folder cannot be asked, packaged data never stands in for it.
+    storage.persistent["alpha_1.json"] = storage.persistent.at("other_1.json");
+    hooks = storage.Hooks();
+    hooks.PersistentFileExists = [](const std::string&) -> bool {
+        throw std::runtime_error("I/O error");
+    };
+    EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
+    hooks.PersistentFileExists = nullptr;
     EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", hooks));
 }
 
@@ -393,20 +424,26 @@ TEST(KeystoreFormat, OpensslCommandLineDecryptsTheSeed) {
     auto wallet = WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
                                                     English(), "disk_1", hooks);
     ASSERT_TRUE(wallet);
+    // Every step by the command line: Base64 of both members, SHA-256 of the password as
+    // the key, the Salt member as the IV, AES-256-CBC with PKCS#7 padding.
     const auto j = nlohmann::json::parse(ReadAll(dir / "disk_1.json"));
-    const auto cipher = *Keystore::Base64Decode(j["EncryptedSeed"].get<std::string>());
-    const auto iv = *Keystore::Base64Decode(j["Salt"].get<std::string>());
-    {
-        std::ofstream out(dir / "seed.bin", std::ios::binary);
-        out.write(reinterpret_cast<const char*>(cipher.data()),
-                  static_cast<std::streamsize>(cipher.size()));
-    }
-    const Keystore::AesKey key = Keystore::PasswordKey(kPassword);
-    const std::string cmd = "cd '" + dir.string() + "' && openssl enc -d -aes-256-cbc -K " +
-                            Chain::BytesToHex(key.span()) + " -iv " + Chain::BytesToHex(iv) +
-                            " -in seed.bin -out seed.txt 2>/dev/null";
+    auto put = [&](const char* name, const std::string& text) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << text;
+    };
+    put("seed.b64", j["EncryptedSeed"].get<std::string>());
+    put("salt.b64", j["Salt"].get<std::string>());
+    put("password.txt", kPassword);
+    const std::string cmd =
+        "cd '" + dir.string() +
+        "' && key=$(openssl dgst -sha256 -r < password.txt | cut -d' ' -f1)"
+        " && iv=$(openssl base64 -d -A -in salt.b64 | od -An -tx1 | tr -d ' \\n')"
+        " && openssl base64 -d -A -in seed.b64 -out seed.bin"
+        " && openssl enc -d -aes-256-cbc -K \"$key\" -iv \"$iv\" -in seed.bin -out seed.txt"
+        " 2>/dev/null";
     EXPECT_EQ(std::system(cmd.c_str()), 0);
     EXPECT_EQ(ReadAll(dir / "seed.txt"), KeystoreTest::kPhraseSeedHex);
+    EXPECT_EQ(std::filesystem::file_size(dir / "seed.bin"), 80u);
     std::filesystem::remove_all(dir);
 }
 

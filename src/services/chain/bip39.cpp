@@ -3,6 +3,7 @@
 #include <openssl/sha.h>
 #include <sodium.h>
 
+#include <array>
 #include <fstream>
 #include <sstream>
 
@@ -69,6 +70,8 @@ int WordList::IndexOf(std::string_view word) const {
 
 namespace {
 
+constexpr std::size_t kMaxWords = 24;
+
 bool ValidEntropySize(std::size_t n) {
     return n >= 16 && n <= 32 && n % 4 == 0;
 }
@@ -103,12 +106,24 @@ std::string Bip39::EntropyToMnemonic(std::span<const std::uint8_t> entropy, cons
     SecureWipe(digest, sizeof digest);
 
     const std::size_t wordCount = (entropy.size() * 8 + entropy.size() / 4) / 11;
-    std::string phrase;
+    std::array<int, kMaxWords> indices{};
+    struct Wiper {
+        std::array<int, kMaxWords>& a;
+        ~Wiper() { SecureWipe(a.data(), sizeof a); }
+    } wiper{indices};
+    std::size_t length = wordCount - 1;  // the blanks
     for (std::size_t w = 0; w < wordCount; ++w) {
         int index = 0;
         for (std::size_t b = 0; b < 11; ++b) index = (index << 1) | GetBit(bits.span(), w * 11 + b);
+        indices[w] = index;
+        length += words.Word(static_cast<std::size_t>(index)).size();
+    }
+    // The whole length up front, so growing never leaves a partial copy of the phrase behind.
+    std::string phrase;
+    phrase.reserve(length);
+    for (std::size_t w = 0; w < wordCount; ++w) {
         if (w > 0) phrase.push_back(' ');
-        phrase += words.Word(static_cast<std::size_t>(index));
+        phrase += words.Word(static_cast<std::size_t>(indices[w]));
     }
     return phrase;
 }
@@ -116,27 +131,27 @@ std::string Bip39::EntropyToMnemonic(std::span<const std::uint8_t> entropy, cons
 MnemonicStatus Bip39::MnemonicToEntropy(std::string_view phrase, const WordList& words,
                                         SecureBuffer& entropy) {
     entropy = SecureBuffer();
-    std::vector<int> indices;
+    // The word indices are the phrase itself: keep them off the heap and wipe them on every
+    // way out.
+    std::array<int, kMaxWords> indices{};
+    struct Wiper {
+        std::array<int, kMaxWords>& a;
+        ~Wiper() { SecureWipe(a.data(), sizeof a); }
+    } wiper{indices};
+    std::size_t n = 0;
     std::size_t pos = 0;
     while (pos < phrase.size()) {
         while (pos < phrase.size() && IsSpace(phrase[pos])) ++pos;
         if (pos >= phrase.size()) break;
         std::size_t end = pos;
         while (end < phrase.size() && !IsSpace(phrase[end])) ++end;
-        if (indices.size() >= 24) return MnemonicStatus::InvalidWordCount;
-        indices.push_back(words.IndexOf(phrase.substr(pos, end - pos)));
+        if (n >= kMaxWords) return MnemonicStatus::InvalidWordCount;
+        indices[n++] = words.IndexOf(phrase.substr(pos, end - pos));
         pos = end;
     }
-    const std::size_t n = indices.size();
-    if (n < 12 || n > 24 || n % 3 != 0) {
-        SecureWipe(indices.data(), indices.size() * sizeof(int));
-        return MnemonicStatus::InvalidWordCount;
-    }
-    for (int index : indices) {
-        if (index < 0) {
-            SecureWipe(indices.data(), indices.size() * sizeof(int));
-            return MnemonicStatus::UnknownWord;
-        }
+    if (n < 12 || n > kMaxWords || n % 3 != 0) return MnemonicStatus::InvalidWordCount;
+    for (std::size_t w = 0; w < n; ++w) {
+        if (indices[w] < 0) return MnemonicStatus::UnknownWord;
     }
     const std::size_t totalBits = n * 11;
     const std::size_t checksumBits = totalBits / 33;
@@ -149,7 +164,6 @@ MnemonicStatus Bip39::MnemonicToEntropy(std::string_view phrase, const WordList&
                 bits[bit / 8] |= static_cast<std::uint8_t>(0x80 >> (bit % 8));
         }
     }
-    SecureWipe(indices.data(), indices.size() * sizeof(int));
 
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(bits.data(), entropyBytes, digest);

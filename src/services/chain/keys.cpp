@@ -42,7 +42,10 @@ KeyPair Sr25519::ExpandMiniSecret(const MiniSecret& mini, ExpansionMode mode) {
 
 bool Sr25519::IsValidPublicKey(const PublicKey& key) {
     EnsureCryptoReady();
-    return crypto_core_ristretto255_is_valid_point(key.data()) == 1;
+    // libsodium accepts the identity (encoded as 32 zero bytes) as a valid point; no secret
+    // key gives it, so it is refused here.
+    return crypto_core_ristretto255_is_valid_point(key.data()) == 1 &&
+           sodium_is_zero(key.data(), key.size()) == 0;
 }
 
 KeyPair Ed25519::FromSeed(const MiniSecret& seed) {

@@ -51,6 +51,14 @@ struct Mailbox {
     }
 };
 
+// The node's address as trace lines show it: without the query, which for hosted nodes
+// often carries an access key.
+std::string ForTrace(const Uri& uri) {
+    std::string text = uri.ToString();
+    if (const auto query = text.find('?'); query != std::string::npos) text.resize(query);
+    return text;
+}
+
 RpcEvent MakeEvent(RpcEvent::Kind kind) {
     RpcEvent e;
     e.kind = kind;
@@ -88,7 +96,7 @@ public:
           timeout_(timeoutSeconds) {}
 
     void Start() override {
-        mailbox_->Trace(TraceLevel::Information, "Connecting to " + uri_.ToString());
+        mailbox_->Trace(TraceLevel::Information, "Connecting to " + ForTrace(uri_));
         resolver_.async_resolve(uri_.host, std::to_string(uri_.port),
                                 [self = this->shared_from_this()](
                                     beast::error_code ec, tcp::resolver::results_type results) {
@@ -185,7 +193,7 @@ private:
         if (ec) return Fail("websocket handshake: " + ec.message());
         state_ = State::Open;
         mailbox_->connected = true;
-        mailbox_->Trace(TraceLevel::Information, "Connected to " + uri_.ToString());
+        mailbox_->Trace(TraceLevel::Information, "Connected to " + ForTrace(uri_));
         mailbox_->Push(MakeEvent(RpcEvent::Kind::Connected));
         ReadNext();
     }
@@ -258,7 +266,7 @@ private:
         if (state_ == State::Done) return;
         state_ = State::Done;
         mailbox_->connected = false;
-        mailbox_->Trace(TraceLevel::Error, "Connection to " + uri_.ToString() + " failed: " + why);
+        mailbox_->Trace(TraceLevel::Error, "Connection to " + ForTrace(uri_) + " failed: " + why);
         RpcEvent e = MakeEvent(RpcEvent::Kind::ConnectFailed);
         e.error = why;
         mailbox_->Push(std::move(e));
@@ -274,7 +282,7 @@ private:
         for (std::uint64_t id : pending_) mailbox_->Push(FailedReply(id, "connection closed"));
         pending_.clear();
         mailbox_->Trace(why.empty() ? TraceLevel::Information : TraceLevel::Warning,
-                        "Disconnected from " + uri_.ToString() + (why.empty() ? "" : ": " + why));
+                        "Disconnected from " + ForTrace(uri_) + (why.empty() ? "" : ": " + why));
         RpcEvent e = MakeEvent(RpcEvent::Kind::Disconnected);
         e.error = why;
         mailbox_->Push(std::move(e));
@@ -365,7 +373,7 @@ struct RpcClient::Impl {
             std::string error;
             if (!PrepareTls(error)) {
                 mailbox->Trace(TraceLevel::Error,
-                               "Connection to " + uri.ToString() + " failed: " + error);
+                               "Connection to " + ForTrace(uri) + " failed: " + error);
                 RpcEvent e = MakeEvent(RpcEvent::Kind::ConnectFailed);
                 e.error = error;
                 mailbox->Push(std::move(e));

@@ -10,6 +10,17 @@ namespace {
 constexpr std::size_t kSeedHexDigits = 2 * Chain::kMiniSecretBytes;  // 64
 constexpr std::size_t kEncryptedSeedBytes = 80;                      // 64 + a full padding block
 
+// The seed's hex text, written straight into wiped storage (no temporary string).
+Chain::SecureBuffer UpperHex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    Chain::SecureBuffer out(bytes.size() * 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[2 * i] = static_cast<std::uint8_t>(kDigits[bytes[i] >> 4]);
+        out[2 * i + 1] = static_cast<std::uint8_t>(kDigits[bytes[i] & 0x0f]);
+    }
+    return out;
+}
+
 // Exactly 64 upper-case hex digits, as the library writes them.
 bool ParseSeedHex(std::span<const std::uint8_t> text, Chain::MiniSecret& seed) {
     if (text.size() != kSeedHexDigits) return false;
@@ -79,11 +90,8 @@ std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
 
     const Iv iv = RandomIv();
     const AesKey key = PasswordKey(password);
-    Chain::SecureString seedHex(Chain::BytesToHex(seed.span(), Chain::HexCase::Upper));
-    const auto cipher = AesCbcEncrypt(
-        key, iv,
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(seedHex.str().data()),
-                                      seedHex.str().size()));
+    const Chain::SecureBuffer seedHex = UpperHex(seed.span());
+    const auto cipher = AesCbcEncrypt(key, iv, seedHex.span());
 
     KeystoreRecord record;
     record.KeyType = static_cast<int>(keyType);
@@ -132,8 +140,12 @@ std::optional<Wallet> WalletLibrary::LoadByName(std::string_view walletName,
                                                 const StorageHooks& hooks) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
     const std::string fileName = std::string(walletName) + ".json";
+    // The persistent file always wins: when its existence cannot be told (hook missing or
+    // failing), packaged data is not a stand-in for it and the load fails.
     std::optional<std::string> text;
-    if (CallHook(hooks.PersistentFileExists, fileName).value_or(false)) {
+    const std::optional<bool> persistent = CallHook(hooks.PersistentFileExists, fileName);
+    if (!persistent) return std::nullopt;
+    if (*persistent) {
         text = CallHook(hooks.ReadPersistentFile, fileName);
     } else if (CallHook(hooks.PackagedDataExists, fileName).value_or(false)) {
         text = CallHook(hooks.ReadPackagedData, fileName);
