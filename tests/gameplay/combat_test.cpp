@@ -223,3 +223,50 @@ TEST_F(GameSceneTest, StandAloneHelpersCountEnemiesAndResetDebugEnemies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, PoolGrowsPastItsSizeAndKeepsEveryBulletItMade) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    ASSERT_EQ(pool.queuedCount(), 20u);
+    for (int i = 0; i < 25; ++i) Shoot({20, 1, static_cast<float>(i)});  // misses everything
+    EXPECT_EQ(pool.activeCount(), 25u);
+    EXPECT_EQ(pool.queuedCount(), 0u);
+    Run(4.9f);
+    EXPECT_EQ(pool.activeCount(), 25u);
+    Run(0.2f);  // the 5 s lifetime is over: every bullet is back
+    EXPECT_EQ(pool.activeCount(), 0u);
+    EXPECT_EQ(pool.queuedCount(), 25u) << "the pool keeps its largest size";
+    const std::size_t made = engine.FindObjectsOfType<Projectile>(true).size();
+    EXPECT_EQ(made, 25u);
+    for (int i = 0; i < 25; ++i) Shoot({20, 1, static_cast<float>(i)});
+    EXPECT_EQ(engine.FindObjectsOfType<Projectile>(true).size(), made) << "reused, none made";
+}
+
+TEST_F(GameSceneTest, PoolRefusesANullOrUnchangedTemplateAndReplacesNothing) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    struct Case {
+        const char* name;
+        TemplateRef to;
+        LogLevel level;
+        const char* line;
+    } cases[] = {
+        {"null", nullptr, LogLevel::Error, "Attempted to update the bullet template to null!"},
+        {"unchanged", Assets().towerBullet, LogLevel::Info,
+         "Bullet template is already set to the new template. No update needed."},
+    };
+    for (const auto& c : cases) {
+        std::vector<const SceneObject*> before;
+        for (const auto& b : pool.queue()) before.push_back(b.get());
+        pool.UpdateBulletTemplate(c.to);
+        EXPECT_TRUE(engine.console().Contains(c.level, c.line)) << c.name;
+        EXPECT_EQ(pool.bulletTemplate, Assets().towerBullet) << c.name;
+        std::vector<const SceneObject*> after;
+        for (const auto& b : pool.queue()) after.push_back(b.get());
+        EXPECT_EQ(after, before) << c.name << ": the same bullets stay queued";
+    }
+}
+
+}  // namespace
