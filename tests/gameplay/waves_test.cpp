@@ -87,6 +87,26 @@ TEST_F(GameSceneTest, AfterTheDesignedWavesComeGeneratedOnes) {
     EXPECT_TRUE(spawner.AreAllEnemiesDefeated()) << "dead bodies leave the list at their death";
 }
 
+TEST_F(GameSceneTest, AGeneratedWavePicksFromTheSpawnersPoolAsItStandsAtEachSpawn) {
+    WaveSpawner& waves = One<WaveSpawner>();
+    EnemySpawner& spawner = One<EnemySpawner>();
+    Health().currentLives = 1000;
+    NoWaves();
+    waves.isSpawning = false;
+    waves.currentWaveIndex = static_cast<int>(waves.predefinedWaves.size());
+    spawner.enemyPool = {Assets().meleeEnemy};
+    waves.StartNextWave();
+    Run(4.2f);  // countdown, then the first spawn
+    ASSERT_EQ(engine.FindObjectsOfType<EnemyHealth>(false).size(), 1u);
+    spawner.enemyPool = {Assets().rangedEnemy};  // the wave uses the very list, not a copy
+    Run(12 * 0.85f);
+    int melee = 0, ranged = 0;
+    for (auto* h : engine.FindObjectsOfType<EnemyHealth>(false))
+        (h->gameObject().name() == "MeleeEnemy(Clone)" ? melee : ranged)++;
+    EXPECT_EQ(melee, 1);
+    EXPECT_GE(ranged, 7);
+}
+
 TEST(GeneratedWaveTest, CountGrowsAndIntervalShrinksWithTheIndex) {
     Engine::Random random(7);
     struct Case {
