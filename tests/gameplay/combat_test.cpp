@@ -270,3 +270,49 @@ TEST_F(GameSceneTest, PoolRefusesANullOrUnchangedTemplateAndReplacesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) {
+    NoWaves();
+    PowerupEventManager& events = *PowerupEventManager::Instance();
+    SceneObject& damage = At("Canvas_Game/PowerupTimers/DamageTimer");
+    SceneObject& firerate = At("Canvas_Game/PowerupTimers/FirerateTimer");
+    auto fill = [](SceneObject& o) { return o.GetComponent<Image>()->fillAmount; };
+
+    events.PowerupActivated("Damage", 5);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "On Powerup Damage Activated"));
+    EXPECT_TRUE(damage.activeSelf());
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 0);
+    Run(2.0f);
+    EXPECT_NEAR(fill(damage), 0.6f, 0.02f) << "counts down over its 5 s";
+    events.PowerupActivated("Firerate", 5);
+    EXPECT_EQ(firerate.transform().GetSiblingIndex(), 0) << "one coming into view goes first";
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 1);
+    events.PowerupActivated("Damage", 5);
+    EXPECT_GT(fill(damage), 0.99f) << "restarted from full";
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 1) << "a counting timer keeps its place";
+    Run(4.9f);
+    EXPECT_TRUE(damage.activeSelf()) << "the restart runs its whole 5 s";
+    Run(0.2f);
+    EXPECT_FALSE(damage.activeSelf());
+    EXPECT_FALSE(firerate.activeSelf());
+    EXPECT_FLOAT_EQ(fill(damage), 0);
+    events.PowerupActivated("Damage", 5);
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 0) << "shown again, first";
+
+    // A name without a timer image is logged and shows nothing.
+    Run(5.2f);
+    events.PowerupActivated("Shield", 3);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "On Powerup Shield Activated"));
+    for (SceneObject* t : At("Canvas_Game/PowerupTimers").transform().children())
+        EXPECT_FALSE(t->activeSelf()) << t->name();
+
+    // Without a timer row, an effect still takes place.
+    At("Canvas_Game/PowerupTimers").SetActive(false);
+    Health().currentShieldDurability = 10;
+    Assets().effects.at("HealthBuff")->Apply(Health().gameObject());
+    EXPECT_EQ(Health().currentShieldDurability, 40);
+}
+
+}  // namespace
