@@ -316,3 +316,44 @@ TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, EnemyBulletPassesAllButThePlayerTagAndShieldRipplesOnlyForItsBullets) {
+    NoWaves();
+    struct Case {
+        const char* tag;
+        bool withHealth;
+        bool consumed;  // the bullet is gone and its hit effect made
+    } cases[] = {{"Enemy", false, false}, {"Untagged", false, false}, {"Player", false, true}};
+    float x = 8;
+    for (const auto& c : cases) {
+        x += 4;  // each case in its own lane, clear of the shield
+        SceneObject& target = engine.CreateObject(std::string("Target_") + c.tag);
+        target.SetTag(c.tag);
+        target.transform().SetPosition({x, 1, 0});
+        auto& box = target.AddComponent<BoxCollider>();
+        box.size = {2, 2, 2};
+        box.isTrigger = true;
+        std::size_t effects = engine.FindObjectsOfType<ParticleRenderer>(false).size();
+        Ref<SceneObject> bullet(engine.Instantiate(*Assets().enemyBullet, {x, 1, 4},
+                                                   Quaternion::Euler(0, 180, 0)));
+        Run(0.6f);  // 6 units of flight: through the target
+        EXPECT_EQ(!bullet, c.consumed) << c.tag;
+        EXPECT_EQ(engine.FindObjectsOfType<ParticleRenderer>(false).size() > effects, c.consumed)
+            << c.tag << ": the hit effect";
+        if (bullet) engine.Destroy(*bullet);
+    }
+    EXPECT_EQ(Health().currentShieldDurability, 100) << "no PlayerHealth was hit";
+
+    // A solid object that is no enemy bullet: logged, no ripple.
+    int collided = Count("An object has collided");
+    SceneObject& rock = engine.CreateObject("Rock");
+    rock.transform().SetPosition(Health().transform().position() + Vector3{0, 1, 4.2f});
+    rock.AddComponent<SphereCollider>().radius = 0.5f;
+    Run(0.1f);
+    EXPECT_EQ(Count("An object has collided"), collided + 1);
+    EXPECT_EQ(At("Shield").transform().childCount(), 0) << "no ripple";
+}
+
+}  // namespace
