@@ -357,3 +357,41 @@ TEST_F(GameSceneTest, EnemyBulletPassesAllButThePlayerTagAndShieldRipplesOnlyFor
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, EnemyReportsEachArrivalOnceAndAttacksAgainOnlyAfterItsCooldown) {
+    NoWaves();
+    struct Case {
+        float attackCooldown;
+        int attacks;  // after the second arrival
+    } cases[] = {{100.0f, 1}, {0.1f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attackCooldown);
+        PlayerHealth& player = Health();
+        player.currentLives = 1000;
+        SceneObject& playerObj = player.gameObject();
+        playerObj.transform().SetPosition({0, 0, -16});
+        SceneObject& enemy = Spawn(Assets().meleeEnemy, {0, 0, -4});
+        auto& ai = *enemy.GetComponent<MeleeEnemyAI>();
+        ai.attackCooldown = c.attackCooldown;
+        const int before = Count("MeleeEnemyAI: Performing Attack");
+        int frames = 0;
+        while (!ai.targetReached() && frames++ < 1000) Frame();
+        ASSERT_TRUE(ai.targetReached());
+        Run(1.0f);
+        EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), before + 1) << "once while it stays";
+        // The player moves off: out of range, the enemy walks again and arrives anew.
+        playerObj.transform().SetPosition({9, 0, -16});
+        Run(0.1f);
+        EXPECT_FALSE(ai.targetReached());
+        frames = 0;
+        while (!ai.targetReached() && frames++ < 1000) Frame();
+        ASSERT_TRUE(ai.targetReached());
+        EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), before + c.attacks);
+        engine.Destroy(enemy);
+        Frame();
+    }
+}
+
+}  // namespace
