@@ -395,3 +395,15 @@ TEST_F(GameSceneTest, EnemyReportsEachArrivalOnceAndAttacksAgainOnlyAfterItsCool
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BulletPoolTest, WithoutATemplateThePoolIsEmptyAndRefusesToMakeABullet) {
+    Engine::Engine engine;
+    auto& pool = engine.CreateObject("Pool").AddComponent<ObjectPoolManager>();
+    EXPECT_EQ(pool.queuedCount(), 0u);
+    EXPECT_THROW(pool.GetBullet({0, 0, 0}, Quaternion::identity()), std::logic_error);
+    EXPECT_EQ(pool.activeCount(), 0u);
+}
+
+}  // namespace
