@@ -336,8 +336,8 @@ TEST_F(GameSceneTest, EnemyBulletPassesAllButThePlayerTagAndShieldRipplesOnlyFor
         box.size = {2, 2, 2};
         box.isTrigger = true;
         std::size_t effects = engine.FindObjectsOfType<ParticleRenderer>(false).size();
-        Ref<SceneObject> bullet(engine.Instantiate(*Assets().enemyBullet, {x, 1, 4},
-                                                   Quaternion::Euler(0, 180, 0)));
+        Ref<SceneObject> bullet(
+            engine.Instantiate(*Assets().enemyBullet, {x, 1, 4}, Quaternion::Euler(0, 180, 0)));
         Run(0.6f);  // 6 units of flight: through the target
         EXPECT_EQ(!bullet, c.consumed) << c.tag;
         EXPECT_EQ(engine.FindObjectsOfType<ParticleRenderer>(false).size() > effects, c.consumed)
