@@ -75,7 +75,9 @@ double Median(std::vector<double> v) {
 void BM_WindowedFrame(benchmark::State& state) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display) {
-        state.SkipWithError("no display available: run under xvfb-run");
+        state.SkipWithError("no display available: run under xvfb-run (skipped)");
+        for (auto _ : state) {
+        }
         return;
     }
     Engine::Engine engine;
@@ -86,7 +88,9 @@ void BM_WindowedFrame(benchmark::State& state) {
     int code = 0;
     auto presenter = Window::Presenter::Open(engine, options, error, code);
     if (!presenter) {
-        state.SkipWithError(error.c_str());
+        state.SkipWithError(("cannot open the window (skipped): " + error).c_str());
+        for (auto _ : state) {
+        }
         return;
     }
     for (int i = 0; i < 10; ++i) presenter->Frame(1.0f / 60);  // warm-up: shaders, font atlas
@@ -113,13 +117,20 @@ void BM_WindowedFrame(benchmark::State& state) {
     state.counters["frame_ms_median"] = Median(frame);
 }
 
-BENCHMARK(BM_WindowedFrame)
-    ->Arg(500)
-    ->Arg(50)
-    ->Iterations(300)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// 300 frames per size (a few with KV_BENCH_SMOKE set); without a display each size reports
+// the skip and the program exits 0.
+int main(int argc, char** argv) {
+    const int frames = std::getenv("KV_BENCH_SMOKE") ? 5 : 300;
+    for (int shapes : {500, 50})
+        benchmark::RegisterBenchmark("BM_WindowedFrame", BM_WindowedFrame)
+            ->Arg(shapes)
+            ->Iterations(frames)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

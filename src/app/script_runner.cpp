@@ -1,5 +1,11 @@
 #include "app/script_runner.h"
 
+#include <functional>
+
+#include <thread>
+
+#include <chrono>
+
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -185,6 +191,23 @@ bool ScriptRunner::RunFrames(long long count) {
     return !engine_.QuitRequested();
 }
 
+bool ScriptRunner::RunRealtime(double seconds, const std::function<bool()>& until) {
+    using Clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(kFrameSeconds));
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(seconds));
+    auto next = Clock::now();
+    while (Clock::now() < end) {
+        if (engine_.QuitRequested()) return false;
+        engine_.Tick(kFrameSeconds);
+        if (until && until()) break;
+        next += frame;
+        std::this_thread::sleep_until(next);
+    }
+    return !engine_.QuitRequested();
+}
+
 bool ScriptRunner::Execute(std::string_view line) {
     std::string_view rest = line;
     const std::string command = NextToken(rest);
@@ -264,6 +287,32 @@ bool ScriptRunner::Execute(std::string_view line) {
         auto frames = static_cast<long long>(std::ceil(seconds / kFrameSeconds - 1e-4));
         return RunFrames(frames);
     }
+    if (command == "realtime") {
+        // Frames paced to the wall clock, as the real game loop runs them: work that other
+        // threads do in real time (the cloud service, the network) gets its time.
+        float seconds = ParseNumber<float>(NextToken(rest), "seconds");
+        RequireDone(rest, "realtime");
+        if (seconds < 0) throw ScriptFailure("realtime needs a duration of 0 or more seconds");
+        return RunRealtime(seconds, {});
+    }
+    if (command == "wait-log") {
+        // Real-time paced frames until a console line containing TEXT was written (30 s at most).
+        std::string text(Trim(rest));
+        if (text.empty()) throw ScriptFailure("wait-log needs a text");
+        auto seen = [&] {
+            for (const Engine::LogLine& l : engine_.console().Lines())
+                if (l.text.find(text) != std::string::npos) return true;
+            return false;
+        };
+        if (seen()) return true;
+        bool running = RunRealtime(kWaitLogTimeoutSeconds, seen);
+        if (!seen()) {
+            if (!running) return false;
+            throw ScriptFailure("no console line containing " + Quoted(text) + " within " +
+                                std::to_string(static_cast<int>(kWaitLogTimeoutSeconds)) + " s");
+        }
+        return running;
+    }
     if (command == "frames") {
         long long n = ParseNumber<long long>(NextToken(rest), "a frame count");
         RequireDone(rest, "frames");
@@ -314,6 +363,26 @@ bool ScriptRunner::Execute(std::string_view line) {
         if (got != want)
             throw ScriptFailure("text at '" + path + "' is " + Quoted(got) + ", expected " +
                                 Quoted(want));
+        return true;
+    }
+    if (command == "wait-text") {
+        // Frames of 1/60 s until the label (or input field as shown) reads TEXT; the object may
+        // appear meanwhile (a scene still loading). Fails after 60 s of frames.
+        std::string path = NextToken(rest);
+        std::string want(Trim(rest));
+        auto reads = [&] {
+            Engine::SceneObject* o = engine_.FindPath(path);
+            if (!o) return false;
+            if (auto* t = o->GetComponent<Engine::Text>()) return t->text == want;
+            if (auto* f = o->GetComponent<Engine::InputField>()) return f->DisplayText() == want;
+            return false;
+        };
+        const long long limit = static_cast<long long>(kWaitTextLimitSeconds / kFrameSeconds);
+        for (long long i = 0; i < limit && !reads(); ++i)
+            if (!RunFrames(1)) return false;
+        if (!reads())
+            throw ScriptFailure("text at '" + path + "' did not read " + Quoted(want) + " within " +
+                                std::to_string(static_cast<int>(kWaitTextLimitSeconds)) + " s");
         return true;
     }
     if (command == "dump") {

@@ -28,6 +28,8 @@
 // not use (not interactable, inactive, or under a non-interactable canvas group) fail.
 #pragma once
 
+#include <functional>
+
 #include <filesystem>
 #include <iosfwd>
 #include <string>
@@ -47,6 +49,8 @@ struct ScriptResult {
 class ScriptRunner {
 public:
     static constexpr float kFrameSeconds = 1.0f / 60.0f;
+    static constexpr double kWaitLogTimeoutSeconds = 30.0;
+    static constexpr double kWaitTextLimitSeconds = 60.0;
 
     ScriptRunner(Engine::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
 
@@ -58,6 +62,9 @@ public:
     // Runs `count` frames of 1/60 s, stopping early when the game requests quit.
     // Returns false when it stopped early.
     bool RunFrames(long long count);
+    // Runs frames paced to the wall clock for `seconds`, or until `until` returns true.
+    // Returns false when the game asked to quit.
+    bool RunRealtime(double seconds, const std::function<bool()>& until);
 
     // Writes the object at `path` and its subtree, one object per line.
     static void Dump(const Engine::SceneObject& object, std::ostream& out, int depth = 0);

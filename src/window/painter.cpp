@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "window/paint_util.h"
 #include "window/ui_layout.h"
 
 namespace Window {
@@ -21,123 +23,7 @@ namespace {
 
 using Engine::Color;
 using Engine::Rect;
-using Engine::Vector3;
-
-ImU32 ToU32(Color c, float alpha = 1) {
-    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha));
-}
-
-Color Scaled(Color c, float k) {
-    return {c.r * k, c.g * k, c.b * k, c.a};
-}
-Color Mix(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
-            a.a + (b.a - a.a) * t};
-}
-Color Times(Color a, Color b) {
-    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
-// ---- world
-
-struct WorldShape {
-    float depth;
-    const Engine::ShapeRenderer* renderer;
-};
-
-// The renderer's colour, pulsing when its material carries a breathing frequency.
-Color ShapeColour(const Engine::ShapeRenderer& r, float seconds) {
-    Color c = r.color;
-    if (r.material) {
-        c = Times(c, r.material->color);
-        if (r.material->HasFloat("_BreathFrequency")) {
-            float f = r.material->GetFloat("_BreathFrequency");
-            if (f > 0) {
-                float k = 0.5f + 0.5f * std::sin(2 * Engine::Mathf::PI * f * seconds);
-                Color lit = Mix(c, Color{1, 1, 1, c.a}, 0.45f * k);
-                c = Scaled(lit, 0.7f + 0.3f * k);
-                c.a = lit.a;
-            }
-        }
-    }
-    return c;
-}
-
-ImVec2 ToImGui(const Vector3& screen, float height) {
-    return {screen.x, height - screen.y};
-}
-
-void DrawShape(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRenderer& r,
-               float seconds) {
-    const Engine::Transform& t = r.transform();
-    const Vector3 pos = t.position();
-    const Engine::Quaternion rot = t.rotation();
-    const Vector3 size = Vector3::Scale(r.size, t.lossyScale());
-    const float h = cam.pixelHeight;
-    const Color c = ShapeColour(r, seconds);
-    const ImU32 fill = ToU32(c);
-    const ImU32 edge = ToU32(Scaled(c, 0.55f));
-    const float focal =
-        cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
-
-    auto quad = [&](float halfX, float y, float halfZ) {
-        Vector3 corners[4] = {
-            {-halfX, y, -halfZ}, {halfX, y, -halfZ}, {halfX, y, halfZ}, {-halfX, y, halfZ}};
-        ImVec2 p[4];
-        for (int i = 0; i < 4; ++i) {
-            Vector3 s = cam.WorldToScreenPoint(pos + rot * corners[i]);
-            if (s.z <= cam.nearClipPlane) return;
-            p[i] = ToImGui(s, h);
-        }
-        dl.AddQuadFilled(p[0], p[1], p[2], p[3], fill);
-        dl.AddQuad(p[0], p[1], p[2], p[3], edge, 1.5f);
-    };
-
-    switch (r.shape) {
-        case Engine::Shape::Plane:
-            quad(size.x / 2, 0, size.z / 2);
-            return;
-        case Engine::Shape::Box:
-            // Seen from above: the top face, turned with the object (a turret head turns).
-            quad(size.x / 2, size.y / 2, size.z / 2);
-            return;
-        case Engine::Shape::Sphere:
-        case Engine::Shape::Capsule:
-        case Engine::Shape::Cylinder: {
-            Vector3 top = pos + Vector3{0, size.y / 2, 0};
-            Vector3 s = cam.WorldToScreenPoint(r.shape == Engine::Shape::Sphere ? pos : top);
-            if (s.z <= cam.nearClipPlane) return;
-            float radius = std::max(1.0f, size.x / 2 * focal / s.z);
-            ImVec2 centre = ToImGui(s, h);
-            dl.AddCircleFilled(centre, radius, fill, 0);
-            dl.AddCircle(centre, radius, edge, 0, r.shape == Engine::Shape::Sphere ? 1.0f : 2.5f);
-            if (r.shape != Engine::Shape::Sphere) {
-                // A short mark along the object's forward axis shows where it faces.
-                Vector3 f = cam.WorldToScreenPoint(top + rot * Vector3{0, 0, size.x / 2});
-                if (f.z > cam.nearClipPlane) dl.AddLine(centre, ToImGui(f, h), edge, 2.0f);
-            }
-            return;
-        }
-    }
-}
-
-void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRenderer& p, double now) {
-    const float progress = std::clamp(
-        static_cast<float>((now - p.startedAt()) / std::max(p.duration, 1e-3f)), 0.0f, 1.0f);
-    const Vector3 pos = p.transform().position();
-    const Color c = Times(p.color, p.material().color);
-    const float focal =
-        cam.pixelHeight / (2 * std::tan(cam.fieldOfView * Engine::Mathf::Deg2Rad / 2));
-    constexpr int kDots = 12;
-    for (int i = 0; i < kDots; ++i) {
-        float a = 2 * Engine::Mathf::PI * static_cast<float>(i) / kDots;
-        Vector3 w = pos + Vector3{std::cos(a), 0, std::sin(a)} * (p.radius * progress);
-        Vector3 s = cam.WorldToScreenPoint(w);
-        if (s.z <= cam.nearClipPlane) continue;
-        float r = std::max(1.5f, 0.12f * p.radius * focal / s.z);
-        dl.AddCircleFilled(ToImGui(s, cam.pixelHeight), r, ToU32(c, 1 - progress), 8);
-    }
-}
+using namespace Paint;
 
 // ---- UI
 
@@ -258,31 +144,28 @@ const Color kControlGrey{0.82f, 0.84f, 0.88f, 1};
 const Color kDark{0.15f, 0.16f, 0.2f, 1};
 const Color kAccent{0.25f, 0.6f, 0.95f, 1};
 
-}  // namespace
-
-Color Painter::ClearColor() const {
-    if (Engine::Camera* cam = Engine::Camera::main()) return cam->backgroundColor;
-    return {0.08f, 0.08f, 0.1f, 1};
+// A control that cannot be used is drawn greyed and faded.
+Color Dimmed(Color c) {
+    return {c.r * 0.55f + 0.2f, c.g * 0.55f + 0.2f, c.b * 0.55f + 0.2f, c.a * 0.6f};
 }
 
-void Painter::DrawWorld(ImDrawList& dl, Engine::Engine& engine) const {
-    Engine::Camera* cam = Engine::Camera::main();
-    if (!cam) return;
-    const float seconds = static_cast<float>(engine.time().unscaledTime);
-    std::vector<WorldShape> shapes;
-    for (Engine::ShapeRenderer* r : engine.FindObjectsOfType<Engine::ShapeRenderer>(false)) {
-        if (!r->isActiveAndEnabled()) continue;
-        Vector3 s = cam->WorldToScreenPoint(r->transform().position());
-        if (s.z <= cam->nearClipPlane || s.z > cam->farClipPlane) continue;
-        shapes.push_back({s.z, r});
+}  // namespace
+
+std::optional<Color> ControlFill(const Engine::SceneObject& o) {
+    auto enabled = [](const auto* c) { return c && c->enabled(); };
+    const auto* selectable = o.GetComponent<Engine::Selectable>();
+    const bool usable = !enabled(selectable) || selectable->IsInteractable();
+    auto dim = [&](Color c) { return usable ? c : Dimmed(c); };
+    if (const auto* image = o.GetComponent<Engine::Image>(); enabled(image)) {
+        if (image->type == Engine::Image::Type::Filled && image->fillAmount < 1)
+            return std::nullopt;
+        return dim(image->color);
     }
-    // Painter's order: the farthest first, so the ground lies under everything.
-    std::stable_sort(shapes.begin(), shapes.end(),
-                     [](const WorldShape& a, const WorldShape& b) { return a.depth > b.depth; });
-    for (const WorldShape& s : shapes) DrawShape(dl, *cam, *s.renderer, seconds);
-    const double now = engine.time().time;
-    for (Engine::ParticleRenderer* p : engine.FindObjectsOfType<Engine::ParticleRenderer>(false))
-        if (p->isActiveAndEnabled() && p->isPlaying()) DrawBurst(dl, *cam, *p, now);
+    if (enabled(o.GetComponent<Engine::Button>()) ||
+        enabled(o.GetComponent<Engine::InputField>()) ||
+        enabled(o.GetComponent<Engine::Dropdown>()))
+        return dim(kControlGrey);
+    return std::nullopt;
 }
 
 void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events,
@@ -306,7 +189,6 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
 
         const auto* selectable = o.GetComponent<Engine::Selectable>();
         const bool usable = !enabled(selectable) || selectable->IsInteractable();
-        const auto* button = o.GetComponent<Engine::Button>();
         const auto* toggle = o.GetComponent<Engine::Toggle>();
         const auto* slider = o.GetComponent<Engine::Slider>();
         const auto* input = o.GetComponent<Engine::InputField>();
@@ -314,17 +196,12 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
         const auto* image = o.GetComponent<Engine::Image>();
         const auto* text = o.GetComponent<Engine::Text>();
 
-        // A control that cannot be used is drawn greyed and faded.
-        auto dim = [&](Color c) {
-            return usable ? c
-                          : Color{c.r * 0.55f + 0.2f, c.g * 0.55f + 0.2f, c.b * 0.55f + 0.2f,
-                                  c.a * 0.6f};
-        };
+        auto dim = [&](Color c) { return usable ? c : Dimmed(c); };
 
         if (enabled(image)) {
             DrawImage(dl, b, *image, dim(image->color), alpha);
-        } else if (enabled(button) || enabled(input) || enabled(dropdown)) {
-            dl.AddRectFilled(b.min, b.max, ToU32(dim(kControlGrey), alpha));
+        } else if (std::optional<Color> fill = ControlFill(o)) {
+            dl.AddRectFilled(b.min, b.max, ToU32(*fill, alpha));
         }
 
         if (enabled(toggle)) {
@@ -394,7 +271,6 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
             writer.Write(b, text->text, std::max(1.0f, text->fontSize * scale), text->alignment,
                          ToU32(c, alpha));
         }
-        (void)button;
     }
 
     for (const OpenList& open : openLists) {

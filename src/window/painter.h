@@ -2,6 +2,9 @@
 // its UI draw list into plain shapes on a Dear ImGui draw list. Internal to the front end.
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 #include "engine/core/math.h"
 
 struct ImDrawList;
@@ -10,6 +13,7 @@ struct ImFont;
 namespace Engine {
 class Engine;
 class EventSystem;
+class SceneObject;
 }  // namespace Engine
 
 namespace Window {
@@ -21,8 +25,21 @@ public:
 
     // Background colour of the frame: the main camera's, or a dark grey without one.
     Engine::Color ClearColor() const;
-    // Every active shape renderer, far to near, and playing particle bursts, as seen by the
-    // main camera whose pixel size must already match the screen.
+    // The world as the main camera (pixel size already matching the screen) sees it: every
+    // active shape renderer drawn by its kind, ground first, then the turret, enemies and
+    // pickups, bullets, effects and the shield, far to near within each; then playing
+    // particle bursts and shield ripples; then screen overlays (the low-health pulse).
+    //   "ground"            the field with a 5-unit grid
+    //   "turret"            a dark disc; "turret.head" its turned top face and a barrel
+    //                       along the head's facing
+    //   "enemy.melee"       a round body with a point where it walks (red in the scene data)
+    //   "enemy.ranged"      a diamond with a gun barrel (orange in the scene data)
+    //   "bullet.tower"      a small dot with a trail; ".boosted" larger; "bullet.enemy" ringed
+    //   "pickup.<Effect>"   a disc in the effect's colour (PickupColour) with its initial
+    //   "fx.hit"            a flash while the object's particle burst plays
+    //   "shield"            a translucent dome with a ring
+    //   "screen.lowhealth"  a red vignette pulsing at its material's "_BreathFrequency"
+    // Shapes of any other kind (or none) are drawn plainly by their shape and colour.
     void DrawWorld(ImDrawList& dl, Engine::Engine& engine) const;
     // The UI model in draw order, scaled from the reference canvas by `events`; open
     // dropdown lists last. `seconds` drives the caret blink.
@@ -33,5 +50,20 @@ private:
     ImFont* font_;
     float fontBase_;
 };
+
+// The fill colour a UI object's rectangle is drawn in (before its canvas-group alpha): its
+// image's colour, or a light grey behind a button, input field or dropdown without one,
+// greyed and faded while the control cannot be used. nullopt when the rectangle is not
+// filled in one colour (no background, or a partly filled image).
+std::optional<Engine::Color> ControlFill(const Engine::SceneObject& object);
+
+// The colour of a pickup of the named powerup effect ("DamageBuff" red, "FirerateBuff"
+// yellow, "HealthBuff" green, "CooldownReductionBuff" blue, "SplitShotBuff" violet, the
+// timers' hues; any other name a steady hue of its own).
+Engine::Color PickupColour(std::string_view effect);
+
+// Strength (0..1) of the low-health pulse at `seconds` for a breathing frequency in Hz: 0 when
+// the frequency is 0, else between 0.25 and 1, strongest once per period.
+float LowHealthPulse(float frequency, float seconds);
 
 }  // namespace Window

@@ -1,5 +1,9 @@
 #include "app/script_runner.h"
 
+#include <thread>
+
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -76,6 +80,32 @@ TEST_F(ScriptRunnerTest, WaitAndFramesAdvanceTheClockInSixtiethsOfASecond) {
     auto start = engine.time().frameCount;
     ASSERT_TRUE(Run("wait 1\nframes 3\nwait 0.01\n").ok);
     EXPECT_EQ(engine.time().frameCount - start, 60 + 3 + 1);
+}
+
+TEST_F(ScriptRunnerTest, WaitLogRunsFramesUntilAnotherThreadsWorkIsLogged) {
+    // A line written from another thread after a real-time delay, as a service's answer is.
+    std::thread worker([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        engine.console().Info("answer arrived");
+    });
+    auto r = Run("wait-log answer\nrealtime 0.05\n");
+    worker.join();
+    EXPECT_TRUE(r.ok) << r.message;
+    EXPECT_GT(engine.time().frameCount, 3) << "frames ran while waiting";
+}
+
+TEST_F(ScriptRunnerTest, WaitTextRunsFramesUntilALabelReadsTheText) {
+    auto& label = engine.CreateObject("Later").AddComponent<Engine::Text>();
+    int frames = 0;
+    engine.AddLateHook([&] {
+        if (++frames == 30) label.text = "ready";
+    });
+    auto ok = Run("wait-text Later ready\n");
+    EXPECT_TRUE(ok.ok) << ok.message;
+    EXPECT_EQ(frames, 30);
+    auto missing = Run("wait-text Nowhere ready\n");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_NE(missing.message.find("did not read"), std::string::npos) << missing.message;
 }
 
 TEST_F(ScriptRunnerTest, TouchFeedsTheTouchList) {

@@ -2,6 +2,7 @@
 // clearing, show/hide).
 #include <gtest/gtest.h>
 
+#include "engine/input/touch.h"
 #include "engine/tween/tween.h"
 #include "game/menus/menu_panels.h"
 #include "game/menus/menu_widgets.h"
@@ -235,6 +236,34 @@ TEST_F(Widgets, BackButtonEmptiesItsFieldsAndOpenPanelShowsAndHides) {
     EXPECT_FALSE(open.view->activeSelf());
     open.Show();
     EXPECT_TRUE(open.view->activeSelf());
+}
+
+}  // namespace
+
+namespace {
+
+// A finger pressed on the carousel, moved and lifted swipes it; a tap does not.
+TEST_F(Widgets, FingerSwipesOnTheCarousel) {
+    SwipeController& s = Load(3);
+    s.gameObject().AddComponent<Engine::RectTransform>().Place(540, 960, 900, 400);
+    auto& touch = Engine::TouchInput::Of(engine);
+    // Screen pixels with the origin at the bottom-left: canvas y 960 is screen y 960.
+    auto finger = [&](float x, Engine::TouchPhase phase) {
+        touch.Feed({0, {x, 960}, phase});
+        engine.Tick(0.016f);
+    };
+    finger(700, Engine::TouchPhase::Began);
+    finger(600, Engine::TouchPhase::Moved);
+    finger(500, Engine::TouchPhase::Ended);  // 200 px to the left
+    EXPECT_EQ(s.currentPage(), 2);
+    finger(500, Engine::TouchPhase::Began);
+    finger(500, Engine::TouchPhase::Ended);  // a tap
+    EXPECT_EQ(s.currentPage(), 2);
+    touch.Feed({1, {50, 50}, Engine::TouchPhase::Began});  // outside the carousel
+    engine.Tick(0.016f);
+    touch.Feed({1, {900, 50}, Engine::TouchPhase::Ended});
+    engine.Tick(0.016f);
+    EXPECT_EQ(s.currentPage(), 2);
 }
 
 }  // namespace

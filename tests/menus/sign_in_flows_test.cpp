@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "game/frame/scene_controller.h"
+#include "game/leaderboards/leaderboard_uploader.h"
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_panels.h"
 #include "game/menus/menu_widgets.h"
@@ -298,6 +300,35 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     auto& swipe = world.Get<SwipeController>(main + "Carousel");
     ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
     EXPECT_EQ(swipe.currentPage(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Arriving from the splash: its scene controller and uploader serve; the menu's copies go.
+TEST_F(SignInFlows, ProcessWideObjectsOfTheSplashWin) {
+    world.engine.RegisterScene("Boot", [](Engine::Engine& e) {
+        e.CreateObject("BootController").AddComponent<Game::Utility::SceneController>();
+        e.CreateObject("BootUploader").AddComponent<LeaderboardUploader>();
+    });
+    world.Load("Boot");
+    world.Load();
+    world.engine.Tick(1.0f / 60.0f);
+    auto controllers = world.engine.FindObjectsOfType<Game::Utility::SceneController>();
+    ASSERT_EQ(controllers.size(), 1u);
+    EXPECT_EQ(controllers[0]->gameObject().name(), "BootController");
+    auto uploaders = world.engine.FindObjectsOfType<LeaderboardUploader>();
+    ASSERT_EQ(uploaders.size(), 1u);
+    EXPECT_EQ(uploaders[0]->gameObject().name(), "BootUploader");
+}
+
+// Started on its own (no splash), the menu's controller serves and is kept across loads.
+TEST_F(SignInFlows, MenuStartedAloneHasASceneController) {
+    world.Load();
+    world.engine.Tick(1.0f / 60.0f);
+    ASSERT_NE(Game::Utility::SceneController::Instance(), nullptr);
+    EXPECT_TRUE(Game::Utility::SceneController::Instance()->gameObject().IsKeptAcrossLoads());
 }
 
 }  // namespace

@@ -3,18 +3,20 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
-
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
+#include "window/painter.h"
 #include "window/presenter.h"
 #include "window/run_windowed.h"
 #include "window/test_scene.h"
@@ -320,6 +322,177 @@ TEST_F(WindowTest, BreathingMaterialPulsesAndBurstsFade) {
     EXPECT_EQ(whiteNearRing(Drawn()), 0);
 }
 
+// ---- the world drawn by kind (the canvas hidden, so only the world shows)
+
+class WorldKinds : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        engine.Find("Canvas")->SetActive(false);
+    }
+    ShapeRenderer& Add(const char* kind, Vector3 pos, Vector3 size, Color c) {
+        SceneObject& o = engine.CreateObject(kind);
+        o.transform().SetPosition(pos);
+        auto& r = o.AddComponent<ShapeRenderer>();
+        r.kind = kind;
+        r.size = size;
+        r.color = c;
+        return r;
+    }
+    Pixels::Rgba At(const Pixels& px, Vector3 world) {
+        Vector3 s = scene->camera->WorldToScreenPoint(world);
+        return px.At(static_cast<int>(s.x), static_cast<int>(px.height - s.y));
+    }
+    // Screen pixels per world unit at a point.
+    float Ppu(Vector3 world) {
+        Vector3 a = scene->camera->WorldToScreenPoint(world);
+        Vector3 b = scene->camera->WorldToScreenPoint(world + Vector3{1, 0, 0});
+        return std::abs(b.x - a.x);
+    }
+};
+
+int Diff(Pixels::Rgba a, Pixels::Rgba b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+TEST_F(WorldKinds, TurretHeadDrawsItsBarrelAlongItsFacing) {
+    const Color c{0.7f, 0.7f, 0.75f, 1};
+    ShapeRenderer& head = Add("turret.head", {0, 0.5f, 8}, {1, 0.6f, 1.6f}, c);
+    const Color barrel{c.r * 0.35f, c.g * 0.35f, c.b * 0.35f, 1};
+    for (float yaw : {0.0f, 90.0f, -45.0f, 180.0f}) {
+        head.transform().SetRotation(Quaternion::Euler(0, yaw, 0));
+        Pixels px = Drawn();
+        Vector3 f = head.transform().forward();
+        Vector3 top = head.transform().position() + Vector3{0, 0.3f, 0};
+        // Past the head's front face (0.8 out) lies the barrel; behind it only the ground.
+        EXPECT_TRUE(SameColour(At(px, top + f * 1.3f), barrel, 6)) << "yaw " << yaw;
+        EXPECT_FALSE(SameColour(At(px, top - f * 1.3f), barrel, 10)) << "yaw " << yaw;
+    }
+}
+
+TEST_F(WorldKinds, PickupsShowTheirEffectsColourAndEnemyKindsDiffer) {
+    const char* effects[] = {"DamageBuff", "FirerateBuff", "SplitShotBuff", "HealthBuff",
+                             "CooldownReductionBuff"};
+    std::vector<Vector3> at;
+    for (int i = 0; i < 5; ++i) {
+        std::string kind = std::string("pickup.") + effects[i];
+        Vector3 pos{-5.0f + 2.5f * static_cast<float>(i), 0.5f, 8};
+        ShapeRenderer& r = Add("pickup", pos, {1, 1, 1}, {0.2f, 1, 0.4f, 1});
+        r.kind = kind;  // the scene data gives every pickup one colour: the kind tells them apart
+        at.push_back(pos);
+    }
+    Pixels px = Drawn();
+    ASSERT_TRUE(Window::WritePng(Artifact("window_test_pickups.png"), px));
+    for (int i = 0; i < 5; ++i) {
+        // Beside the initial in the middle, inside the white rim.
+        Vector3 p = at[i] - Vector3{0.5f * 0.6f, 0, 0};
+        EXPECT_TRUE(SameColour(At(px, p), Window::PickupColour(effects[i]), 3)) << effects[i];
+        for (int j = 0; j < i; ++j) {
+            Color a = Window::PickupColour(effects[i]), b = Window::PickupColour(effects[j]);
+            float d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            EXPECT_GT(d, 0.25f) << effects[i] << " vs " << effects[j];
+        }
+    }
+
+    // Melee and ranged enemies of one colour still draw different outlines.
+    const Vector3 spot{0, 0.5f, -8};
+    auto patch = [&](const char* kind) {
+        ShapeRenderer& r = Add(kind, spot, {1, 2, 1}, {0.9f, 0.25f, 0.2f, 1});
+        Pixels p = Drawn();
+        engine.Destroy(r.gameObject());
+        Frame();
+        return p;
+    };
+    Pixels melee = patch("enemy.melee"), ranged = patch("enemy.ranged");
+    ASSERT_TRUE(Window::WritePng(Artifact("window_test_ranged.png"), ranged));
+    const int half = static_cast<int>(Ppu(spot) * 1.0f);  // twice the body's radius
+    Vector3 s = scene->camera->WorldToScreenPoint(spot);
+    int differing = 0;
+    for (int y = static_cast<int>(960 - s.y) - half; y <= 960 - s.y + half; ++y)
+        for (int x = static_cast<int>(s.x) - half; x <= s.x + half; ++x)
+            if (Diff(melee.At(x, y), ranged.At(x, y)) > 30) ++differing;
+    EXPECT_GT(differing, 200) << "pixels that differ";
+}
+
+TEST_F(WorldKinds, LowHealthVignettePulsesAtTheBreathFrequency) {
+    const Color red{1, 0, 0, 0.35f};
+    ShapeRenderer& overlay = Add("screen.lowhealth", {0, 0, 0}, {1, 1, 1}, red);
+    overlay.shape = Shape::Plane;
+    overlay.material = std::make_shared<Material>("LowHealth");
+    overlay.material->SetFloat("_BreathFrequency", 0);
+    overlay.SetEnabled(false);
+    Frame();
+    const Pixels::Rgba base = Drawn().At(0, 480);
+    overlay.SetEnabled(true);
+    EXPECT_EQ(Diff(Drawn().At(0, 480), base), 0) << "no pulse while the frequency is 0";
+    EXPECT_EQ(Diff(Drawn().At(270, 480), Drawn().At(270, 480)), 0);
+
+    overlay.material->SetFloat("_BreathFrequency", 2);
+    std::set<int> reds;
+    for (int i = 0; i < 5; ++i) {
+        presenter->Frame(0.1f);
+        const float t = static_cast<float>(engine.time().unscaledTime);
+        const float a = red.a * Window::LowHealthPulse(2, t);
+        Pixels px = Drawn();
+        // At the screen's edge: the tint and the full vignette over the field.
+        auto blend = [](Pixels::Rgba u, Color c, float k) {
+            auto ch = [&](int v, float f) {
+                return static_cast<std::uint8_t>(
+                    std::lround(v * (1 - k) + std::round(f * 255) * k));
+            };
+            return Pixels::Rgba{ch(u.r, c.r), ch(u.g, c.g), ch(u.b, c.b), 255};
+        };
+        Pixels::Rgba want = blend(blend(base, red, a * 0.3f), red, a);
+        Pixels::Rgba got = px.At(0, 480);
+        EXPECT_LE(Diff(got, want), 4)
+            << "t=" << t << " got (" << int(got.r) << "," << int(got.g) << "," << int(got.b)
+            << ") want (" << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
+        reds.insert(got.r / 16);
+    }
+    EXPECT_GE(reds.size(), 3u) << "the vignette's strength changes over the period";
+    EXPECT_FLOAT_EQ(Window::LowHealthPulse(2, 0), 0.25f);
+    EXPECT_FLOAT_EQ(Window::LowHealthPulse(2, 0.25f), 1.0f);
+    EXPECT_FLOAT_EQ(Window::LowHealthPulse(0, 0.25f), 0.0f);
+}
+
+TEST_F(WorldKinds, CameraShakeMovesTheWholeView) {
+    const Vector3 enemy = scene->enemy->transform().position();
+    Vector3 still = scene->camera->WorldToScreenPoint(enemy);
+    scene->camera->shakeOffset = {-2.5f, 0, 0};  // more than the enemy's radius
+    Pixels px = Drawn();
+    EXPECT_TRUE(SameColour(At(px, enemy), TestScene::kEnemyColor)) << "drawn where it now projects";
+    EXPECT_FALSE(SameColour(px.At(static_cast<int>(still.x), static_cast<int>(960 - still.y)),
+                            TestScene::kEnemyColor, 20))
+        << "and no longer where it stood unshaken";
+    scene->camera->shakeOffset = {};
+}
+
+TEST_F(WorldKinds, ShieldRippleSpreadsFromTheStruckPoint) {
+    SceneObject& fx = engine.CreateObject("Ripple");
+    fx.transform().SetPosition({-6, 0, -6});
+    auto& ripple = fx.AddComponent<ParticleRenderer>();
+    ripple.color = {0.3f, 0.7f, 1, 0.8f};
+    ripple.duration = 1;
+    ripple.radius = 4;
+    const Vector3 struck{4, 0.5f, 6};
+    ripple.material().SetVector("_SphereCenter", struck);
+    Frame();
+    Pixels before = Drawn();
+    ripple.Play();
+    presenter->Frame(0.25f);
+    presenter->Frame(0.25f);
+    Pixels during = Drawn();
+    // Half way: the outer ring at 0.6 x radius x progress = 1.2 units from the struck point.
+    for (Vector3 d : {Vector3{1.2f, 0, 0}, Vector3{-1.2f, 0, 0}, Vector3{0, 0, 1.2f}})
+        EXPECT_GT(Diff(At(during, struck + d), At(before, struck + d)), 20);
+    EXPECT_GT(Diff(At(during, struck), At(before, struck)), 60) << "a bright core";
+    EXPECT_EQ(Diff(At(during, fx.transform().position() + Vector3{1.2f, 0, 0}),
+                   At(before, fx.transform().position() + Vector3{1.2f, 0, 0})),
+              0)
+        << "nothing at the effect object's own place";
+}
+
 TEST_F(WindowTest, ClicksHonourUsabilityAndSlidingOff) {
     Frame();
     Click(540, 1750);  // the locked button
@@ -418,6 +591,17 @@ public:
     }
 };
 
+// RunWindowed, retried while the private X server refuses the connection (a loaded machine
+// does that now and then; see the fixture above).
+int RunWindowedRetrying(Engine::Engine& engine, const Window::WindowOptions& options) {
+    int rc = Window::kExitNoDisplay;
+    for (int attempt = 0; attempt < 5 && rc == Window::kExitNoDisplay; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        rc = Window::RunWindowed(engine, options);
+    }
+    return rc;
+}
+
 TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     Engine::Engine engine;
@@ -428,7 +612,7 @@ TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     options.screenshotPath = Artifact("run_windowed.png");
     options.screenshotFrame = 3;
     std::filesystem::remove(options.screenshotPath);
-    EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitOk);
     EXPECT_EQ(quitter.frames, 5);
     std::ifstream png(options.screenshotPath, std::ios::binary);
     char sig[8] = {};
@@ -454,7 +638,7 @@ TEST(RunWindowed, StopsAtTheFrameLimit) {
             EXPECT_EQ(b->getText(), "from the game");
         }
     };
-    EXPECT_EQ(Window::RunWindowed(engine, options), Window::kExitOk);
+    EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitOk);
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(engine.time().frameCount, 4);
     EXPECT_EQ(audio, (std::vector<bool>{true, false}));

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
+#include "engine/input/touch.h"
 #include "engine/ui/event_system.h"
 #include "game/platform/storage.h"
 
@@ -20,6 +21,36 @@ void SwipeController::Awake() {
     dragThreshold_ = static_cast<float>(screenWidth / 12);
     UpdateBar();
     UpdateArrowButton();
+}
+
+void SwipeController::Update() {
+    for (const Engine::Touch& t : Engine::TouchInput::Of(gameObject().engine()).touches()) {
+        if (dragFinger_ < 0) {
+            if (t.phase == Engine::TouchPhase::Began && IsOverCarousel(t.position)) {
+                dragFinger_ = t.fingerId;
+                dragMoved_ = false;
+                pressPosition_ = t.position;
+            }
+            continue;
+        }
+        if (t.fingerId != dragFinger_) continue;
+        if (t.phase == Engine::TouchPhase::Moved) dragMoved_ = true;
+        if (t.phase == Engine::TouchPhase::Ended || t.phase == Engine::TouchPhase::Canceled) {
+            dragFinger_ = -1;
+            // A tap (no movement) is a click on what lies under it, not a drag.
+            if (dragMoved_ || t.position.x != pressPosition_.x)
+                OnEndDrag(pressPosition_, t.position);
+        }
+    }
+}
+
+bool SwipeController::IsOverCarousel(Engine::Vector2 screen) const {
+    const auto* rect = gameObject().GetComponent<Engine::RectTransform>();
+    if (!rect) return false;
+    Engine::Engine& engine = gameObject().engine();
+    if (const auto* events = engine.Service<Engine::EventSystem>())
+        return rect->WorldRect().Contains(events->ScreenToCanvas(screen));
+    return rect->WorldRect().Contains(Engine::EventSystem(engine).ScreenToCanvas(screen));
 }
 
 void SwipeController::Next() {

@@ -27,6 +27,8 @@ public:
     Engine::Ref<Engine::Button> previousButton, nextButton;
 
     void Awake() override;
+    // Turns a finger that is pressed on the carousel, moved and lifted into an end of drag.
+    void Update() override;
     void Next();
     void Previous();
     // End of a drag: the pointer's press and end positions in screen pixels. A move of more
@@ -44,9 +46,14 @@ private:
     void UpdateBar();
     void UpdateArrowButton();
 
+    bool IsOverCarousel(Engine::Vector2 screen) const;
+
     std::int32_t currentPage_ = 1;
     Engine::Vector3 targetPos_{};
     float dragThreshold_ = 0;
+    int dragFinger_ = -1;  // the finger pressed on the carousel, if any
+    bool dragMoved_ = false;
+    Engine::Vector2 pressPosition_{};
 };
 
 class TutorialManager : public Engine::Component {

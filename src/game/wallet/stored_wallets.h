@@ -1,0 +1,20 @@
+// The stored wallets: the keystore files directly in CachingManager's persistent folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "services/wallet/wallet.h"
+
+namespace Game::Wallet {
+
+// Names (file names without ".json") of the files "*.json" directly in the persistent folder
+// of CachingManager (created on demand), in the folder listing's order. Files the storage
+// hooks refuse (see CachingManager::IsKeystoreFileName, e.g. the settings file) are not
+// listed. Empty when no CachingManager can be had (the application is quitting).
+[[nodiscard]] std::vector<std::string> WalletFiles();
+
+// Every listed wallet that loads; each that does not writes "Failed to load wallet " + name.
+[[nodiscard]] std::vector<Services::Keystore::Wallet> StoredWallets();
+
+}  // namespace Game::Wallet

@@ -1,0 +1,133 @@
+// The create-wallet screen of "Corvanel": Canvas/CreateWalletScreen (CreateWallet) with
+//   MnemonicScreen/{Heading, WordsContainer (word tiles "MnemonicWord(Clone)"/Label),
+//                   BackupToggle, CopyButton, NextButton, BackButton}
+//   WalletNameScreen/{WalletNameField, WalletNameNotice, EmailField, EmailNotice, SetupButton}
+//   PasswordScreen/{PasswordField, PasswordEyeButton, ConfirmPasswordField, ConfirmEyeButton,
+//                   PasswordNotice, ContinueButton}
+//   VerificationScreen/{CodeField, VerifyCodeButton, TimerText, ResendButton, CreateButton}
+// The phrase panel shows first. ContinueButton completes the password set-up and, once a
+// password is accepted, opens the verification panel; CreateButton creates the wallet.
+#include "game/wallet/create_wallet.h"
+#include "scenes/corvanel_widgets.h"
+
+namespace Scenes::Corvanel {
+
+namespace {
+Engine::TemplateRef WordTileTemplate() {
+    return Engine::MakeTemplate("MnemonicWord", [](Engine::SceneObject& root) {
+        root.AddComponent<Engine::RectTransform>().Place(160, 55, 320, 110);
+        root.AddComponent<Engine::Image>().color = kFieldColor;
+        MakeLabel(root.engine(), root, "Label", "", 160, 55, 320, 110, 40);
+    });
+}
+}  // namespace
+
+Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::SceneObject& canvas,
+                                             Engine::SceneObject& hub) {
+    Engine::SceneObject& screen = MakePanel(engine, canvas, "CreateWalletScreen", false);
+    auto& cw = screen.AddComponent<CreateWallet>();
+
+    // Phrase panel.
+    Engine::SceneObject& mnemonic = MakePanel(engine, screen, "MnemonicScreen");
+    MakeText(engine, mnemonic, "Heading", "Write down your recovery phrase", 540, 200, 1000, 100,
+             48);
+    Engine::SceneObject& words = engine.CreateObject("WordsContainer", &mnemonic);
+    words.AddComponent<Engine::RectTransform>().Place(540, 560, 992, 476);
+    words.AddComponent<WordGrid>();
+    Engine::Toggle& backup =
+        MakeToggle(engine, mnemonic, "BackupToggle", "I have written the phrase down", 540, 920);
+    Engine::Button& copy = MakeButton(engine, mnemonic, "CopyButton", "Copy Phrase", 540, 1060);
+    Engine::Button& next = MakeButton(engine, mnemonic, "NextButton", "Next", 540, 1220);
+    Engine::Button& back = MakeButton(engine, mnemonic, "BackButton", "Back", 540, 1380);
+
+    // Name panel.
+    Engine::SceneObject& namePanel = MakePanel(engine, screen, "WalletNameScreen", false);
+    MakeText(engine, namePanel, "Heading", "Name your wallet", 540, 200, 1000, 100, 48);
+    Engine::InputField& nameField =
+        MakeField(engine, namePanel, "WalletNameField", "Wallet name", 540, 400);
+    Engine::Text& nameNotice =
+        MakeText(engine, namePanel, "WalletNameNotice",
+                 "At least five characters, with an upper-case letter and a number.", 540, 490,
+                 1000, 80, 30);
+    Engine::InputField& email =
+        MakeField(engine, namePanel, "EmailField", "E-mail address", 540, 640);
+    email.contentType = Engine::InputField::ContentType::EmailAddress;
+    Engine::Text& emailNotice =
+        MakeText(engine, namePanel, "EmailNotice", "", 540, 730, 1000, 80, 30);
+    Engine::Button& setup = MakeButton(engine, namePanel, "SetupButton", "Continue", 540, 900);
+
+    // Password panel.
+    Engine::SceneObject& passwordPanel = MakePanel(engine, screen, "PasswordScreen", false);
+    MakeText(engine, passwordPanel, "Heading", "Choose a password", 540, 200, 1000, 100, 48);
+    Engine::InputField& password =
+        MakeField(engine, passwordPanel, "PasswordField", "Password", 470, 400, 760, 100, true);
+    Engine::Button& eye =
+        MakeButton(engine, passwordPanel, "PasswordEyeButton", "", 940, 400, 120, 100);
+    Engine::InputField& confirm = MakeField(engine, passwordPanel, "ConfirmPasswordField",
+                                            "Confirm password", 470, 560, 760, 100, true);
+    Engine::Button& confirmEye =
+        MakeButton(engine, passwordPanel, "ConfirmEyeButton", "", 940, 560, 120, 100);
+    Engine::Text& passwordNotice =
+        MakeText(engine, passwordPanel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
+    Engine::Button& proceed =
+        MakeButton(engine, passwordPanel, "ContinueButton", "Continue", 540, 900);
+
+    // Verification panel.
+    Engine::SceneObject& verification = MakePanel(engine, screen, "VerificationScreen", false);
+    MakeText(engine, verification, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100,
+             48);
+    Engine::InputField& code =
+        MakeField(engine, verification, "CodeField", "Verification code", 540, 400);
+    Engine::Button& verify =
+        MakeButton(engine, verification, "VerifyCodeButton", "Verify Code", 540, 560);
+    Engine::Text& timer = MakeText(engine, verification, "TimerText", "", 540, 680, 1000, 80, 36);
+    Engine::Button& resend =
+        MakeButton(engine, verification, "ResendButton", "Resend Code", 540, 800);
+    Engine::Button& createButton =
+        MakeButton(engine, verification, "CreateButton", "Create Wallet", 540, 1000);
+
+    cw.mnemonicScreen = &mnemonic;
+    cw.walletNameScreen = &namePanel;
+    cw.passwordSetupScreen = &passwordPanel;
+    cw.verificationScreen = &verification;
+    cw.walletNameField = &nameField;
+    cw.verifyEmailField = &email;
+    cw.setupWalletNameButton = &setup;
+    cw.emailValidText = &emailNotice;
+    cw.walletNameNotice = &nameNotice;
+    cw.backupMnemonicToggle = &backup;
+    cw.buttonMnemonicNext = &next;
+    cw.passwordField = &password;
+    cw.confirmPasswordField = &confirm;
+    cw.passwordValidationText = &passwordNotice;
+    cw.createWalletButton = &createButton;
+    cw.verificationCodeField = &code;
+    cw.verifyCodeButton = &verify;
+    cw.togglePasswordButton = &eye;
+    cw.togglePasswordIcon = eye.gameObject().GetComponent<Engine::Image>();
+    cw.eyeOpenIcon = "eye_open";
+    cw.eyeClosedIcon = "eye_closed";
+    cw.confirmTogglePasswordButton = &confirmEye;
+    cw.confirmTogglePasswordIcon = confirmEye.gameObject().GetComponent<Engine::Image>();
+    cw.confirmEyeOpenIcon = "eye_open";
+    cw.confirmEyeClosedIcon = "eye_closed";
+    cw.timerText = &timer;
+    cw.resendValidationCodeButton = &resend;
+    cw.mnemonicWordTemplate = WordTileTemplate();
+    cw.mnemonicWordsContainer = &words;
+
+    Bind(copy, "CopyMnemonicClicked", Op(cw, &CreateWallet::CopyMnemonicClicked));
+    Bind(next, "ShowWalletNameSetupScreen", Op(cw, &CreateWallet::ShowWalletNameSetupScreen));
+    Bind(back, "SetActive", Switch(screen, hub));
+    Bind(setup, "SetupWalletName", Op(cw, &CreateWallet::SetupWalletName));
+    Bind(proceed, "OnPasswordSetupCompleted", [c = Engine::Ref<CreateWallet>(cw)] {
+        if (!c) return;
+        c->OnPasswordSetupCompleted();
+        if (c && c->HasAcceptedPassword()) c->ShowVerificationScreen();
+    });
+    Bind(createButton, "OnCreateWalletButtonClicked",
+         Op(cw, &CreateWallet::OnCreateWalletButtonClicked));
+    return screen;
+}
+
+}  // namespace Scenes::Corvanel

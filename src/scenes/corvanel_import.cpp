@@ -1,0 +1,73 @@
+// The import-wallet screen of "Corvanel": Canvas/ImportScreen with
+//   ImportWalletPanel/{WalletNameField, MnemonicField, EmailField, EmailNotice, SetupButton,
+//                      BackButton}
+//   ImportPasswordPanel/{PasswordField, ConfirmPasswordField, PasswordNotice, ContinueButton}
+//   ImportVerificationPanel/{CodeField, VerifyCodeButton, ImportButton}
+// Its ImportWallet component sits on the root object "ImportWallet", which keeps itself across
+// scene loads; the panels end with the scene.
+#include "game/wallet/import_wallet.h"
+#include "scenes/corvanel_widgets.h"
+
+namespace Scenes::Corvanel {
+
+Engine::SceneObject& BuildImportWalletScreen(Engine::Engine& engine, Engine::SceneObject& canvas,
+                                             Engine::SceneObject& hub) {
+    Engine::SceneObject& screen = MakePanel(engine, canvas, "ImportScreen", false);
+    auto& iw = engine.CreateObject("ImportWallet").AddComponent<ImportWallet>();
+
+    Engine::SceneObject& first = MakePanel(engine, screen, "ImportWalletPanel");
+    MakeText(engine, first, "Heading", "Import a wallet", 540, 200, 1000, 100, 48);
+    Engine::InputField& name = MakeField(engine, first, "WalletNameField", "Wallet name", 540, 380);
+    Engine::InputField& phrase =
+        MakeField(engine, first, "MnemonicField", "12-word recovery phrase", 540, 560, 1000, 200);
+    Engine::InputField& email = MakeField(engine, first, "EmailField", "E-mail address", 540, 760);
+    email.contentType = Engine::InputField::ContentType::EmailAddress;
+    Engine::Text& emailNotice = MakeText(engine, first, "EmailNotice", "", 540, 850, 1000, 80, 30);
+    Engine::Button& setup = MakeButton(engine, first, "SetupButton", "Continue", 540, 1000);
+    Engine::Button& back = MakeButton(engine, first, "BackButton", "Back", 540, 1160);
+
+    Engine::SceneObject& passwordPanel = MakePanel(engine, screen, "ImportPasswordPanel", false);
+    MakeText(engine, passwordPanel, "Heading", "Choose a password", 540, 200, 1000, 100, 48);
+    Engine::InputField& password =
+        MakeField(engine, passwordPanel, "PasswordField", "Password", 540, 400, 800, 100, true);
+    Engine::InputField& confirm = MakeField(engine, passwordPanel, "ConfirmPasswordField",
+                                            "Confirm password", 540, 560, 800, 100, true);
+    Engine::Text& notice =
+        MakeText(engine, passwordPanel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
+    Engine::Button& proceed =
+        MakeButton(engine, passwordPanel, "ContinueButton", "Continue", 540, 900);
+
+    Engine::SceneObject& verification = MakePanel(engine, screen, "ImportVerificationPanel", false);
+    MakeText(engine, verification, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100,
+             48);
+    Engine::InputField& code =
+        MakeField(engine, verification, "CodeField", "Verification code", 540, 400);
+    Engine::Button& verify =
+        MakeButton(engine, verification, "VerifyCodeButton", "Verify Code", 540, 560);
+    Engine::Button& importButton =
+        MakeButton(engine, verification, "ImportButton", "Import Wallet", 540, 760);
+
+    iw.ImportWalletScreen = &first;
+    iw.ImportWalletPasswordScreen = &passwordPanel;
+    iw.verificationScreen = &verification;
+    iw.walletNameField = &name;
+    iw.mnemonicField = &phrase;
+    iw.verifyEmailField = &email;
+    iw.setupWalletNameButton = &setup;
+    iw.emailValidText = &emailNotice;
+    iw.passwordField = &password;
+    iw.confirmPasswordField = &confirm;
+    iw.passwordValidationText = &notice;
+    iw.importWalletButton = &importButton;
+    iw.verificationCodeField = &code;
+    iw.verifyCodeButton = &verify;
+
+    Bind(setup, "SetupImportWalletName", Op(iw, &ImportWallet::SetupImportWalletName));
+    Bind(back, "SetActive", Switch(screen, hub));
+    Bind(proceed, "OnPasswordSetupCompleted", Op(iw, &ImportWallet::OnPasswordSetupCompleted));
+    Bind(importButton, "OnImportWalletButtonClicked",
+         Op(iw, &ImportWallet::OnImportWalletButtonClicked));
+    return screen;
+}
+
+}  // namespace Scenes::Corvanel

@@ -1,0 +1,170 @@
+// The chain session (NetworkWalletManager) and the dashboard texts.
+#include <set>
+#include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
+
+#include "chain/ws_test_server.h"
+#include "game/backend/backend_services.h"
+#include "game/logging/log_manager.h"
+#include "game/platform/config.h"
+#include "game/wallet/caching_manager.h"
+#include "game/wallet/dashboard.h"
+#include "game/wallet/network_wallet_manager.h"
+#include "services/chain/bip39.h"
+#include "wallet_world.h"
+
+namespace {
+
+using namespace WalletTest;
+using Assets::Scripts::NetworkWalletManager;
+using Services::Keystore::WalletLibrary;
+
+constexpr const char* kPassword = "Secret12x";
+
+class ChainSessionTest : public ::testing::Test {
+protected:
+    ChainSessionTest() {
+        session =
+            &world.engine.CreateObject("NetworkWalletManager").AddComponent<NetworkWalletManager>();
+        world.Frames(1);
+    }
+    std::string Store(const std::string& name, const char* phrase) {
+        static const auto words =
+            Services::Chain::WordList::FromFile(DataDir() / "bip39-english.txt");
+        (void)Assets::Scripts::CachingManager::GetInstance();
+        auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase,
+                                                   Services::Chain::KeyType::Sr25519, words, name);
+        return w ? w->GetAccount().GetAddress() : std::string();
+    }
+
+    WalletWorld world;
+    NetworkWalletManager* session = nullptr;
+};
+
+TEST_F(ChainSessionTest, DevelopmentAccountIsTheWellKnownOne) {
+    const auto a = session->Alice();
+    const auto b = session->Alice();
+    EXPECT_EQ(a.GetAddress(), "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY");
+    EXPECT_EQ(Services::Chain::BytesToHex(a.GetPublicKey().span()),
+              "d43593c715fdd31c61141abd04a99fd6822c8558854ccde39a5684e7a56da27d");
+    EXPECT_TRUE(a.HasPrivateKey());
+    EXPECT_EQ(a.GetAddress(), b.GetAddress());
+    EXPECT_NE(&a, &b);
+
+    Game::Platform::AppSettings bad = Game::Platform::InstallationSettings();
+    bad.devAccountMiniSecret = "0x1234";
+    Game::Platform::InstallAppSettings(world.engine, bad);
+    EXPECT_THROW((void)session->MiniSecretAlice(), std::invalid_argument);
+}
+
+TEST_F(ChainSessionTest, PollReportsTheClientStateOnceAndKeepsTheFirstClient) {
+    int calls = 0;
+    bool last = true;
+    session->ConnectionStateChanged.Subscribe([&](bool connected) {
+        ++calls;
+        last = connected;
+    });
+    world.engine.Advance(4.1f);
+    EXPECT_EQ(calls, 0) << "no client, no event";
+
+    EXPECT_EQ(session->_nodeUrl, "wss://127.0.0.1:9944/dot");
+    session->InitializeClient();
+    auto* client = session->Client();
+    ASSERT_NE(client, nullptr);
+    EXPECT_FALSE(client->BypassesCertificateValidation());
+    EXPECT_EQ(client->GetDefaultCharge().tip, 0u);
+    session->InitializeClient();
+    EXPECT_EQ(session->Client(), client);
+    world.engine.Advance(2.1f);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(last);
+    world.engine.Advance(6.1f);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ChainSessionTest, AnInvalidNodeUrlStoresNoClient) {
+    session->_nodeUrl = "https://example.org/dot";
+    EXPECT_THROW(session->InitializeClient(), std::exception);
+    EXPECT_EQ(session->Client(), nullptr);
+}
+
+TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
+    const std::string a = Store(
+        "Alpha1", "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    const std::string b = Store("Bravo2",
+                                "abandon abandon abandon abandon abandon abandon abandon abandon "
+                                "abandon abandon abandon about");
+    Game::Platform::Settings().SetString(NetworkWalletManager::kWalletRefKey, "Bravo2");
+
+    EXPECT_FALSE(session->LoadWallet(std::string("Nobody1")));
+    EXPECT_FALSE(session->LoadWallet(std::string("")));
+    ASSERT_TRUE(session->LoadWallet(std::nullopt));
+    EXPECT_EQ(session->Wallet()->GetFileName(), "Bravo2");
+    EXPECT_EQ(world.Identity().GetWalletId().value_or(""), b);
+    EXPECT_TRUE(world.Logged("Loading Bravo2 wallet with account " + b));
+    EXPECT_TRUE(world.Logged("send wallet" + b));
+
+    EXPECT_FALSE(session->LoadWallet(std::nullopt)) << "a stored wallet is already current";
+    EXPECT_TRUE(world.Logged("No wallet name, but we have an active walet loaded."));
+
+    ASSERT_TRUE(session->LoadWallet(std::string("Alpha1")));
+    EXPECT_EQ(Game::Platform::Settings().GetString(NetworkWalletManager::kWalletRefKey), "Alpha1");
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.backend->Requests("/auth/addWalletAddress").size() == 2; }));
+    // Both requests are in flight at once; the server may see them in either order.
+    std::set<std::string> bodies;
+    for (const auto& r : world.backend->Requests("/auth/addWalletAddress")) bodies.insert(r.body);
+    const auto body = [](const std::string& address) {
+        return "{\"wallet_address\":\"" + address +
+               "\",\"category\":\"Vantor\",\"game_name\":\"StarVane\"}";
+    };
+    EXPECT_EQ(bodies, (std::set<std::string>{body(a), body(b)}));
+    EXPECT_EQ(session->gameObject().GetComponents<Assets::Scripts::ApiService>().size(), 2u);
+}
+
+TEST_F(ChainSessionTest, TraceEventsReachTheConsoleOnceConnected) {
+    world.engine.CreateObject("LogManager").AddComponent<Assets::Scripts::Logging::LogManager>();
+    ChainTest::WsTestServer node;
+    const std::string url = "ws://127.0.0.1:" + std::to_string(node.Port()) + "/dot";
+    session->_nodeUrl = url;
+    std::vector<bool> states;
+    session->ConnectionStateChanged.Subscribe([&](bool c) { states.push_back(c); });
+    session->InitializeClient();
+    session->Client()->Connect();
+    ASSERT_TRUE(world.RunUntil([&] { return !states.empty() && states.back(); }))
+        << world.ConsoleText();
+
+    (void)session->Client()->Request("test_close");
+    ASSERT_TRUE(world.RunUntil([&] {
+        return world.AnyLineContains("[Kore API] Disconnected from " + url);
+    })) << world.ConsoleText();
+    // Information events ("Connecting to", "Connected to") stay below the logger's minimum.
+    EXPECT_FALSE(world.AnyLineContains("[Kore API] Connected to"));
+    ASSERT_TRUE(world.RunUntil([&] { return states.size() >= 2 && !states.back(); }, 10s));
+}
+
+TEST(Dashboard, ShowsTheIdentityAndTheDemonstrationTexts) {
+    WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
+    world.Identity().SetWallet(std::string("5Address"));
+    world.Identity().SetWalletName(std::string("Hero123"));
+    Engine::Engine& e = world.engine;
+    auto& obj = e.CreateObject("DashboardPanel");
+    auto text = [&](const char* name) {
+        return &e.CreateObject(name, &obj).AddComponent<Engine::Text>();
+    };
+    Engine::Text* address = text("WalletAddressText");
+    auto& controller = obj.AddComponent<DashboardController>();
+    controller.walletAddressText = address;  // no name label
+    auto& manager = obj.AddComponent<DashboardManager>();
+    manager.walletAddressText = text("Demo");
+    manager.walletBalance = text("Balance");
+    manager.amount = text("Amount");
+    world.Frames(1);
+    EXPECT_EQ(address->text, "5Address");
+    EXPECT_TRUE(world.Logged("walletNameText is not assigned in the DashboardController."));
+    EXPECT_TRUE(world.Logged("Dashboard UI updated with wallet data from WalletManager."));
+    EXPECT_EQ(manager.walletAddressText->text, "Demo Wallet Address: 0x1234567890abcdef");
+    EXPECT_EQ(manager.walletBalance->text, "Balance: 100.25 DOT");
+    EXPECT_EQ(manager.amount->text, "Amount: 25.50 DOT");
+}
+
+}  // namespace

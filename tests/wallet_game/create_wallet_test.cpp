@@ -1,0 +1,292 @@
+// The create-wallet screen of "Corvanel", as a player goes through it, against the loopback
+// backend and the embedded cloud services.
+#include "game/wallet/create_wallet.h"
+
+#include <set>
+#include <sstream>
+
+#include "game/wallet/screen_support.h"
+#include "scenes/registry.h"
+#include "services/wallet/wallet.h"
+#include "wallet_world.h"
+
+namespace {
+
+using namespace WalletTest;
+
+constexpr const char* kScreen = "Canvas/CreateWalletScreen";
+constexpr const char* kPassword = "Secret#12";  // passes the screen's rule and the library's
+constexpr const char* kEmail = "player@example.org";
+
+class CreateWalletTest : public ::testing::Test {
+protected:
+    CreateWalletTest() {
+        world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+        world.engine.LoadScene("Corvanel");
+        world.Frames(2);
+        world.Click("Canvas/Hub/MainButtons/CreateWalletButton");
+        world.Frames(2);
+    }
+    std::string P(const std::string& rest) { return std::string(kScreen) + "/" + rest; }
+    CreateWallet& Screen() { return world.Get<CreateWallet>(kScreen); }
+
+    // Phrase panel to password panel, with a name and e-mail the backend accepts.
+    void ReachPasswordPanel(const std::string& name = "Hero123") {
+        world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
+        world.Click(P("MnemonicScreen/NextButton"));
+        world.Type(P("WalletNameScreen/WalletNameField"), name);
+        world.Type(P("WalletNameScreen/EmailField"), kEmail);
+        world.Click(P("WalletNameScreen/SetupButton"));
+        ASSERT_TRUE(world.RunUntil([&] { return world.Shown(P("PasswordScreen")); }, 10s))
+            << world.ConsoleText()
+            << world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text
+            << world.backend->Requests("/emails/validate-email").size();
+    }
+    void EnterPassword(const std::string& password) {
+        world.Type(P("PasswordScreen/PasswordField"), password);
+        world.Type(P("PasswordScreen/ConfirmPasswordField"), password);
+    }
+
+    WalletWorld world;
+};
+
+TEST_F(CreateWalletTest, ShowsTheFreshPhraseAsTwelveTilesInOrder) {
+    const std::string phrase = Screen().GeneratedMnemonic();
+    std::istringstream in(phrase);
+    std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+    ASSERT_EQ(words.size(), 12u);
+    auto& container = world.Object(P("MnemonicScreen/WordsContainer"));
+    ASSERT_EQ(container.transform().childCount(), 12);
+    for (int i = 0; i < 12; ++i) {
+        Engine::SceneObject& tile = container.transform().GetChild(i).gameObject();
+        EXPECT_EQ(tile.name(), "MnemonicWord(Clone)");
+        EXPECT_EQ(tile.GetComponentInChildren<Engine::Text>()->text,
+                  words[static_cast<std::size_t>(i)]);
+    }
+    // The phrase is shown on the tiles only: never on the console.
+    EXPECT_FALSE(world.AnyLineContains(words[0] + " " + words[1]));
+
+    world.Click(P("MnemonicScreen/CopyButton"));
+    EXPECT_EQ(Game::Platform::Clipboard().GetText(), phrase);
+    EXPECT_TRUE(world.Logged("Mnemonic copied to clipboard!"));
+}
+
+TEST_F(CreateWalletTest, NameAndEmailGateTheSetupButton) {
+    world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
+    EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")));
+    world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
+    EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")))
+        << "switching the toggle off keeps Next usable";
+    world.Click(P("MnemonicScreen/NextButton"));
+
+    world.Type(P("WalletNameScreen/WalletNameField"), "  Ab1cd  ");
+    EXPECT_EQ(Screen().TempAccountName(), "Ab1cd");
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color,
+              Game::Wallet::kNoticeGreen);
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
+    world.Type(P("WalletNameScreen/EmailField"), " a@b.c");
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")))
+        << "a leading blank fails the format";
+    world.Type(P("WalletNameScreen/EmailField"), "a@b.c");
+    EXPECT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
+    world.Type(P("WalletNameScreen/WalletNameField"), "Ab1c");
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
+    EXPECT_EQ(Screen().TempAccountName(), "");
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color,
+              Game::Wallet::kNoticeRed);
+}
+
+TEST_F(CreateWalletTest, PasswordRuleNoticeAndEyeButtons) {
+    ReachPasswordPanel();
+    auto& field = world.Get<Engine::InputField>(P("PasswordScreen/PasswordField"));
+    EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Password);
+    EnterPassword("Abcde1!");
+    EXPECT_TRUE(Screen().HasAcceptedPassword());
+    world.Type(P("PasswordScreen/ConfirmPasswordField"), "abcde1!");
+    EXPECT_FALSE(Screen().HasAcceptedPassword()) << "a confirmation differing in case fails";
+    auto& notice = world.Get<Engine::Text>(P("PasswordScreen/PasswordNotice"));
+    EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
+    EXPECT_EQ(
+        notice.text,
+        "The password must contain at least seven characters, one uppercase letter, one number, "
+        "and one symbol. The password and confirm password fields must match.");
+
+    world.Click(P("PasswordScreen/PasswordEyeButton"));
+    EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Standard);
+    EXPECT_EQ(world.Get<Engine::Image>(P("PasswordScreen/PasswordEyeButton")).sprite, "eye_open");
+    world.Click(P("PasswordScreen/PasswordEyeButton"));
+    EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Password);
+    EXPECT_EQ(world.Get<Engine::InputField>(P("PasswordScreen/ConfirmPasswordField")).contentType,
+              Engine::InputField::ContentType::Password);
+}
+
+TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
+    world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
+    world.Click(P("MnemonicScreen/NextButton"));
+    world.Type(P("WalletNameScreen/WalletNameField"), "Hero123");
+    world.Type(P("WalletNameScreen/EmailField"), kEmail);
+    Game::Platform::SetBackendUrls(
+        world.engine, {"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"});
+    ASSERT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
+    world.Click(P("WalletNameScreen/SetupButton"));
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return !world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text.empty(); }));
+    world.Frames(2);
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice"))
+                  .text.rfind("Email validation failed: ", 0),
+              0u);
+    EXPECT_FALSE(world.Shown(P("PasswordScreen")));
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).color,
+              Game::Wallet::kNoticeRed);
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
+}
+
+TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
+    ReachPasswordPanel();
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    ASSERT_TRUE(world.Shown(P("VerificationScreen")));
+    ASSERT_TRUE(Screen().TempAccount().has_value());
+    const std::string address = Screen().TempAccount()->GetAddress();
+    EXPECT_TRUE(world.Logged("Temporary wallet account generated: " + address));
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text,
+              "Resend code in: 05:00");
+    EXPECT_FALSE(world.Usable(P("VerificationScreen/ResendButton")));
+
+    ASSERT_TRUE(world.RunUntil([&] { return !world.backend->CodeFor(kEmail).empty(); }));
+    const std::string code = world.backend->CodeFor(kEmail);
+    world.Type(P("VerificationScreen/CodeField"), " " + code + " ");
+    world.Click(P("VerificationScreen/VerifyCodeButton"));
+    ASSERT_TRUE(world.WaitForLog("Email Verify successful: " + address));
+    const auto checks = world.backend->Requests("/auth/authenticate");
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].authorization, "Bearer " + code);
+
+    world.Click(P("VerificationScreen/CreateButton"));
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+        << world.ConsoleText();
+
+    // Identity, keystore and cloud account.
+    EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
+    EXPECT_EQ(world.Identity().GetWalletName().value_or(""), "Hero123");
+    auto stored = Services::Keystore::WalletLibrary::LoadByName("Hero123");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->GetAccount().GetAddress(), address);
+    EXPECT_TRUE(stored->Unlock(kPassword));
+    EXPECT_TRUE(world.cloud->IsSignedIn());
+    EXPECT_EQ(world.cloud->PlayerName(), "Hero123");
+    EXPECT_TRUE(world.Logged("Wallet created with name: Hero123"));
+    EXPECT_TRUE(world.Logged("PlayerName successfully updated to: Hero123"));
+
+    // Backend: two code mails (set-up and creation), one registration with the wallet.
+    EXPECT_TRUE(world.RunUntil(
+        [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }, 5s));
+    EXPECT_TRUE(
+        world.RunUntil([&] { return !world.backend->Requests("/emails/register").empty(); }, 5s));
+    const auto registrations = world.backend->Requests("/emails/register");
+    ASSERT_EQ(registrations.size(), 1u);
+    EXPECT_EQ(registrations[0].body,
+              "{\"email_address\":\"player@example.org\",\"wallet_address\":\"" + address +
+                  "\",\"game_name\":\"Keepvale: Tower Defense\"}");
+    // Secrets never reach the console.
+    EXPECT_FALSE(world.AnyLineContains(kPassword));
+}
+
+TEST_F(CreateWalletTest, LibraryRefusalOfAScreenValidNameCreatesNothing) {
+    ReachPasswordPanel("Hero 123");  // passes the screen's rule, not the library's
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    EXPECT_TRUE(world.Logged("Temporary wallet creation failed."));
+    EXPECT_TRUE(world.Logged("Wallet address is invalid or missing!"));
+    world.Click(P("VerificationScreen/CreateButton"));
+    world.Frames(2);
+    EXPECT_TRUE(world.Logged("Wallet creation failed."));
+    world.Frames(90);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+    EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+}
+
+TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
+    ReachPasswordPanel();
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    auto& timer = world.Get<Engine::Text>(P("VerificationScreen/TimerText"));
+    ASSERT_EQ(timer.text, "Resend code in: 05:00");
+    world.engine.Advance(1.0f + 0.5f / 60);
+    EXPECT_EQ(timer.text, "Resend code in: 04:59");
+    // Each second is waited from the frame that ends the previous one, so step frame by frame.
+    const double start = world.engine.time().time;
+    while (timer.text != "Resend code in: 00:01" && world.engine.time().time - start < 310)
+        world.Frames(1);
+    EXPECT_EQ(timer.text, "Resend code in: 00:01");
+    EXPECT_GE(world.engine.time().time - start, 298.0);
+    EXPECT_FALSE(world.Usable(P("VerificationScreen/ResendButton")));
+    world.engine.Advance(1.1f);
+    EXPECT_EQ(timer.text, "");
+    EXPECT_TRUE(world.Usable(P("VerificationScreen/ResendButton")));
+
+    world.Click(P("VerificationScreen/ResendButton"));
+    EXPECT_EQ(timer.text, "Resend code in: 05:00");
+    EXPECT_FALSE(world.Usable(P("VerificationScreen/ResendButton")));
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }));
+}
+
+TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
+    ReachPasswordPanel();
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
+    world.cloud->SetReachable(false);
+    world.Click(P("VerificationScreen/CreateButton"));
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+        << world.ConsoleText();
+    EXPECT_TRUE(world.AnyLineContains("Request failed: "));
+    EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
+    EXPECT_FALSE(world.cloud->IsSignedIn());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace WalletTest;
+
+TEST(CreateWalletOffline, AFailedInitialisationEndsTheCreationBeforeTheMenu) {
+    WalletWorld world;
+    world.cloud->SetReachable(false);
+    world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+    world.engine.LoadScene("Corvanel");
+    world.Frames(2);
+    world.Click("Canvas/Hub/MainButtons/CreateWalletButton");
+    ASSERT_TRUE(world.RunUntil(
+        [&] { return world.AnyLineContains("Failed to initialize Veyra Services: "); }));
+
+    const std::string s = "Canvas/CreateWalletScreen/";
+    world.Get<Engine::Toggle>(s + "MnemonicScreen/BackupToggle").SetIsOn(true);
+    world.Click(s + "MnemonicScreen/NextButton");
+    world.Type(s + "WalletNameScreen/WalletNameField", "Hero123");
+    world.Type(s + "WalletNameScreen/EmailField", kEmail);
+    world.Click(s + "WalletNameScreen/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(s + "PasswordScreen"); }));
+    world.Type(s + "PasswordScreen/PasswordField", kPassword);
+    world.Type(s + "PasswordScreen/ConfirmPasswordField", kPassword);
+    world.Click(s + "PasswordScreen/ContinueButton");
+    world.engine.console().ClearLines();
+    world.Click(s + "VerificationScreen/CreateButton");
+    ASSERT_TRUE(world.RunUntil([&] {
+        for (const auto& l : world.engine.console().Lines())
+            if (l.level == Engine::LogLevel::Error &&
+                l.text.find("cannot be reached") != std::string::npos)
+                return true;
+        return false;
+    })) << world.ConsoleText();
+    world.engine.Advance(2);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+    EXPECT_FALSE(world.AnyLineContains("Attempting to create VGS account"));
+    // The wallet is stored and is the identity; only the cloud account and the menu are missing.
+    EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
+    EXPECT_TRUE(world.Identity().GetWalletId().has_value());
+}
+
+}  // namespace

@@ -1,0 +1,282 @@
+// The import-wallet screen, the stored-wallet dropdown and the wallet login of "Corvanel".
+#include <map>
+
+#include "game/wallet/caching_manager.h"
+#include "game/wallet/import_wallet.h"
+#include "game/wallet/network_wallet_manager.h"
+#include "game/wallet/screen_support.h"
+#include "scenes/registry.h"
+#include "services/chain/bip39.h"
+#include "services/wallet/wallet.h"
+#include "wallet_world.h"
+
+namespace {
+
+using namespace WalletTest;
+using Services::Keystore::WalletLibrary;
+
+constexpr const char* kPhrase =
+    "legal winner thank year wave sausage worth useful legal winner thank yellow";
+constexpr const char* kPassword = "Secret12x";
+
+const Services::Chain::WordList& Words() {
+    static const auto words = Services::Chain::WordList::FromFile(DataDir() / "bip39-english.txt");
+    return words;
+}
+
+// The address the phrase gives, derived apart from the game's storage.
+std::string AddressOf(const std::string& phrase) {
+    std::map<std::string, std::string> files;
+    Services::Keystore::StorageHooks memory;
+    memory.WritePersistentFile = [&](const std::string& n, const std::string& t) { files[n] = t; };
+    auto w = WalletLibrary::CreateFromMnemonic(kPassword, phrase, Services::Chain::KeyType::Sr25519,
+                                               Words(), "Memory1", memory);
+    return w ? w->GetAccount().GetAddress() : std::string();
+}
+
+class CorvanelTest : public ::testing::Test {
+protected:
+    void Open() {
+        world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+        world.engine.LoadScene("Corvanel");
+        world.Frames(2);
+    }
+    // A stored wallet made before the hub opens (the storage hooks of a first CachingManager).
+    std::string StoreWallet(const std::string& name, const std::string& phrase = kPhrase) {
+        if (!Assets::Scripts::CachingManager::GetInstance()) return {};
+        auto w = WalletLibrary::CreateFromMnemonic(
+            kPassword, phrase, Services::Chain::KeyType::Sr25519, Words(), name);
+        return w ? w->GetAccount().GetAddress() : std::string();
+    }
+    void SignUp(const std::string& name) {
+        auto& cloud = *world.cloud;
+        bool done = false;
+        cloud.Initialize([&](auto) {
+            cloud.SignUpWithUsernamePassword(name, kPassword, [&](auto r) {
+                EXPECT_TRUE(r.Ok());
+                cloud.SignOut(true);
+                done = true;
+            });
+        });
+        ASSERT_TRUE(world.RunUntil([&] { return done; }));
+    }
+
+    WalletWorld world;
+};
+
+// ---- import ---------------------------------------------------------------------------------
+
+constexpr const char* kImport = "Canvas/ImportScreen/";
+
+TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField", std::string("\n ") + kPhrase + " \n");
+    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    world.Click(p + "ImportWalletPanel/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(p + "ImportPasswordPanel"); }))
+        << world.ConsoleText();
+    EXPECT_EQ(world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").color,
+              Game::Wallet::kNoticeGreen);
+
+    world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
+    world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
+    world.Click(p + "ImportPasswordPanel/ContinueButton");
+    ASSERT_TRUE(world.Shown(p + "ImportVerificationPanel"));
+    const std::string address = AddressOf(kPhrase);
+    EXPECT_TRUE(world.Logged("Temporary wallet account generated: " + address));
+    ASSERT_TRUE(
+        world.RunUntil([&] { return !world.backend->CodeFor("player@example.org").empty(); }));
+    const auto mails = world.backend->Requests("/auth/verification-code");
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].body.find("\"game_name\":\"Starvane Conquest\""), std::string::npos);
+
+    world.Click(p + "ImportVerificationPanel/ImportButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("Main Menu"); }));
+    EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
+    EXPECT_FALSE(world.Identity().GetWalletName().has_value()) << "an import sets no wallet name";
+    auto stored = WalletLibrary::LoadByName("Imported1");
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->Unlock(kPassword));
+    // The import component keeps itself; its panels ended with the hub.
+    EXPECT_NE(world.engine.FindObjectOfType<ImportWallet>(), nullptr);
+    EXPECT_EQ(world.engine.FindPath("Canvas/ImportScreen"), nullptr);
+    EXPECT_FALSE(world.AnyLineContains(kPassword));
+    EXPECT_FALSE(world.AnyLineContains("legal winner thank"));
+}
+
+TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    const std::string twoSpaces =
+        "legal  winner thank year wave sausage worth useful legal winner thank yellow";
+    world.Type(p + "ImportWalletPanel/MnemonicField", twoSpaces);
+    EXPECT_EQ(iw.MnemonicPieces().size(), 13u);
+    EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    world.Type(p + "ImportWalletPanel/MnemonicField",
+               "legal\nwinner thank year wave sausage worth useful legal winner thank yellow");
+    EXPECT_EQ(iw.MnemonicPieces().size(), 11u);
+    EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    EXPECT_TRUE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+
+    // The library's password rule: 8 to 20 with upper, lower and digit.
+    iw.ShowPasswordSetupScreen();
+    for (const char* bad : {"Abcdef1", "ABCDEFG1", "Abcdefghijklmnopqrs12"}) {
+        world.Type(p + "ImportPasswordPanel/PasswordField", bad);
+        world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", bad);
+        EXPECT_FALSE(
+            world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable)
+            << bad;
+    }
+    world.Type(p + "ImportPasswordPanel/PasswordField", "Abcdefg1");
+    world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", "Abcdefg1");
+    EXPECT_TRUE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable);
+    EXPECT_EQ(world.Get<Engine::Text>(p + "ImportPasswordPanel/PasswordNotice").text,
+              "The password must contain atleast five chracters, one uppercase character, and one "
+              "numeric "
+              "characteer. The password and confirm password fields must match.");
+}
+
+TEST_F(CorvanelTest, AnInvalidPhraseIsRefusedBeforeAnythingIsWritten) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField",
+               "legal winner thank year wave sausage worth useful legal winner thank thank");
+    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
+    iw.ShowPasswordSetupScreen();
+    world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
+    world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
+    world.Click(p + "ImportPasswordPanel/ContinueButton");
+    EXPECT_TRUE(world.Shown(p + "ImportPasswordPanel")) << "the panel stays";
+    world.Frames(5);
+    EXPECT_TRUE(world.backend->Requests("/auth/verification-code").empty());
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / "Imported1.json"));
+    iw.OnImportWalletButtonClicked();
+    world.Frames(90);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("Main Menu"));
+    EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+}
+
+// ---- stored wallets and login ---------------------------------------------------------------
+
+constexpr const char* kHub = "Canvas/Hub/";
+
+TEST_F(CorvanelTest, AnEmptyFolderHidesTheDropdown) {
+    Open();
+    EXPECT_TRUE(world.Logged("No wallets found!"));
+    EXPECT_FALSE(world.Shown(std::string(kHub) + "WalletDropdown"));
+}
+
+TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
+    const std::string first = StoreWallet("First1");
+    const std::string second = StoreWallet("Second2",
+                                           "abandon abandon abandon abandon abandon abandon "
+                                           "abandon abandon abandon abandon abandon about");
+    // A file whose name breaks the wallet-name rule is tried and left out.
+    std::filesystem::copy_file(world.dir.Path() / "First1.json", world.dir.Path() / "Bad1.json");
+    SignUp("Second2");
+    Open();
+    const std::string h = kHub;
+    auto& dropdown = world.Get<Engine::Dropdown>(h + "WalletDropdown");
+    ASSERT_EQ(dropdown.options.size(), 3u);
+    EXPECT_EQ(dropdown.options[0].text, "Select Wallet");
+    EXPECT_EQ(world.Get<Engine::Text>(h + "WalletDropdown/Caption").text, "Select Wallet");
+    EXPECT_TRUE(world.Logged("Failed to load wallet Bad1"));
+    int secondIndex = dropdown.options[1].text == "Second2" ? 1 : 2;
+
+    dropdown.SetValue(secondIndex);
+    EXPECT_TRUE(world.Logged("Selected Wallet: Second2"));
+    EXPECT_EQ(world.Identity().GetWalletId().value_or(""), second);
+    EXPECT_EQ(world.Identity().GetWalletName().value_or(""), "Second2");
+    EXPECT_TRUE(world.Shown(h + "LoginPanel"));
+    EXPECT_FALSE(world.Shown(h + "MainButtons"));
+    EXPECT_EQ(world.Get<Engine::Text>(h + "LoginPanel/WalletAddressText").text, second);
+    EXPECT_EQ(world.Get<Engine::Text>(h + "LoginPanel/WalletNameText").text, "Second2");
+
+    // Too short, then well formed but wrong: no sign-in either time.
+    world.Type(h + "LoginPanel/PasswordField", "Short1a");
+    world.Click(h + "LoginPanel/LoginButton");
+    EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
+    world.Type(h + "LoginPanel/PasswordField", "Wrong1234");
+    world.Click(h + "LoginPanel/LoginButton");
+    EXPECT_TRUE(world.Logged("Incorrect password. Please try again."));
+    world.Frames(10);
+    EXPECT_FALSE(world.cloud->IsSignedIn());
+
+    world.Type(h + "LoginPanel/PasswordField", kPassword);
+    world.Click(h + "LoginPanel/LoginButton");
+    EXPECT_TRUE(world.Logged("Local wallet unlocked successfully!"));
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }))
+        << world.ConsoleText();
+    EXPECT_TRUE(world.cloud->IsSignedIn());
+    EXPECT_TRUE(world.Logged("Signed in as: " + world.cloud->PlayerId()));
+    EXPECT_FALSE(world.AnyLineContains(kPassword));
+    (void)first;
+}
+
+TEST_F(CorvanelTest, LoginReportsAMissingFileAndAMissingCloudAccount) {
+    StoreWallet("First1");
+    StoreWallet("Second2",
+                "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                "abandon about");
+    Open();
+    const std::string h = kHub;
+    auto& dropdown = world.Get<Engine::Dropdown>(h + "WalletDropdown");
+    const int firstIndex = dropdown.options[1].text == "First1" ? 1 : 2;
+    dropdown.SetValue(firstIndex);
+    world.Type(h + "LoginPanel/PasswordField", kPassword);
+
+    // No cloud account for this wallet (as after an import).
+    ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
+    world.Click(h + "LoginPanel/LoginButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.AnyLineContains("VGS Login failed: "); }))
+        << world.ConsoleText();
+    EXPECT_TRUE(world.Logged("Local wallet unlocked successfully!"));
+
+    // The file is deleted after the selection.
+    std::filesystem::remove(world.dir.Path() / "First1.json");
+    world.Click(h + "LoginPanel/LoginButton");
+    EXPECT_TRUE(world.Logged("Wallet not found. Please create a wallet."));
+    world.Frames(30);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+}
+
+TEST_F(CorvanelTest, NoWalletSelectedRefusesBoth) {
+    StoreWallet("First1");
+    Open();
+    const std::string h = kHub;
+    world.Get<Engine::Dropdown>(h + "WalletDropdown").SetValue(0);
+    world.Object(h + "LoginPanel").SetActive(true);
+    world.Frames(2);
+    world.Type(h + "LoginPanel/PasswordField", kPassword);
+    world.Click(h + "LoginPanel/LoginButton");
+    EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
+    ASSERT_TRUE(world.WaitForLog("No wallet selected."));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CorvanelTest, LoadingTheHubAgainKeepsOneOfEachProcessWideComponent) {
+    Open();
+    world.engine.LoadScene("Corvanel");
+    world.Frames(3);
+    EXPECT_EQ(world.engine.FindObjectsOfType<Assets::Scripts::CachingManager>().size(), 1u);
+    EXPECT_EQ(world.engine.FindObjectsOfType<Assets::Scripts::NetworkWalletManager>().size(), 1u);
+    // Each load adds an import screen component that keeps itself.
+    EXPECT_EQ(world.engine.FindObjectsOfType<ImportWallet>().size(), 2u);
+    EXPECT_NE(world.engine.FindPath("Canvas/Hub/MainButtons/CreateWalletButton"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,344 @@
+// The game's own scenes in the window, as the application runs them: the platform installed
+// on a temporary folder, every scene registered, "Splash" loaded first. Each scene must draw
+// a frame that is not blank, with its visible buttons at the centre of their rectangles in
+// their own colour (read back from the frame), and a mouse click pushed through SDL's event
+// queue must press a real button of the game scene. Screenshots go to the artifacts folder.
+//
+// The checks find buttons through the UI model only (no object names), so they hold for
+// whatever controls the menu scenes carry.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/engine.h"
+#include "engine/io/app_paths.h"
+#include "engine/render/render.h"
+#include "engine/ui/controls.h"
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
+#include "game/platform/audio.h"
+#include "game/platform/install.h"
+#include "scenes/registry.h"
+#include "window/painter.h"
+#include "window/presenter.h"
+
+using namespace Engine;
+using Window::Pixels;
+using Window::Presenter;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60;
+constexpr std::size_t kMaxChecked = 6;  // buttons checked per scene
+
+bool HasDisplay() {
+    const char* d = std::getenv("DISPLAY");
+    return d && *d;
+}
+
+std::string Artifact(const std::string& name) {
+    std::filesystem::create_directories(KV_ARTIFACTS_DIR);
+    return std::string(KV_ARTIFACTS_DIR) + "/" + name;
+}
+
+int Distance(Pixels::Rgba a, Pixels::Rgba b) {
+    return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+}
+
+// `fill` blended over `under` as the GL back end blends (source alpha, one minus source alpha).
+Pixels::Rgba Over(Pixels::Rgba under, Color fill, float alpha) {
+    auto ch = [&](std::uint8_t u, float c) {
+        float top = std::round(std::clamp(c, 0.0f, 1.0f) * 255);
+        return static_cast<std::uint8_t>(std::lround(u * (1 - alpha) + top * alpha));
+    };
+    return {ch(under.r, fill.r), ch(under.g, fill.g), ch(under.b, fill.b), 255};
+}
+
+std::size_t DistinctColours(const Pixels& px) {
+    std::set<std::uint32_t> colours;
+    for (int y = 0; y < px.height; y += 5)
+        for (int x = 0; x < px.width; x += 5) {
+            auto p = px.At(x, y);
+            colours.insert(p.r << 16 | p.g << 8 | p.b);
+        }
+    return colours.size();
+}
+
+// The heading of an object's forward axis on the ground, degrees clockwise from +z.
+float Yaw(const Transform& t) {
+    Vector3 f = t.forward();
+    return std::atan2(f.x, f.z) * Mathf::Rad2Deg;
+}
+
+class GameRoad : public ::testing::Test {
+protected:
+    std::filesystem::path dir;
+    std::unique_ptr<Engine::Engine> engine;
+    std::unique_ptr<Presenter> presenter;
+
+    void SetUp() override {
+        if (!HasDisplay())
+            GTEST_SKIP() << "no X display (CTest runs this under xvfb-run; is xvfb installed?)";
+        std::random_device rd;
+        dir = std::filesystem::temp_directory_path() /
+              ("kv_window_road_" + std::to_string(rd()) + std::to_string(rd()));
+        std::filesystem::create_directories(dir);
+        engine = std::make_unique<Engine::Engine>(20270101u);
+        engine->console().SetCapture(false);
+        Game::Platform::InstallPlatform(
+            *engine, AppPaths(dir, std::filesystem::path(KV_SOURCE_DIR) / "data"));
+        Game::Platform::InstallAudio(*engine, nullptr);
+        Scenes::RegisterAll(*engine);
+        Window::WindowOptions options;
+        options.vsync = false;
+        std::string error;
+        int code = 0;
+        for (int attempt = 0; attempt < 5 && !presenter; ++attempt) {
+            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            presenter = Presenter::Open(*engine, options, error, code);
+        }
+        ASSERT_TRUE(presenter) << error;
+    }
+
+    void TearDown() override {
+        presenter.reset();
+        if (engine) engine->RunQuitHooks();
+        engine.reset();
+        std::error_code ec;
+        if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+    }
+
+    EventSystem& events() { return *engine->Service<EventSystem>(); }
+
+    // One frame as the windowed loop runs it, returning what it drew.
+    Pixels Step(float dt = kFrame) {
+        presenter->PumpEvents();
+        engine->Tick(dt);
+        presenter->Draw();
+        Pixels px = presenter->ReadPixels();
+        presenter->Swap();
+        return px;
+    }
+    Pixels Redraw() {
+        presenter->Draw();
+        Pixels px = presenter->ReadPixels();
+        presenter->Swap();
+        return px;
+    }
+    // Runs frames until the scene is loaded (at most `limit`), then `settle` more.
+    void RunUntilLoaded(const char* scene, int limit = 600, int settle = 30) {
+        for (int i = 0; i < limit && !engine->IsSceneLoaded(scene); ++i) Step();
+        ASSERT_TRUE(engine->IsSceneLoaded(scene)) << scene << " did not load";
+        for (int i = 0; i < settle; ++i) Step();
+    }
+
+    // A button the player can see: drawn in one colour that is not see-through, its centre
+    // on the screen and covered by nothing drawn later except labels (hidden while checking).
+    struct Visible {
+        Button* button;
+        Vector2 centre;  // canvas units
+        Color fill;      // with the canvas group's alpha folded into .a
+        std::vector<Text*> labels;
+    };
+    std::vector<Visible> VisibleButtons() {
+        std::vector<Visible> out;
+        const auto items = events().CollectDrawList();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SceneObject& o = *items[i].object;
+            auto* button = o.GetComponent<Button>();
+            auto* rt = o.GetComponent<RectTransform>();
+            if (!button || !button->enabled() || !rt || items[i].alpha < 0.5f) continue;
+            std::optional<Color> fill = Window::ControlFill(o);
+            if (!fill || fill->a * items[i].alpha < 0.3f) continue;
+            Rect r = rt->WorldRect();
+            Vector2 c{r.x + r.width / 2, r.y + r.height / 2};
+            if (c.x < 0 || c.y < 0 || c.x > Canvas::kReferenceWidth ||
+                c.y > Canvas::kReferenceHeight || r.width < 8 || r.height < 8)
+                continue;
+            Visible v{button, c, *fill, {}};
+            v.fill.a *= items[i].alpha;
+            bool covered = false;
+            for (std::size_t j = i + 1; j < items.size() && !covered; ++j) {
+                if (items[j].alpha <= 0.002f || !items[j].rect.Contains(c)) continue;
+                SceneObject& above = *items[j].object;
+                auto* text = above.GetComponent<Text>();
+                bool labelOnly = text && text->enabled() && !Window::ControlFill(above) &&
+                                 !above.GetComponent<Selectable>();
+                if (labelOnly)
+                    v.labels.push_back(text);
+                else
+                    covered = true;
+            }
+            if (!covered) out.push_back(std::move(v));
+        }
+        if (out.size() > kMaxChecked) out.resize(kMaxChecked);
+        return out;
+    }
+
+    // Draws the frame with and without the buttons' fills (labels over them hidden in both)
+    // and checks each centre: unlike what lies beneath, and that colour blended over it.
+    void CheckButtons(const std::vector<Visible>& buttons, const char* scene) {
+        if (buttons.empty()) return;
+        for (const Visible& v : buttons)
+            for (Text* t : v.labels) t->SetEnabled(false);
+        Pixels with = Redraw();
+        std::vector<std::pair<Image*, float>> images;
+        std::vector<Button*> imageless;
+        for (const Visible& v : buttons) {
+            if (auto* img = v.button->gameObject().GetComponent<Image>(); img && img->enabled()) {
+                images.emplace_back(img, img->color.a);
+                img->color.a = 0;
+            } else {
+                imageless.push_back(v.button);
+                v.button->SetEnabled(false);
+            }
+        }
+        Pixels without = Redraw();
+        for (auto [img, a] : images) img->color.a = a;
+        for (Button* b : imageless) b->SetEnabled(true);
+        for (const Visible& v : buttons)
+            for (Text* t : v.labels) t->SetEnabled(true);
+
+        for (const Visible& v : buttons) {
+            Rect s = events().CanvasToScreen({v.centre.x, v.centre.y, 0, 0});
+            int x = static_cast<int>(s.x), y = static_cast<int>(s.y);
+            Pixels::Rgba got = with.At(x, y), under = without.At(x, y);
+            Pixels::Rgba want = Over(under, v.fill, v.fill.a);
+            const std::string name = v.button->gameObject().name();
+            EXPECT_GE(Distance(got, under), 8) << scene << ": button " << name << " at (" << x
+                                               << "," << y << ") looks like what lies beneath it";
+            EXPECT_LE(Distance(got, want), 4)
+                << scene << ": button " << name << " at (" << x << "," << y << ") is ("
+                << int(got.r) << "," << int(got.g) << "," << int(got.b) << "), want ("
+                << int(want.r) << "," << int(want.g) << "," << int(want.b) << ")";
+        }
+    }
+
+    // The frame is not blank; screenshot; the visible buttons are where the model puts them.
+    // Returns the buttons checked.
+    std::vector<Visible> CheckScene(const Pixels& px, const char* scene, const char* png) {
+        EXPECT_EQ(px.width, presenter->width());
+        EXPECT_TRUE(Window::WritePng(Artifact(png), px));
+        EXPECT_GT(DistinctColours(px), 3u) << scene << ": the frame is (nearly) blank";
+        std::vector<Visible> buttons = VisibleButtons();
+        std::string names;
+        for (const Visible& v : buttons) names += " " + v.button->gameObject().name();
+        std::printf("%s: %zu distinct colours; buttons checked:%s\n", scene, DistinctColours(px),
+                    names.empty() ? " none" : names.c_str());
+        CheckButtons(buttons, scene);
+        return buttons;
+    }
+
+    void Click(Vector2 canvas) {
+        Rect s = events().CanvasToScreen({canvas.x, canvas.y, 0, 0});
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<int>(s.x);
+            e.button.y = static_cast<int>(s.y);
+            ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        }
+        Step();
+    }
+    void PushMouse(Uint32 type, Vector3 screen) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONUP ? SDL_RELEASED : SDL_PRESSED;
+        e.button.x = static_cast<int>(screen.x);
+        e.button.y = static_cast<int>(presenter->height() - screen.y);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+};
+
+TEST_F(GameRoad, ScenesDrawTheirControlsAndAClickPressesARealButton) {
+    // "Splash" shows for its first frame, then hands over to "Corvanel".
+    engine->LoadScene("Splash");
+    Pixels splash = Step();
+    ASSERT_TRUE(engine->IsSceneLoaded("Splash"));
+    CheckScene(splash, "Splash", "splash.png");
+
+    RunUntilLoaded("Corvanel");
+    CheckScene(Step(), "Corvanel", "corvanel.png");
+
+    engine->LoadScene("MainMenu");
+    RunUntilLoaded("MainMenu");
+    CheckScene(Step(), "MainMenu", "mainmenu.png");
+
+    engine->LoadScene("GameScene");
+    RunUntilLoaded("GameScene", 600, 0);
+    SceneObject* ground = engine->FindPath("Ground");
+    SceneObject* turret = engine->FindPath("Turret");
+    ASSERT_TRUE(ground && turret);
+    Transform* head =
+        turret->transform().childCount() > 0 ? &turret->transform().GetChild(0) : nullptr;
+    ASSERT_TRUE(head);
+    // Play for a while: the countdown runs out, enemies walk in, and the player holds the
+    // mouse on the field to the right of the turret so it turns and fires.
+    Camera* cam = Camera::main();
+    ASSERT_TRUE(cam);
+    const Vector3 aim = turret->transform().position() + Vector3{9, 0, 14};
+    PushMouse(SDL_MOUSEBUTTONDOWN, cam->WorldToScreenPoint(aim));
+    Pixels game;
+    for (int i = 0; i < 6 * 60; ++i) game = Step();
+    const float yaw = Yaw(*head);
+    EXPECT_GT(yaw, 15.0f) << "the turret head turned towards the held point";
+    EXPECT_LT(yaw, 60.0f);
+    std::vector<Visible> buttons = CheckScene(game, "GameScene", "gamescene.png");
+    PushMouse(SDL_MOUSEBUTTONUP, cam->WorldToScreenPoint(aim));
+    Step();
+
+    // The ground is drawn in its colour where the camera sees it (away from everything else).
+    Pixels px = Redraw();
+    Vector3 g = cam->WorldToScreenPoint(ground->transform().position() + Vector3{-12, 0, -19});
+    Color gc = ground->GetComponent<ShapeRenderer>()->color;
+    EXPECT_LE(Distance(px.At(static_cast<int>(g.x), static_cast<int>(px.height - g.y)),
+                       Over({0, 0, 0, 255}, gc, 1)),
+              4)
+        << "ground colour";
+
+    // Down to the last life the scene sets the low-health material breathing: the red
+    // vignette then tints the screen's edge.
+    ShapeRenderer* lowHealth = nullptr;
+    for (ShapeRenderer* r : engine->FindObjectsOfType<ShapeRenderer>(false))
+        if (r->kind == "screen.lowhealth") lowHealth = r;
+    ASSERT_TRUE(lowHealth && lowHealth->material);
+    const Pixels::Rgba edgeBefore = px.At(0, px.height / 2);
+    lowHealth->material->SetFloat("_BreathFrequency", 2);
+    for (int i = 0; i < 15; ++i) Step();  // a quarter of a second: near the pulse's peak
+    Pixels pulsing = Redraw();
+    EXPECT_TRUE(Window::WritePng(Artifact("gamescene_lowhealth.png"), pulsing));
+    const Pixels::Rgba edge = pulsing.At(0, px.height / 2);
+    EXPECT_GT(edge.r - edge.g, edgeBefore.r - edgeBefore.g + 30) << "the edge turns red";
+    lowHealth->material->SetFloat("_BreathFrequency", 0);
+
+    // A click on a usable button through SDL's queue runs its onClick once.
+    Visible* usable = nullptr;
+    for (Visible& v : buttons)
+        if (v.button->IsInteractable()) {
+            usable = &v;
+            break;
+        }
+    ASSERT_TRUE(usable) << "the game scene shows no usable button";
+    int clicks = 0;
+    usable->button->onClick.AddListener([&] { ++clicks; });
+    Click(usable->centre);
+    EXPECT_EQ(clicks, 1) << usable->button->gameObject().name();
+}
+
+}  // namespace
