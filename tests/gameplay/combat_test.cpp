@@ -223,3 +223,187 @@ TEST_F(GameSceneTest, StandAloneHelpersCountEnemiesAndResetDebugEnemies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, PoolGrowsPastItsSizeAndKeepsEveryBulletItMade) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    ASSERT_EQ(pool.queuedCount(), 20u);
+    for (int i = 0; i < 25; ++i) Shoot({20, 1, static_cast<float>(i)});  // misses everything
+    EXPECT_EQ(pool.activeCount(), 25u);
+    EXPECT_EQ(pool.queuedCount(), 0u);
+    Run(4.9f);
+    EXPECT_EQ(pool.activeCount(), 25u);
+    Run(0.2f);  // the 5 s lifetime is over: every bullet is back
+    EXPECT_EQ(pool.activeCount(), 0u);
+    EXPECT_EQ(pool.queuedCount(), 25u) << "the pool keeps its largest size";
+    const std::size_t made = engine.FindObjectsOfType<Projectile>(true).size();
+    EXPECT_EQ(made, 25u);
+    for (int i = 0; i < 25; ++i) Shoot({20, 1, static_cast<float>(i)});
+    EXPECT_EQ(engine.FindObjectsOfType<Projectile>(true).size(), made) << "reused, none made";
+}
+
+TEST_F(GameSceneTest, PoolRefusesANullOrUnchangedTemplateAndReplacesNothing) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    struct Case {
+        const char* name;
+        TemplateRef to;
+        LogLevel level;
+        const char* line;
+    } cases[] = {
+        {"null", nullptr, LogLevel::Error, "Attempted to update the bullet template to null!"},
+        {"unchanged", Assets().towerBullet, LogLevel::Info,
+         "Bullet template is already set to the new template. No update needed."},
+    };
+    for (const auto& c : cases) {
+        std::vector<const SceneObject*> before;
+        for (const auto& b : pool.queue()) before.push_back(b.get());
+        pool.UpdateBulletTemplate(c.to);
+        EXPECT_TRUE(engine.console().Contains(c.level, c.line)) << c.name;
+        EXPECT_EQ(pool.bulletTemplate, Assets().towerBullet) << c.name;
+        std::vector<const SceneObject*> after;
+        for (const auto& b : pool.queue()) after.push_back(b.get());
+        EXPECT_EQ(after, before) << c.name << ": the same bullets stay queued";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) {
+    NoWaves();
+    PowerupEventManager& events = *PowerupEventManager::Instance();
+    SceneObject& damage = At("Canvas_Game/PowerupTimers/DamageTimer");
+    SceneObject& firerate = At("Canvas_Game/PowerupTimers/FirerateTimer");
+    auto fill = [](SceneObject& o) { return o.GetComponent<Image>()->fillAmount; };
+
+    events.PowerupActivated("Damage", 5);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "On Powerup Damage Activated"));
+    EXPECT_TRUE(damage.activeSelf());
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 0);
+    Run(2.0f);
+    EXPECT_NEAR(fill(damage), 0.6f, 0.02f) << "counts down over its 5 s";
+    events.PowerupActivated("Firerate", 5);
+    EXPECT_EQ(firerate.transform().GetSiblingIndex(), 0) << "one coming into view goes first";
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 1);
+    events.PowerupActivated("Damage", 5);
+    EXPECT_GT(fill(damage), 0.99f) << "restarted from full";
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 1) << "a counting timer keeps its place";
+    Run(4.9f);
+    EXPECT_TRUE(damage.activeSelf()) << "the restart runs its whole 5 s";
+    Run(0.2f);
+    EXPECT_FALSE(damage.activeSelf());
+    EXPECT_FALSE(firerate.activeSelf());
+    EXPECT_FLOAT_EQ(fill(damage), 0);
+    events.PowerupActivated("Damage", 5);
+    EXPECT_EQ(damage.transform().GetSiblingIndex(), 0) << "shown again, first";
+
+    // A name without a timer image is logged and shows nothing.
+    Run(5.2f);
+    events.PowerupActivated("Shield", 3);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "On Powerup Shield Activated"));
+    for (SceneObject* t : At("Canvas_Game/PowerupTimers").transform().children())
+        EXPECT_FALSE(t->activeSelf()) << t->name();
+
+    // Without a timer row, an effect still takes place.
+    At("Canvas_Game/PowerupTimers").SetActive(false);
+    Health().currentShieldDurability = 10;
+    Assets().effects.at("HealthBuff")->Apply(Health().gameObject());
+    EXPECT_EQ(Health().currentShieldDurability, 40);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, EnemyBulletPassesAllButThePlayerTagAndShieldRipplesOnlyForItsBullets) {
+    NoWaves();
+    struct Case {
+        const char* tag;
+        bool withHealth;
+        bool consumed;  // the bullet is gone and its hit effect made
+    } cases[] = {{"Enemy", false, false}, {"Untagged", false, false}, {"Player", false, true}};
+    float x = 8;
+    for (const auto& c : cases) {
+        x += 4;  // each case in its own lane, clear of the shield
+        SceneObject& target = engine.CreateObject(std::string("Target_") + c.tag);
+        target.SetTag(c.tag);
+        target.transform().SetPosition({x, 1, 0});
+        auto& box = target.AddComponent<BoxCollider>();
+        box.size = {2, 2, 2};
+        box.isTrigger = true;
+        std::size_t effects = engine.FindObjectsOfType<ParticleRenderer>(false).size();
+        Ref<SceneObject> bullet(
+            engine.Instantiate(*Assets().enemyBullet, {x, 1, 4}, Quaternion::Euler(0, 180, 0)));
+        Run(0.6f);  // 6 units of flight: through the target
+        EXPECT_EQ(!bullet, c.consumed) << c.tag;
+        EXPECT_EQ(engine.FindObjectsOfType<ParticleRenderer>(false).size() > effects, c.consumed)
+            << c.tag << ": the hit effect";
+        if (bullet) engine.Destroy(*bullet);
+    }
+    EXPECT_EQ(Health().currentShieldDurability, 100) << "no PlayerHealth was hit";
+
+    // A solid object that is no enemy bullet: logged, no ripple.
+    int collided = Count("An object has collided");
+    SceneObject& rock = engine.CreateObject("Rock");
+    rock.transform().SetPosition(Health().transform().position() + Vector3{0, 1, 4.2f});
+    rock.AddComponent<SphereCollider>().radius = 0.5f;
+    Run(0.1f);
+    EXPECT_EQ(Count("An object has collided"), collided + 1);
+    EXPECT_EQ(At("Shield").transform().childCount(), 0) << "no ripple";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, EnemyReportsEachArrivalOnceAndAttacksAgainOnlyAfterItsCooldown) {
+    NoWaves();
+    struct Case {
+        float attackCooldown;
+        int attacks;  // after the second arrival
+    } cases[] = {{100.0f, 1}, {0.1f, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attackCooldown);
+        PlayerHealth& player = Health();
+        player.currentLives = 1000;
+        SceneObject& playerObj = player.gameObject();
+        playerObj.transform().SetPosition({0, 0, -16});
+        SceneObject& enemy = Spawn(Assets().meleeEnemy, {0, 0, -4});
+        auto& ai = *enemy.GetComponent<MeleeEnemyAI>();
+        ai.attackCooldown = c.attackCooldown;
+        const int before = Count("MeleeEnemyAI: Performing Attack");
+        int frames = 0;
+        while (!ai.targetReached() && frames++ < 1000) Frame();
+        ASSERT_TRUE(ai.targetReached());
+        Run(1.0f);
+        EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), before + 1) << "once while it stays";
+        // The player moves off: out of range, the enemy walks again and arrives anew.
+        playerObj.transform().SetPosition({9, 0, -16});
+        Run(0.1f);
+        EXPECT_FALSE(ai.targetReached());
+        frames = 0;
+        while (!ai.targetReached() && frames++ < 1000) Frame();
+        ASSERT_TRUE(ai.targetReached());
+        EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), before + c.attacks);
+        engine.Destroy(enemy);
+        Frame();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BulletPoolTest, WithoutATemplateThePoolIsEmptyAndRefusesToMakeABullet) {
+    Engine::Engine engine;
+    auto& pool = engine.CreateObject("Pool").AddComponent<ObjectPoolManager>();
+    EXPECT_EQ(pool.queuedCount(), 0u);
+    EXPECT_THROW(pool.GetBullet({0, 0, 0}, Quaternion::identity()), std::logic_error);
+    EXPECT_EQ(pool.activeCount(), 0u);
+}
+
+}  // namespace

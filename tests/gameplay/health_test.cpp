@@ -80,3 +80,31 @@ TEST_F(GameSceneTest, ShieldEffectsCapTheShieldAndShortenTheDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameSceneTest, CooldownBuffRoundsItsGainHalfToEvenAndLogsThePercentageAsAFloat) {
+    NoWaves();
+    PlayerHealth& p = Health();
+    struct Case {
+        float percentage;
+        int gain;
+        const char* shown;  // shortest text that reads back as the same float
+    } cases[] = {
+        {12.5f, 12, "12.5"},           {25.0f, 25, "25"}, {37.5f, 38, "37.5"}, {0.1f, 0, "0.1"},
+        {33.333332f, 33, "33.333332"}, {1.5f, 2, "1.5"},
+    };
+    for (const auto& c : cases) {
+        p.currentShieldDurability = 0;
+        CooldownReductionBuff buff;
+        buff.shieldRegenPercentage = c.percentage;
+        buff.Apply(p.gameObject());
+        EXPECT_EQ(p.currentShieldDurability, c.gain) << c.shown;
+        EXPECT_TRUE(engine.console().Contains(
+            LogLevel::Info, std::string("Shield restored by ") + c.shown +
+                                "%. Current shield durability: " + std::to_string(c.gain)))
+            << c.shown;
+    }
+}
+
+}  // namespace

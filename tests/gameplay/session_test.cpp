@@ -223,3 +223,43 @@ TEST_F(ScoreUploadTest, SubmitAfterARestartUsesTheUploaderKeptFromTheFirstLoad) 
 }
 
 }  // namespace
+
+namespace {
+
+// Frames until `line` has been logged `n` times (the upload runs on the service's worker).
+void UntilLogged(Engine::Engine& e, const std::string& line, int n) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (e.console().Count(line) < n && std::chrono::steady_clock::now() < end) {
+        e.Tick(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+TEST_F(ScoreUploadTest, EachSubmitSendsAgainAndAFailureIsLoggedByUploaderAndGame) {
+    SetIdentity(engine, "carol", kAddress);
+    Game().AddScore(40);
+    Health().DecreaseLives(3);
+    Button& submit = ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM");
+    submit.Click();
+    submit.Click();
+    UntilLogged(engine, "Score submitted successfully!", 4);
+    EXPECT_EQ(Count("Score submitted successfully!"), 4) << "two sends, each logged twice";
+    EXPECT_EQ(Count(std::string("WalletManager - Name: carol, ID: ") + kAddress), 2);
+
+    cloud->SetReachable(false);
+    submit.Click();
+    int failures = 0;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (failures < 2 && std::chrono::steady_clock::now() < end) {
+        Frame();
+        failures = 0;
+        for (const auto& l : engine.console().Lines())
+            if (l.level == LogLevel::Error && l.text.rfind("Failed to submit score: ", 0) == 0)
+                ++failures;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(failures, 2) << "the uploader's line and the game's, with the same message";
+    EXPECT_TRUE(submit.gameObject().activeInHierarchy());
+}
+
+}  // namespace

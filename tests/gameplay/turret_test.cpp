@@ -50,6 +50,21 @@ TEST_F(GameSceneTest, TouchAimsWithinSixtyDegreesAndFiresAtFireRate) {
     EXPECT_EQ(Pool().activeCount(), 3u);
 }
 
+TEST_F(GameSceneTest, EndedOrCanceledTouchTurnsTheHeadInItsStepButDoesNotFire) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    Vector3 head = tower.turretHead->transform().position();
+    for (TouchPhase phase : {TouchPhase::Ended, TouchPhase::Canceled}) {
+        tower.turretHead->transform().SetRotation(Quaternion::identity());
+        Run(1.0f);  // the cooldown has run out
+        ASSERT_LE(tower.fireCooldown, 0);
+        Touch(Screen(head + Vector3{10, 0, 10}), phase);
+        Frame();
+        EXPECT_GT(HeadYaw(tower), 1.0f) << static_cast<int>(phase) << ": turned toward 45";
+        EXPECT_EQ(Pool().activeCount(), 0u) << static_cast<int>(phase);
+    }
+}
+
 TEST_F(GameSceneTest, TouchOverAControlNeitherAimsNorFires) {
     NoWaves();
     engine.SetService(std::make_shared<EventSystem>(engine));

@@ -1,5 +1,7 @@
 // The wave cycle through the scene: countdown, designed then generated waves, the next-wave
 // control and the wave label.
+#include <cmath>
+
 #include "engine/ui/controls.h"
 #include "game/gameplay/data_assets.h"
 #include "game_scene_fixture.h"
@@ -85,6 +87,51 @@ TEST_F(GameSceneTest, AfterTheDesignedWavesComeGeneratedOnes) {
     EXPECT_EQ(spawner.activeEnemies.size(), enemies.size());
     KillAll(engine);
     EXPECT_TRUE(spawner.AreAllEnemiesDefeated()) << "dead bodies leave the list at their death";
+}
+
+TEST_F(GameSceneTest, AGeneratedWavePicksFromTheSpawnersPoolAsItStandsAtEachSpawn) {
+    WaveSpawner& waves = One<WaveSpawner>();
+    EnemySpawner& spawner = One<EnemySpawner>();
+    Health().currentLives = 1000;
+    NoWaves();
+    waves.isSpawning = false;
+    waves.currentWaveIndex = static_cast<int>(waves.predefinedWaves.size());
+    spawner.enemyPool = {Assets().meleeEnemy};
+    waves.StartNextWave();
+    Run(4.2f);  // countdown, then the first spawn
+    ASSERT_EQ(engine.FindObjectsOfType<EnemyHealth>(false).size(), 1u);
+    spawner.enemyPool = {Assets().rangedEnemy};  // the wave uses the very list, not a copy
+    Run(12 * 0.85f);
+    int melee = 0, ranged = 0;
+    for (auto* h : engine.FindObjectsOfType<EnemyHealth>(false))
+        (h->gameObject().name() == "MeleeEnemy(Clone)" ? melee : ranged)++;
+    EXPECT_EQ(melee, 1);
+    EXPECT_GE(ranged, 7);
+}
+
+TEST_F(GameSceneTest, SpawnerForgetsEnemiesThatDieOrAreDestroyedWithoutDying) {
+    NoWaves();
+    EnemySpawner& spawner = One<EnemySpawner>();
+    spawner.SpawnEnemy({Assets().meleeEnemy});
+    spawner.SpawnEnemy({});  // an empty list: the spawner's own pool
+    ASSERT_EQ(spawner.activeEnemies.size(), 2u);
+    for (const auto& e : spawner.activeEnemies) {
+        Vector3 p = e->transform().position();
+        EXPECT_LE(std::fabs(p.x - spawner.spawnAreaCenter.x), spawner.spawnAreaSize.x / 2);
+        EXPECT_LE(std::fabs(p.z - spawner.spawnAreaCenter.z), spawner.spawnAreaSize.z / 2);
+        EXPECT_FLOAT_EQ(p.y, spawner.spawnAreaCenter.y);
+    }
+    Frame();
+    SceneObject& removed = *spawner.activeEnemies[0];
+    SceneObject& killed = *spawner.activeEnemies[1];
+    engine.Destroy(removed);  // scene logic, no death
+    Frame();
+    EXPECT_EQ(spawner.activeEnemies.size(), 2u) << "still listed until the next test";
+    EXPECT_FALSE(spawner.AreAllEnemiesDefeated());
+    EXPECT_EQ(spawner.activeEnemies.size(), 1u);
+    killed.GetComponent<EnemyHealth>()->TakeDamage(100);
+    EXPECT_TRUE(spawner.activeEnemies.empty()) << "a death leaves the list at once";
+    EXPECT_TRUE(spawner.AreAllEnemiesDefeated());
 }
 
 TEST(GeneratedWaveTest, CountGrowsAndIntervalShrinksWithTheIndex) {

@@ -29,6 +29,8 @@ void CameraShake::Awake() {
 }
 
 void CameraShake::Start() {
+    // A duplicate removed at creation goes at the end of its first frame; it takes no part.
+    if (gameObject().IsDestroyQueued()) return;
     if (!virtualCamera) {
         gameObject().engine().console().Error("CameraShake: Virtual Camera reference is missing!");
         return;

@@ -1,7 +1,7 @@
 #include "game/gameplay/powerups.h"
 
+#include <charconv>
 #include <cmath>
-#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/physics/components.h"
@@ -29,9 +29,9 @@ void Announce(const std::string& name, float seconds) {
 
 // The default text form of a float: shortest round-trip digits, no trailing zeros.
 std::string FloatText(float v) {
-    std::ostringstream s;
-    s << v;
-    return s.str();
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return ec == std::errc{} ? std::string(buf, end) : std::string();
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "game/gameplay/projectile.h"
 
+#include <stdexcept>
+
 #include "engine/core/engine.h"
 #include "engine/physics/components.h"
 #include "game/gameplay/enemies.h"
@@ -33,7 +35,12 @@ Engine::SceneObject& ObjectPoolManager::GetBullet(Engine::Vector3 position,
         bullet = bulletPool.front().get();
         bulletPool.pop_front();
     }
-    if (!bullet) bullet = &gameObject().engine().Instantiate(*bulletTemplate);
+    if (!bullet) {
+        if (!bulletTemplate)
+            throw std::logic_error("ObjectPoolManager on " + gameObject().name() +
+                                   " has no bullet template");
+        bullet = &gameObject().engine().Instantiate(*bulletTemplate);
+    }
     bullet->transform().SetPositionAndRotation(position, rotation);
     bullet->SetActive(true);
     activeBullets.emplace_back(bullet);

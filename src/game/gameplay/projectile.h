@@ -24,7 +24,8 @@ public:
     Engine::TemplateRef bulletTemplate;
     int poolSize = 20;
 
-    // An active bullet at the given pose; a new one when the queue is empty.
+    // An active bullet at the given pose; a new one when the queue is empty. Throws
+    // std::logic_error when a new one is needed and there is no bullet template.
     Engine::SceneObject& GetBullet(Engine::Vector3 position, Engine::Quaternion rotation);
     void ReturnBullet(Engine::SceneObject& bullet);
     void UpdateBulletTemplate(Engine::TemplateRef newBulletTemplate);

@@ -78,7 +78,8 @@ Engine::Routine WaveSpawner::SpawnWaveRoutine() {
     std::shared_ptr<const WaveSO> wave;
     if (currentWaveIndex < static_cast<int>(predefinedWaves.size()))
         wave = predefinedWaves[static_cast<std::size_t>(currentWaveIndex)];
-    if (!wave) {
+    const bool generated = !wave;
+    if (generated) {
         static const std::vector<Engine::TemplateRef> kNone;
         wave = std::make_shared<const WaveSO>(
             GenerateWave(currentWaveIndex, enemySpawner ? enemySpawner->enemyPool : kNone,
@@ -87,7 +88,9 @@ Engine::Routine WaveSpawner::SpawnWaveRoutine() {
     OnWaveStart.Raise(currentWaveIndex + 1);
 
     for (int i = 0; i < wave->enemyCount; ++i) {
-        if (enemySpawner) enemySpawner->SpawnEnemy(wave->enemyTemplates);
+        // A generated wave picks from the spawner's pool itself, as it stands at each spawn.
+        if (enemySpawner)
+            enemySpawner->SpawnEnemy(generated ? enemySpawner->enemyPool : wave->enemyTemplates);
         co_await Engine::Wait::Seconds{wave->spawnInterval};
     }
     co_await Engine::Wait::Until{

@@ -59,6 +59,8 @@ void LeaderboardUploader::Awake() {
 }
 
 void LeaderboardUploader::Start() {
+    // A duplicate removed at creation goes at the end of its first frame; it makes no call.
+    if (gameObject().IsDestroyQueued()) return;
     InitializeVGS();
 }
 
