@@ -192,6 +192,19 @@ TEST_F(EngineTest, SendMessageCallsNamedOperations) {
     EXPECT_EQ(log, (Log{"a.Ping"}));
 }
 
+TEST_F(EngineTest, AnObjectDestroyedInItsCreationHookNeverStarts) {
+    struct SelfRemoving : Probe {
+        SelfRemoving() : Probe("s") {}
+        void Awake() override {
+            Probe::Awake();
+            gameObject().engine().Destroy(gameObject());
+        }
+    };
+    engine.CreateObject("Dup").AddComponent<SelfRemoving>();
+    engine.Tick(0.01f);
+    EXPECT_EQ(log, (Log{"s.Awake", "s.OnEnable", "s.OnDisable", "s.OnDestroy"}));
+}
+
 TEST_F(EngineTest, QuitHooksRunOnce) {
     engine.CreateObject("A").AddComponent<Probe>("a");
     log.clear();

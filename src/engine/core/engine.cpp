@@ -149,7 +149,10 @@ void Engine::RunStarts() {
         Component* c = startQueue_[i];
         if (!c) continue;
         c->startQueued_ = false;
-        if (c->destroyQueued_ || c->started_ || !c->onEnableCalled_) continue;
+        // An object removed before its first frame (a duplicate that destroys itself in its
+        // creation hook) never starts.
+        if (c->destroyQueued_ || c->object_->destroyQueued_ || c->started_ || !c->onEnableCalled_)
+            continue;
         c->started_ = true;
         Guarded(console_, [&] { c->Start(); });
     }
