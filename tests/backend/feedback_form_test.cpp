@@ -229,8 +229,8 @@ TEST_F(FeedbackForm, StoredAnswerOutsideTheGroupLeavesEveryToggleOff) {
         EXPECT_FALSE(world.engine.console().Contains("Saved VisualToggleSelected as index: "));
         EXPECT_EQ(Settings().GetInt("VisualToggleSelected"), stored);
         UntilAnswered();
-        EXPECT_NE(world.Requests().back().body.find(",\"visual_apperance\":" +
-                                                    std::to_string(stored) + ","),
+        EXPECT_NE(world.Requests().back().body.find(
+                      ",\"visual_apperance\":" + std::to_string(stored) + ","),
                   std::string::npos)
             << world.Requests().back().body;
     }
