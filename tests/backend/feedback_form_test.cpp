@@ -215,6 +215,27 @@ TEST_F(FeedbackForm, GroupWithNoToggleOnSendsTheLastStoredAnswer) {
         << world.Requests()[1].body;
 }
 
+// A stored answer outside the group's positions turns every toggle of the group off; a
+// submit then stores nothing for it and sends the stored number unchanged.
+TEST_F(FeedbackForm, StoredAnswerOutsideTheGroupLeavesEveryToggleOff) {
+    world.Answer({200, R"({"success":true,"message":""})"});
+    for (int stored : {0, 4, -2}) {
+        SCOPED_TRACE(stored);
+        Settings().SetInt("VisualToggleSelected", stored);
+        Load();
+        for (int i = 0; i < 3; ++i) EXPECT_FALSE(Visual(i).isOn());
+        world.engine.console().ClearLines();
+        Form().OnSubmitButtonClicked();
+        EXPECT_FALSE(world.engine.console().Contains("Saved VisualToggleSelected as index: "));
+        EXPECT_EQ(Settings().GetInt("VisualToggleSelected"), stored);
+        UntilAnswered();
+        EXPECT_NE(world.Requests().back().body.find(
+                      ",\"visual_apperance\":" + std::to_string(stored) + ","),
+                  std::string::npos)
+            << world.Requests().back().body;
+    }
+}
+
 TEST_F(FeedbackForm, WithoutAWalletTheAddressIsEmpty) {
     for (bool holder : {true, false}) {
         SCOPED_TRACE(holder ? "holder without wallet" : "no holder");

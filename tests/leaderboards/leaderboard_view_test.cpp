@@ -246,6 +246,32 @@ TEST_F(LeaderboardView, AFailedFetchKeepsTheRowsOnScreen) {
     EXPECT_EQ(Rows(), before);
 }
 
+// Scene data that cannot show the page makes the fetch fail: error line and onFailure.
+TEST_F(LeaderboardView, RowsThatCannotBeMadeFailTheFetch) {
+    struct Case {
+        const char* name;
+        std::function<void(LeaderboardManager&)> breakIt;
+    } cases[] = {
+        {"no row template", [](LeaderboardManager& v) { v.leaderboardEntryTemplate = {}; }},
+        {"no row container", [](LeaderboardManager& v) { v.leaderboardContent = {}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.LoadScene("Board");
+        engine.Tick(0.016f);
+        view = engine.FindObjectOfType<LeaderboardManager>();
+        c.breakIt(*view);
+        cloud->entries = {Entry(0, 10, R"({"PlayerName":"a"})")};
+        engine.console().ClearLines();
+        Fetch();
+        ASSERT_TRUE(failureMessage);
+        EXPECT_FALSE(failureMessage->empty());
+        EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Error,
+                                              "Failed to fetch leaderboard: " + *failureMessage));
+        EXPECT_FALSE(engine.console().Contains("Leaderboard fetched successfully."));
+    }
+}
+
 TEST_F(LeaderboardView, EmptyLeaderboardClearsEveryRow) {
     Fetch();
     EXPECT_TRUE(Rows().empty());

@@ -189,6 +189,35 @@ TEST_F(Energy, MissingDisplayObjectsWarnOnce) {
     EXPECT_EQ(Label("Text_EnergyVal"), "10/20");
 }
 
+TEST_F(Energy, ChecksPauseWhileTheTimeScaleIsZero) {
+    Stored(5, Ago(3600));
+    Start();
+    engine.time().timeScale = 0;
+    Advance(5);  // wall clock moves, game time does not: no check runs
+    EXPECT_EQ(store->GetCurrentEnergy(), 5);
+    engine.time().timeScale = 1;
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 17);  // 12 full intervals since the stored time
+}
+
+TEST_F(Energy, ASecondStoreRemovesItsObjectAndTheFirstStaysRegistered) {
+    Start();
+    EnergySystem* first = EnergySystem::Instance();
+    ASSERT_EQ(first, store);
+    Engine::SceneObject& other = engine.CreateObject("OtherSystems");
+    other.AddComponent<EnergySystem>();
+    engine.Tick(0.001f);
+    EXPECT_EQ(EnergySystem::Instance(), first);
+    EXPECT_EQ(engine.FindPath("OtherSystems"), nullptr);
+
+    // A destroyed store counts as absent: the next one registers.
+    engine.Destroy(first->gameObject());
+    engine.Tick(0.001f);
+    EXPECT_EQ(EnergySystem::Instance(), nullptr);
+    auto& next = engine.CreateObject("NextSystems").AddComponent<EnergySystem>();
+    EXPECT_EQ(EnergySystem::Instance(), &next);
+}
+
 TEST_F(Energy, PlayButtonSpendsOneThenLoadsBehindTheLoadingScreen) {
     Engine::SceneObject& kept = engine.CreateObject("SceneController");
     auto& controller = kept.AddComponent<Game::Utility::SceneController>();

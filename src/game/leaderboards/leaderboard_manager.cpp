@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -95,7 +96,9 @@ Engine::Task<> LeaderboardManager::FetchFlow(Engine::Ref<LeaderboardManager> sel
         });
         const Cloud::ScoresPage& page = r.ValueOrThrow();
         // The screen went away while the page was on its way: nothing to show it on.
-        if (!self || !self->leaderboardContent) co_return;
+        if (!self) co_return;
+        // A screen without its row container cannot show the page: a failed fetch.
+        if (!self->leaderboardContent) throw std::runtime_error("the row container is not set");
         Engine::Engine& engine = Engine::Engine::Current();
         Engine::SceneObject& content = *self->leaderboardContent;
 
