@@ -2,6 +2,7 @@
 // backend and the embedded cloud services.
 #include "game/wallet/create_wallet.h"
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -192,18 +193,62 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_FALSE(world.AnyLineContains(kPassword));
 }
 
-TEST_F(CreateWalletTest, LibraryRefusalOfAScreenValidNameCreatesNothing) {
-    ReachPasswordPanel("Hero 123");  // passes the screen's rule, not the library's
-    EnterPassword(kPassword);
+// Names and passwords that pass the screen's rules but not the keystore library's.
+struct RefusalCase {
+    const char* id;
+    const char* name;
+    const char* password;
+};
+
+class CreateWalletRefusalTest : public CreateWalletTest,
+                                public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CreateWalletRefusalTest, LibraryRefusalCreatesNothing) {
+    const RefusalCase& c = GetParam();
+    ReachPasswordPanel(c.name);
+    EnterPassword(c.password);
+    ASSERT_TRUE(Screen().HasAcceptedPassword()) << "the screen's own rule accepts it";
     world.Click(P("PasswordScreen/ContinueButton"));
     EXPECT_TRUE(world.Logged("Temporary wallet creation failed."));
+    // Name, password and phrase are all set, so the mail step runs and finds no account; the
+    // countdown still starts.
     EXPECT_TRUE(world.Logged("Wallet address is invalid or missing!"));
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text,
+              "Resend code in: 05:00");
     world.Click(P("VerificationScreen/CreateButton"));
     world.Frames(2);
     EXPECT_TRUE(world.Logged("Wallet creation failed."));
     world.Frames(90);
     EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
     EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / (std::string(c.name) + ".json")));
+    EXPECT_TRUE(world.backend->Requests("/auth/verification-code").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenValidButRefused, CreateWalletRefusalTest,
+    ::testing::Values(RefusalCase{"BlankInName", "Hero 123", kPassword},
+                      RefusalCase{"NameOf21", "Hero1234567890abcdefg", kPassword},
+                      RefusalCase{"PasswordWithoutLowerCase", "Hero123", "SECRET#12"},
+                      RefusalCase{"PasswordOf7", "Hero123", "Secre#1"}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+TEST_F(CreateWalletTest, CompletingTheSetupTwiceMailsTwiceAndRestartsTheCountdown) {
+    ReachPasswordPanel();
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    auto& timer = world.Get<Engine::Text>(P("VerificationScreen/TimerText"));
+    world.engine.Advance(3.5f);
+    ASSERT_NE(timer.text, "Resend code in: 05:00");
+    Screen().OnPasswordSetupCompleted();
+    EXPECT_EQ(timer.text, "Resend code in: 05:00");
+    world.engine.Advance(1.0f + 0.5f / 60);
+    EXPECT_EQ(timer.text, "Resend code in: 04:59") << "one countdown runs, not two";
+    const std::string address = Screen().TempAccount()->GetAddress();
+    ASSERT_TRUE(world.RunUntil([&] {
+        return world.engine.console().Count("Wallet address added successfully: " + address) == 2;
+    })) << world.ConsoleText();
+    EXPECT_EQ(world.backend->Requests("/auth/verification-code").size(), 2u);
 }
 
 TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {

@@ -203,15 +203,27 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     EXPECT_EQ(world.Get<Engine::Text>(h + "LoginPanel/WalletAddressText").text, second);
     EXPECT_EQ(world.Get<Engine::Text>(h + "LoginPanel/WalletNameText").text, "Second2");
 
-    // Too short, then well formed but wrong: no sign-in either time.
-    world.Type(h + "LoginPanel/PasswordField", "Short1a");
-    world.Click(h + "LoginPanel/LoginButton");
-    EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
-    world.Type(h + "LoginPanel/PasswordField", "Wrong1234");
-    world.Click(h + "LoginPanel/LoginButton");
-    EXPECT_TRUE(world.Logged("Incorrect password. Please try again."));
-    world.Frames(10);
-    EXPECT_FALSE(world.cloud->IsSignedIn());
+    // Refused passwords: none of them reaches the cloud sign-in.
+    struct Refused {
+        std::string password;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"", "Invalid password or wallet not found."},
+        {"Short1a", "Invalid password or wallet not found."},
+        {"Wrong1234", "Incorrect password. Please try again."},
+        {std::string(kPassword) + " ", "Incorrect password. Please try again."},  // used as typed
+        {std::string(" ") + kPassword, "Incorrect password. Please try again."},
+    };
+    for (const Refused& r : refused) {
+        world.engine.console().ClearLines();
+        world.Type(h + "LoginPanel/PasswordField", r.password);
+        world.Click(h + "LoginPanel/LoginButton");
+        EXPECT_TRUE(world.Logged(r.error)) << "'" << r.password << "'";
+        EXPECT_FALSE(world.Logged("Local wallet unlocked successfully!")) << r.password;
+        world.Frames(10);
+        EXPECT_FALSE(world.cloud->IsSignedIn()) << r.password;
+    }
 
     world.Type(h + "LoginPanel/PasswordField", kPassword);
     world.Click(h + "LoginPanel/LoginButton");
