@@ -167,6 +167,31 @@ TEST_F(ChainSessionTest, TraceEventsReachTheConsoleOnceConnected) {
     ASSERT_TRUE(world.RunUntil([&] { return states.size() >= 2 && !states.back(); }, 10s));
 }
 
+// The node URL starts as the installation setting; a scene's own value replaces it.
+TEST(ChainSessionScene, TheNodeUrlIsTheSettingUnlessSceneDataSetsOne) {
+    struct Case {
+        const char* id;
+        const char* sceneUrl;  // null: the scene leaves the field alone
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"setting", nullptr, "wss://127.0.0.1:9944/dot"},
+        {"scene data", "wss://node.example.org/dot", "wss://node.example.org/dot"},
+    };
+    for (const Case& c : cases) {
+        WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
+        world.engine.RegisterScene("Node", [&c](Engine::Engine& e) {
+            auto& m = e.CreateObject("NetworkWalletManager").AddComponent<NetworkWalletManager>();
+            if (c.sceneUrl) m._nodeUrl = c.sceneUrl;
+        });
+        world.engine.LoadScene("Node");
+        world.Frames(2);
+        auto* session = world.engine.FindObjectOfType<NetworkWalletManager>();
+        ASSERT_NE(session, nullptr) << c.id;
+        EXPECT_EQ(session->_nodeUrl, c.expected) << c.id;
+    }
+}
+
 // Without an address, or without a WalletManager, the labels keep their scene text.
 TEST(Dashboard, WithoutAnIdentityTheLabelsKeepTheirText) {
     struct Case {
