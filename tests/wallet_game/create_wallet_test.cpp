@@ -335,3 +335,43 @@ TEST(CreateWalletOffline, AFailedInitialisationEndsTheCreationBeforeTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace WalletTest;
+
+// Each start of the screen makes a new phrase, and its tiles replace whatever scene data put
+// in the container.
+TEST(CreateWalletTiles, EachStartShowsANewPhraseInAClearedContainer) {
+    WalletWorld world(/*withBackend=*/false);
+    std::set<std::string> phrases;
+    for (int round = 0; round < 2; ++round) {
+        Engine::Engine& e = world.engine;
+        auto& screen = e.CreateObject("Screen");
+        auto& container = e.CreateObject("Words", &screen);
+        e.CreateObject("PlacedByScene", &container).AddComponent<Engine::Text>().text = "old";
+        auto& cw = screen.AddComponent<CreateWallet>();
+        cw.mnemonicWordsContainer = &container;
+        cw.mnemonicWordTemplate = Engine::MakeTemplate("Tile", [](Engine::SceneObject& root) {
+            root.engine().CreateObject("Label", &root).AddComponent<Engine::Text>();
+        });
+        world.Frames(2);
+        const std::string phrase = cw.GeneratedMnemonic();
+        phrases.insert(phrase);
+        std::istringstream in(phrase);
+        const std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+        ASSERT_EQ(container.transform().childCount(), 12) << "the scene's tile is gone";
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(container.transform()
+                          .GetChild(i)
+                          .gameObject()
+                          .GetComponentInChildren<Engine::Text>()
+                          ->text,
+                      words[static_cast<std::size_t>(i)]);
+        e.Destroy(screen);
+        world.Frames(1);
+    }
+    EXPECT_EQ(phrases.size(), 2u);
+}
+
+}  // namespace
