@@ -263,6 +263,33 @@ TEST_F(CorvanelTest, LoginReportsAMissingFileAndAMissingCloudAccount) {
     EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
 }
 
+// Indexes that pick no wallet: only a log line, no identity, no login panel.
+TEST_F(CorvanelTest, IndexesWithoutAWalletOnlyLog) {
+    StoreWallet("First1");
+    Open();
+    auto& dropdown = world.Get<Engine::Dropdown>(std::string(kHub) + "WalletDropdown");
+    ASSERT_EQ(dropdown.options.size(), 2u);
+    struct Case {
+        int index;
+        Engine::LogLevel level;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, Engine::LogLevel::Info, "Default option selected. Please choose a wallet."},
+        {2, Engine::LogLevel::Error, "Invalid wallet index selected!"},
+        {-1, Engine::LogLevel::Error, "Invalid wallet index selected!"},
+    };
+    for (const Case& c : cases) {
+        world.engine.console().ClearLines();
+        dropdown.onValueChanged.Invoke(c.index);  // as the control reports a change
+        EXPECT_TRUE(world.engine.console().Contains(c.level, c.line)) << c.index;
+        EXPECT_FALSE(world.AnyLineContains("Selected Wallet: ")) << c.index;
+        EXPECT_FALSE(world.Identity().GetWalletId().has_value()) << c.index;
+        EXPECT_FALSE(world.Shown(std::string(kHub) + "LoginPanel")) << c.index;
+        EXPECT_TRUE(world.Shown(std::string(kHub) + "MainButtons")) << c.index;
+    }
+}
+
 TEST_F(CorvanelTest, NoWalletSelectedRefusesBoth) {
     StoreWallet("First1");
     Open();
