@@ -1,4 +1,6 @@
 // The import-wallet screen, the stored-wallet dropdown and the wallet login of "Corvanel".
+#include <fstream>
+#include <iterator>
 #include <map>
 
 #include "game/wallet/caching_manager.h"
@@ -93,8 +95,27 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].body.find("\"game_name\":\"Starvane Conquest\""), std::string::npos);
 
+    const auto fileText = [&] {
+        std::ifstream in(world.dir.Path() / "Imported1.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string temporaryFile = fileText();
+    ASSERT_FALSE(temporaryFile.empty());
+
     world.Click(p + "ImportVerificationPanel/ImportButton");
     ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("Main Menu"); }));
+    // The import writes the same wallet again: same key, fresh IV and ciphertext.
+    const std::string importedFile = fileText();
+    EXPECT_NE(importedFile, temporaryFile);
+    const auto member = [](const std::string& json, const std::string& key) {
+        const std::size_t at = json.find("\"" + key + "\":\"");
+        if (at == std::string::npos) return std::string();
+        const std::size_t begin = at + key.size() + 4;
+        return json.substr(begin, json.find('"', begin) - begin);
+    };
+    EXPECT_EQ(member(importedFile, "PublicKey"), member(temporaryFile, "PublicKey"));
+    EXPECT_FALSE(member(importedFile, "PublicKey").empty());
+    EXPECT_NE(member(importedFile, "Salt"), member(temporaryFile, "Salt"));
     EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
     EXPECT_FALSE(world.Identity().GetWalletName().has_value()) << "an import sets no wallet name";
     auto stored = WalletLibrary::LoadByName("Imported1");
