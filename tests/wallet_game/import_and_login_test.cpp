@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 
+#include "game/platform/http.h"
 #include "game/wallet/caching_manager.h"
 #include "game/wallet/import_wallet.h"
 #include "game/wallet/network_wallet_manager.h"
@@ -163,6 +164,28 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
               "The password must contain atleast five chracters, one uppercase character, and one "
               "numeric "
               "characteer. The password and confirm password fields must match.");
+}
+
+// Unlike the create screen, a red answer leaves the set-up button as it was.
+TEST_F(CorvanelTest, ARefusedValidationKeepsTheFirstPanelAndItsButton) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    auto& notice = world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice");
+    EXPECT_EQ(notice.text, "") << "typing leaves the notice alone";
+    Game::Platform::SetBackendUrls(
+        world.engine, {"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"});
+    world.Click(p + "ImportWalletPanel/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return !notice.text.empty(); }));
+    world.Frames(2);
+    EXPECT_EQ(notice.text.rfind("Email validation failed: ", 0), 0u);
+    EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
+    EXPECT_TRUE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    EXPECT_TRUE(world.Shown(p + "ImportWalletPanel"));
+    EXPECT_FALSE(world.Shown(p + "ImportPasswordPanel"));
 }
 
 TEST_F(CorvanelTest, AnInvalidPhraseIsRefusedBeforeAnythingIsWritten) {
