@@ -140,6 +140,12 @@ TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
     EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).color,
               Game::Wallet::kNoticeRed);
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
+    world.Frames(5);
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")))
+        << "name and e-mail are still valid, but nothing changed";
+    // Any change of the name, the e-mail or the toggle judges the button again.
+    world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
+    EXPECT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
 }
 
 TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
