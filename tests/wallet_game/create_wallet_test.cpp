@@ -381,3 +381,89 @@ TEST(CreateWalletTiles, EachStartShowsANewPhraseInAClearedContainer) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace WalletTest;
+using namespace Services::Cloud;
+
+// The embedded services, except that a sign-up gives the new account a player name before it
+// completes (as another sign-in handler might).
+class NamingCloud : public ICloudServices {
+public:
+    NamingCloud(std::shared_ptr<EmbeddedCloudServices> inner, std::string name)
+        : inner_(std::move(inner)), name_(std::move(name)) {}
+    std::size_t Poll() override { return inner_->Poll(); }
+    ServicesState State() const override { return inner_->State(); }
+    void Initialize(Completion<Done> done) override { inner_->Initialize(std::move(done)); }
+    void SignInAnonymously(Completion<PlayerInfo> done) override {
+        inner_->SignInAnonymously(std::move(done));
+    }
+    void SignInWithUsernamePassword(std::string u, std::string p,
+                                    Completion<PlayerInfo> done) override {
+        inner_->SignInWithUsernamePassword(std::move(u), std::move(p), std::move(done));
+    }
+    void SignUpWithUsernamePassword(std::string u, std::string p,
+                                    Completion<PlayerInfo> done) override {
+        inner_->SignUpWithUsernamePassword(
+            std::move(u), std::move(p),
+            [inner = inner_, name = name_, done = std::move(done)](Result<PlayerInfo> r) {
+                if (!r.Ok()) return done(std::move(r));
+                inner->UpdatePlayerName(name, [done, r](Result<std::string>) { done(r); });
+            });
+    }
+    void SignOut(bool clear) override { inner_->SignOut(clear); }
+    bool IsSignedIn() const override { return inner_->IsSignedIn(); }
+    bool SessionTokenExists() const override { return inner_->SessionTokenExists(); }
+    std::string PlayerId() const override { return inner_->PlayerId(); }
+    std::string PlayerName() const override { return inner_->PlayerName(); }
+    void UpdatePlayerName(std::string n, Completion<std::string> done) override {
+        inner_->UpdatePlayerName(std::move(n), std::move(done));
+    }
+    SubscriptionId Subscribe(AuthEvent e, std::function<void()> l) override {
+        return inner_->Subscribe(e, std::move(l));
+    }
+    void Unsubscribe(SubscriptionId id) override { inner_->Unsubscribe(id); }
+    void AddPlayerScore(std::string id, double score, ScoreMetadata m,
+                        Completion<LeaderboardEntry> done) override {
+        inner_->AddPlayerScore(std::move(id), score, std::move(m), std::move(done));
+    }
+    void GetScores(std::string id, GetScoresOptions o, Completion<ScoresPage> done) override {
+        inner_->GetScores(std::move(id), std::move(o), std::move(done));
+    }
+
+private:
+    std::shared_ptr<EmbeddedCloudServices> inner_;
+    std::string name_;
+};
+
+TEST(CreateWalletNamedAccount, AnExistingPlayerNameIsKept) {
+    WalletWorld world;
+    Game::Platform::InstallCloud(world.engine,
+                                 std::make_shared<NamingCloud>(world.cloud, "Keeper1"));
+    world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+    world.engine.LoadScene("Corvanel");
+    world.Frames(2);
+    world.Click("Canvas/Hub/MainButtons/CreateWalletButton");
+    world.Frames(2);
+    const std::string s = "Canvas/CreateWalletScreen/";
+    world.Get<Engine::Toggle>(s + "MnemonicScreen/BackupToggle").SetIsOn(true);
+    world.Click(s + "MnemonicScreen/NextButton");
+    world.Type(s + "WalletNameScreen/WalletNameField", "Hero123");
+    world.Type(s + "WalletNameScreen/EmailField", kEmail);
+    world.Click(s + "WalletNameScreen/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(s + "PasswordScreen"); }));
+    world.Type(s + "PasswordScreen/PasswordField", kPassword);
+    world.Type(s + "PasswordScreen/ConfirmPasswordField", kPassword);
+    world.Click(s + "PasswordScreen/ContinueButton");
+    world.Click(s + "VerificationScreen/CreateButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+        << world.ConsoleText();
+    EXPECT_TRUE(world.Logged("PlayerName already set to: Keeper1"));
+    EXPECT_FALSE(world.AnyLineContains("PlayerName successfully updated to: "));
+    EXPECT_TRUE(world.Logged("Signed in as: Keeper1"));
+    EXPECT_EQ(world.cloud->PlayerName(), "Keeper1");
+    EXPECT_EQ(world.Identity().GetWalletName().value_or(""), "Hero123");
+}
+
+}  // namespace
