@@ -1,8 +1,10 @@
 // The chain session (NetworkWalletManager) and the dashboard texts.
+#include <filesystem>
 #include <set>
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
 
 #include "chain/ws_test_server.h"
+#include "engine/io/settings_store.h"
 #include "game/backend/backend_services.h"
 #include "game/logging/log_manager.h"
 #include "game/platform/config.h"
@@ -121,6 +123,29 @@ TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
     EXPECT_EQ(session->gameObject().GetComponents<Assets::Scripts::ApiService>().size(), 2u);
 }
 
+TEST_F(ChainSessionTest, InvalidNamesAreNeverCandidatesAndARememberedWalletIsNotSavedAgain) {
+    const std::string a = Store(
+        "Alpha1", "legal winner thank year wave sausage worth useful legal winner thank yellow");
+    // A file whose name breaks the wallet-name rule, remembered as the last choice.
+    std::filesystem::copy_file(world.dir.Path() / "Alpha1.json", world.dir.Path() / "Bad1.json");
+    Game::Platform::Settings().SetString(NetworkWalletManager::kWalletRefKey, "Bad1");
+    EXPECT_FALSE(session->LoadWallet(std::string("Bad1")));
+    ASSERT_TRUE(session->LoadWallet(std::nullopt));
+    EXPECT_EQ(session->Wallet()->GetFileName(), "Alpha1");
+    EXPECT_EQ(Game::Platform::Settings().GetString(NetworkWalletManager::kWalletRefKey), "Alpha1");
+
+    // The same wallet again: the stored settings are not written, the address is sent again.
+    const std::filesystem::path settingsFile =
+        world.dir.Path() / Engine::SettingsStore::kDefaultFileName;
+    ASSERT_TRUE(std::filesystem::exists(settingsFile));
+    std::filesystem::remove(settingsFile);
+    ASSERT_TRUE(session->ChangeWallet(&*session->Wallet()));
+    EXPECT_FALSE(std::filesystem::exists(settingsFile));
+    EXPECT_EQ(world.engine.console().Count("send wallet" + a), 2);
+    EXPECT_EQ(session->gameObject().GetComponents<Assets::Scripts::ApiService>().size(), 2u);
+    EXPECT_FALSE(session->ChangeWallet(nullptr));
+}
+
 TEST_F(ChainSessionTest, TraceEventsReachTheConsoleOnceConnected) {
     world.engine.CreateObject("LogManager").AddComponent<Assets::Scripts::Logging::LogManager>();
     ChainTest::WsTestServer node;
@@ -140,6 +165,67 @@ TEST_F(ChainSessionTest, TraceEventsReachTheConsoleOnceConnected) {
     // Information events ("Connecting to", "Connected to") stay below the logger's minimum.
     EXPECT_FALSE(world.AnyLineContains("[Kore API] Connected to"));
     ASSERT_TRUE(world.RunUntil([&] { return states.size() >= 2 && !states.back(); }, 10s));
+}
+
+// The node URL starts as the installation setting; a scene's own value replaces it.
+TEST(ChainSessionScene, TheNodeUrlIsTheSettingUnlessSceneDataSetsOne) {
+    struct Case {
+        const char* id;
+        const char* sceneUrl;  // null: the scene leaves the field alone
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"setting", nullptr, "wss://127.0.0.1:9944/dot"},
+        {"scene data", "wss://node.example.org/dot", "wss://node.example.org/dot"},
+    };
+    for (const Case& c : cases) {
+        WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
+        world.engine.RegisterScene("Node", [&c](Engine::Engine& e) {
+            auto& m = e.CreateObject("NetworkWalletManager").AddComponent<NetworkWalletManager>();
+            if (c.sceneUrl) m._nodeUrl = c.sceneUrl;
+        });
+        world.engine.LoadScene("Node");
+        world.Frames(2);
+        auto* session = world.engine.FindObjectOfType<NetworkWalletManager>();
+        ASSERT_NE(session, nullptr) << c.id;
+        EXPECT_EQ(session->_nodeUrl, c.expected) << c.id;
+    }
+}
+
+// Without an address, or without a WalletManager, the labels keep their scene text.
+TEST(Dashboard, WithoutAnIdentityTheLabelsKeepTheirText) {
+    struct Case {
+        const char* id;
+        bool withManager;
+        Engine::LogLevel level;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"no address", true, Engine::LogLevel::Warning, "No wallet data found in WalletManager."},
+        {"no manager", false, Engine::LogLevel::Error,
+         "WalletManager instance is null. Make sure it's initialized."},
+    };
+    for (const Case& c : cases) {
+        WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
+        world.Identity().SetWalletName(std::string("Hero123"));  // a name alone is no wallet
+        if (!c.withManager) world.engine.Destroy(*world.engine.Find("WalletManager"));
+        world.Frames(1);
+        Engine::Engine& e = world.engine;
+        auto& obj = e.CreateObject("DashboardPanel");
+        auto& name = e.CreateObject("Name", &obj).AddComponent<Engine::Text>();
+        auto& address = e.CreateObject("Address", &obj).AddComponent<Engine::Text>();
+        name.text = "scene name";
+        address.text = "scene address";
+        auto& controller = obj.AddComponent<DashboardController>();
+        controller.walletNameText = &name;
+        controller.walletAddressText = &address;
+        world.Frames(1);
+        EXPECT_TRUE(world.engine.console().Contains(c.level, c.line)) << c.id;
+        EXPECT_EQ(name.text, "scene name") << c.id;
+        EXPECT_EQ(address.text, "scene address") << c.id;
+        EXPECT_FALSE(world.Logged("Dashboard UI updated with wallet data from WalletManager."))
+            << c.id;
+    }
 }
 
 TEST(Dashboard, ShowsTheIdentityAndTheDemonstrationTexts) {

@@ -2,6 +2,7 @@
 // backend and the embedded cloud services.
 #include "game/wallet/create_wallet.h"
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
@@ -139,6 +140,12 @@ TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
     EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).color,
               Game::Wallet::kNoticeRed);
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
+    world.Frames(5);
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")))
+        << "name and e-mail are still valid, but nothing changed";
+    // Any change of the name, the e-mail or the toggle judges the button again.
+    world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
+    EXPECT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
 }
 
 TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
@@ -192,18 +199,62 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_FALSE(world.AnyLineContains(kPassword));
 }
 
-TEST_F(CreateWalletTest, LibraryRefusalOfAScreenValidNameCreatesNothing) {
-    ReachPasswordPanel("Hero 123");  // passes the screen's rule, not the library's
-    EnterPassword(kPassword);
+// Names and passwords that pass the screen's rules but not the keystore library's.
+struct RefusalCase {
+    const char* id;
+    const char* name;
+    const char* password;
+};
+
+class CreateWalletRefusalTest : public CreateWalletTest,
+                                public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CreateWalletRefusalTest, LibraryRefusalCreatesNothing) {
+    const RefusalCase& c = GetParam();
+    ReachPasswordPanel(c.name);
+    EnterPassword(c.password);
+    ASSERT_TRUE(Screen().HasAcceptedPassword()) << "the screen's own rule accepts it";
     world.Click(P("PasswordScreen/ContinueButton"));
     EXPECT_TRUE(world.Logged("Temporary wallet creation failed."));
+    // Name, password and phrase are all set, so the mail step runs and finds no account; the
+    // countdown still starts.
     EXPECT_TRUE(world.Logged("Wallet address is invalid or missing!"));
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text,
+              "Resend code in: 05:00");
     world.Click(P("VerificationScreen/CreateButton"));
     world.Frames(2);
     EXPECT_TRUE(world.Logged("Wallet creation failed."));
     world.Frames(90);
     EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
     EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / (std::string(c.name) + ".json")));
+    EXPECT_TRUE(world.backend->Requests("/auth/verification-code").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScreenValidButRefused, CreateWalletRefusalTest,
+    ::testing::Values(RefusalCase{"BlankInName", "Hero 123", kPassword},
+                      RefusalCase{"NameOf21", "Hero1234567890abcdefg", kPassword},
+                      RefusalCase{"PasswordWithoutLowerCase", "Hero123", "SECRET#12"},
+                      RefusalCase{"PasswordOf7", "Hero123", "Secre#1"}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+TEST_F(CreateWalletTest, CompletingTheSetupTwiceMailsTwiceAndRestartsTheCountdown) {
+    ReachPasswordPanel();
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    auto& timer = world.Get<Engine::Text>(P("VerificationScreen/TimerText"));
+    world.engine.Advance(3.5f);
+    ASSERT_NE(timer.text, "Resend code in: 05:00");
+    Screen().OnPasswordSetupCompleted();
+    EXPECT_EQ(timer.text, "Resend code in: 05:00");
+    world.engine.Advance(1.0f + 0.5f / 60);
+    EXPECT_EQ(timer.text, "Resend code in: 04:59") << "one countdown runs, not two";
+    const std::string address = Screen().TempAccount()->GetAddress();
+    ASSERT_TRUE(world.RunUntil([&] {
+        return world.engine.console().Count("Wallet address added successfully: " + address) == 2;
+    })) << world.ConsoleText();
+    EXPECT_EQ(world.backend->Requests("/auth/verification-code").size(), 2u);
 }
 
 TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
@@ -287,6 +338,132 @@ TEST(CreateWalletOffline, AFailedInitialisationEndsTheCreationBeforeTheMenu) {
     // The wallet is stored and is the identity; only the cloud account and the menu are missing.
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_TRUE(world.Identity().GetWalletId().has_value());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace WalletTest;
+
+// Each start of the screen makes a new phrase, and its tiles replace whatever scene data put
+// in the container.
+TEST(CreateWalletTiles, EachStartShowsANewPhraseInAClearedContainer) {
+    WalletWorld world(/*withBackend=*/false);
+    std::set<std::string> phrases;
+    for (int round = 0; round < 2; ++round) {
+        Engine::Engine& e = world.engine;
+        auto& screen = e.CreateObject("Screen");
+        auto& container = e.CreateObject("Words", &screen);
+        e.CreateObject("PlacedByScene", &container).AddComponent<Engine::Text>().text = "old";
+        auto& cw = screen.AddComponent<CreateWallet>();
+        cw.mnemonicWordsContainer = &container;
+        cw.mnemonicWordTemplate = Engine::MakeTemplate("Tile", [](Engine::SceneObject& root) {
+            root.engine().CreateObject("Label", &root).AddComponent<Engine::Text>();
+        });
+        world.Frames(2);
+        const std::string phrase = cw.GeneratedMnemonic();
+        phrases.insert(phrase);
+        std::istringstream in(phrase);
+        const std::vector<std::string> words{std::istream_iterator<std::string>(in), {}};
+        ASSERT_EQ(container.transform().childCount(), 12) << "the scene's tile is gone";
+        for (int i = 0; i < 12; ++i)
+            EXPECT_EQ(container.transform()
+                          .GetChild(i)
+                          .gameObject()
+                          .GetComponentInChildren<Engine::Text>()
+                          ->text,
+                      words[static_cast<std::size_t>(i)]);
+        e.Destroy(screen);
+        world.Frames(1);
+    }
+    EXPECT_EQ(phrases.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace WalletTest;
+using namespace Services::Cloud;
+
+// The embedded services, except that a sign-up gives the new account a player name before it
+// completes (as another sign-in handler might).
+class NamingCloud : public ICloudServices {
+public:
+    NamingCloud(std::shared_ptr<EmbeddedCloudServices> inner, std::string name)
+        : inner_(std::move(inner)), name_(std::move(name)) {}
+    std::size_t Poll() override { return inner_->Poll(); }
+    ServicesState State() const override { return inner_->State(); }
+    void Initialize(Completion<Done> done) override { inner_->Initialize(std::move(done)); }
+    void SignInAnonymously(Completion<PlayerInfo> done) override {
+        inner_->SignInAnonymously(std::move(done));
+    }
+    void SignInWithUsernamePassword(std::string u, std::string p,
+                                    Completion<PlayerInfo> done) override {
+        inner_->SignInWithUsernamePassword(std::move(u), std::move(p), std::move(done));
+    }
+    void SignUpWithUsernamePassword(std::string u, std::string p,
+                                    Completion<PlayerInfo> done) override {
+        inner_->SignUpWithUsernamePassword(
+            std::move(u), std::move(p),
+            [inner = inner_, name = name_, done = std::move(done)](Result<PlayerInfo> r) {
+                if (!r.Ok()) return done(std::move(r));
+                inner->UpdatePlayerName(name, [done, r](Result<std::string>) { done(r); });
+            });
+    }
+    void SignOut(bool clear) override { inner_->SignOut(clear); }
+    bool IsSignedIn() const override { return inner_->IsSignedIn(); }
+    bool SessionTokenExists() const override { return inner_->SessionTokenExists(); }
+    std::string PlayerId() const override { return inner_->PlayerId(); }
+    std::string PlayerName() const override { return inner_->PlayerName(); }
+    void UpdatePlayerName(std::string n, Completion<std::string> done) override {
+        inner_->UpdatePlayerName(std::move(n), std::move(done));
+    }
+    SubscriptionId Subscribe(AuthEvent e, std::function<void()> l) override {
+        return inner_->Subscribe(e, std::move(l));
+    }
+    void Unsubscribe(SubscriptionId id) override { inner_->Unsubscribe(id); }
+    void AddPlayerScore(std::string id, double score, ScoreMetadata m,
+                        Completion<LeaderboardEntry> done) override {
+        inner_->AddPlayerScore(std::move(id), score, std::move(m), std::move(done));
+    }
+    void GetScores(std::string id, GetScoresOptions o, Completion<ScoresPage> done) override {
+        inner_->GetScores(std::move(id), std::move(o), std::move(done));
+    }
+
+private:
+    std::shared_ptr<EmbeddedCloudServices> inner_;
+    std::string name_;
+};
+
+TEST(CreateWalletNamedAccount, AnExistingPlayerNameIsKept) {
+    WalletWorld world;
+    Game::Platform::InstallCloud(world.engine,
+                                 std::make_shared<NamingCloud>(world.cloud, "Keeper1"));
+    world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+    world.engine.LoadScene("Corvanel");
+    world.Frames(2);
+    world.Click("Canvas/Hub/MainButtons/CreateWalletButton");
+    world.Frames(2);
+    const std::string s = "Canvas/CreateWalletScreen/";
+    world.Get<Engine::Toggle>(s + "MnemonicScreen/BackupToggle").SetIsOn(true);
+    world.Click(s + "MnemonicScreen/NextButton");
+    world.Type(s + "WalletNameScreen/WalletNameField", "Hero123");
+    world.Type(s + "WalletNameScreen/EmailField", kEmail);
+    world.Click(s + "WalletNameScreen/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(s + "PasswordScreen"); }));
+    world.Type(s + "PasswordScreen/PasswordField", kPassword);
+    world.Type(s + "PasswordScreen/ConfirmPasswordField", kPassword);
+    world.Click(s + "PasswordScreen/ContinueButton");
+    world.Click(s + "VerificationScreen/CreateButton");
+    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+        << world.ConsoleText();
+    EXPECT_TRUE(world.Logged("PlayerName already set to: Keeper1"));
+    EXPECT_FALSE(world.AnyLineContains("PlayerName successfully updated to: "));
+    EXPECT_TRUE(world.Logged("Signed in as: Keeper1"));
+    EXPECT_EQ(world.cloud->PlayerName(), "Keeper1");
+    EXPECT_EQ(world.Identity().GetWalletName().value_or(""), "Hero123");
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The import-wallet screen, the stored-wallet dropdown and the wallet login of "Corvanel".
+#include <fstream>
+#include <iterator>
 #include <map>
 
+#include "game/platform/http.h"
 #include "game/wallet/caching_manager.h"
 #include "game/wallet/import_wallet.h"
 #include "game/wallet/network_wallet_manager.h"
@@ -93,8 +96,27 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_NE(mails[0].body.find("\"game_name\":\"Starvane Conquest\""), std::string::npos);
 
+    const auto fileText = [&] {
+        std::ifstream in(world.dir.Path() / "Imported1.json");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string temporaryFile = fileText();
+    ASSERT_FALSE(temporaryFile.empty());
+
     world.Click(p + "ImportVerificationPanel/ImportButton");
     ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("Main Menu"); }));
+    // The import writes the same wallet again: same key, fresh IV and ciphertext.
+    const std::string importedFile = fileText();
+    EXPECT_NE(importedFile, temporaryFile);
+    const auto member = [](const std::string& json, const std::string& key) {
+        const std::size_t at = json.find("\"" + key + "\":\"");
+        if (at == std::string::npos) return std::string();
+        const std::size_t begin = at + key.size() + 4;
+        return json.substr(begin, json.find('"', begin) - begin);
+    };
+    EXPECT_EQ(member(importedFile, "PublicKey"), member(temporaryFile, "PublicKey"));
+    EXPECT_FALSE(member(importedFile, "PublicKey").empty());
+    EXPECT_NE(member(importedFile, "Salt"), member(temporaryFile, "Salt"));
     EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
     EXPECT_FALSE(world.Identity().GetWalletName().has_value()) << "an import sets no wallet name";
     auto stored = WalletLibrary::LoadByName("Imported1");
@@ -142,6 +164,28 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
               "The password must contain atleast five chracters, one uppercase character, and one "
               "numeric "
               "characteer. The password and confirm password fields must match.");
+}
+
+// Unlike the create screen, a red answer leaves the set-up button as it was.
+TEST_F(CorvanelTest, ARefusedValidationKeepsTheFirstPanelAndItsButton) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    auto& notice = world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice");
+    EXPECT_EQ(notice.text, "") << "typing leaves the notice alone";
+    Game::Platform::SetBackendUrls(
+        world.engine, {"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"});
+    world.Click(p + "ImportWalletPanel/SetupButton");
+    ASSERT_TRUE(world.RunUntil([&] { return !notice.text.empty(); }));
+    world.Frames(2);
+    EXPECT_EQ(notice.text.rfind("Email validation failed: ", 0), 0u);
+    EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
+    EXPECT_TRUE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    EXPECT_TRUE(world.Shown(p + "ImportWalletPanel"));
+    EXPECT_FALSE(world.Shown(p + "ImportPasswordPanel"));
 }
 
 TEST_F(CorvanelTest, AnInvalidPhraseIsRefusedBeforeAnythingIsWritten) {
@@ -203,15 +247,27 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     EXPECT_EQ(world.Get<Engine::Text>(h + "LoginPanel/WalletAddressText").text, second);
     EXPECT_EQ(world.Get<Engine::Text>(h + "LoginPanel/WalletNameText").text, "Second2");
 
-    // Too short, then well formed but wrong: no sign-in either time.
-    world.Type(h + "LoginPanel/PasswordField", "Short1a");
-    world.Click(h + "LoginPanel/LoginButton");
-    EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
-    world.Type(h + "LoginPanel/PasswordField", "Wrong1234");
-    world.Click(h + "LoginPanel/LoginButton");
-    EXPECT_TRUE(world.Logged("Incorrect password. Please try again."));
-    world.Frames(10);
-    EXPECT_FALSE(world.cloud->IsSignedIn());
+    // Refused passwords: none of them reaches the cloud sign-in.
+    struct Refused {
+        std::string password;
+        const char* error;
+    };
+    const Refused refused[] = {
+        {"", "Invalid password or wallet not found."},
+        {"Short1a", "Invalid password or wallet not found."},
+        {"Wrong1234", "Incorrect password. Please try again."},
+        {std::string(kPassword) + " ", "Incorrect password. Please try again."},  // used as typed
+        {std::string(" ") + kPassword, "Incorrect password. Please try again."},
+    };
+    for (const Refused& r : refused) {
+        world.engine.console().ClearLines();
+        world.Type(h + "LoginPanel/PasswordField", r.password);
+        world.Click(h + "LoginPanel/LoginButton");
+        EXPECT_TRUE(world.Logged(r.error)) << "'" << r.password << "'";
+        EXPECT_FALSE(world.Logged("Local wallet unlocked successfully!")) << r.password;
+        world.Frames(10);
+        EXPECT_FALSE(world.cloud->IsSignedIn()) << r.password;
+    }
 
     world.Type(h + "LoginPanel/PasswordField", kPassword);
     world.Click(h + "LoginPanel/LoginButton");
@@ -249,6 +305,33 @@ TEST_F(CorvanelTest, LoginReportsAMissingFileAndAMissingCloudAccount) {
     EXPECT_TRUE(world.Logged("Wallet not found. Please create a wallet."));
     world.Frames(30);
     EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+}
+
+// Indexes that pick no wallet: only a log line, no identity, no login panel.
+TEST_F(CorvanelTest, IndexesWithoutAWalletOnlyLog) {
+    StoreWallet("First1");
+    Open();
+    auto& dropdown = world.Get<Engine::Dropdown>(std::string(kHub) + "WalletDropdown");
+    ASSERT_EQ(dropdown.options.size(), 2u);
+    struct Case {
+        int index;
+        Engine::LogLevel level;
+        const char* line;
+    };
+    const Case cases[] = {
+        {0, Engine::LogLevel::Info, "Default option selected. Please choose a wallet."},
+        {2, Engine::LogLevel::Error, "Invalid wallet index selected!"},
+        {-1, Engine::LogLevel::Error, "Invalid wallet index selected!"},
+    };
+    for (const Case& c : cases) {
+        world.engine.console().ClearLines();
+        dropdown.onValueChanged.Invoke(c.index);  // as the control reports a change
+        EXPECT_TRUE(world.engine.console().Contains(c.level, c.line)) << c.index;
+        EXPECT_FALSE(world.AnyLineContains("Selected Wallet: ")) << c.index;
+        EXPECT_FALSE(world.Identity().GetWalletId().has_value()) << c.index;
+        EXPECT_FALSE(world.Shown(std::string(kHub) + "LoginPanel")) << c.index;
+        EXPECT_TRUE(world.Shown(std::string(kHub) + "MainButtons")) << c.index;
+    }
 }
 
 TEST_F(CorvanelTest, NoWalletSelectedRefusesBoth) {

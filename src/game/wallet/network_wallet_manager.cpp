@@ -21,9 +21,13 @@ Engine::Console& Log() {
 constexpr const char* kPollName = "UpdateNetworkState";
 }  // namespace
 
+// The default is taken at construction: scene data sets its own value before the creation
+// hook runs.
+NetworkWalletManager::NetworkWalletManager()
+    : _nodeUrl(Game::Platform::InstallationSettings().chainNodeUrl) {}
+
 void NetworkWalletManager::Awake() {
     Singleton<NetworkWalletManager>::Awake();
-    _nodeUrl = Game::Platform::InstallationSettings().chainNodeUrl;
 }
 
 void NetworkWalletManager::Start() {

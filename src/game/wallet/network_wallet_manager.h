@@ -32,10 +32,12 @@ public:
     static constexpr const char* kWalletRefKey = "NetworkManager.WalletRef";
     static constexpr float kPollSeconds = 2;
 
+    NetworkWalletManager();
+
     // ConnectionStateChangedHandler(bool IsConnected).
     Engine::Signal<bool> ConnectionStateChanged;
 
-    // The chain node's URL: the installation setting, taken at creation; scene data may
+    // The chain node's URL: the installation setting, taken at construction; scene data may
     // replace it.
     std::string _nodeUrl;
 
