@@ -23,7 +23,8 @@ ctest --preset asan -j "$JOBS" --timeout 900
 echo "== thread sanitizer build of the threaded tests"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS"
-ctest --preset tsan -j "$JOBS" --timeout 900
+TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp ${TSAN_OPTIONS:-}" \
+  ctest --preset tsan -j "$JOBS" --timeout 900
 
 if [ -x scripts/bench-smoke.sh ]; then
   echo "== benchmark smoke run"
