@@ -47,6 +47,16 @@ fi
 for script in "${scripts[@]}"; do
   name=$(basename "$script" .kvs)
   data="$work/$name-data"
+  # A "# data-from: NAME" line continues in the data folder an earlier script left behind
+  # (scripts run in name order), as the game's next start would.
+  data_from=$(sed -n 's/^# data-from: *\([^ ]*\).*$/\1/p' "$script" | head -n 1)
+  if [ -n "$data_from" ]; then
+    if [ ! -d "$work/$data_from-data" ]; then
+      echo "e2e: FAIL $script needs the data of $data_from, which has not run" >&2
+      exit 1
+    fi
+    data="$work/$data_from-data"
+  fi
   mkdir -p "$data"
   if [ -n "$backend_url" ]; then
     printf '{"apiBaseUrl":"%s","productPageStagingBaseUrl":"%s","productPageBaseUrl":"%s"}\n' \
