@@ -260,9 +260,22 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
 }
 
 SceneObject& Engine::Instantiate(const Template& tmpl, SceneObject* parent) {
+    return InstantiateTree(tmpl, parent, nullptr, nullptr);
+}
+
+SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
+                                 SceneObject* parent) {
+    return InstantiateTree(tmpl, parent, &position, &rotation);
+}
+
+SceneObject& Engine::InstantiateTree(const Template& tmpl, SceneObject* parent,
+                                     const Vector3* position, const Quaternion* rotation) {
     bool deferred = building_ != nullptr;
     SceneObject& root = NewObject(tmpl.name() + "(Clone)", parent,
                                   parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
+    // The pose is applied before the creation hooks run, as they may read it.
+    if (position) root.transform_.SetPosition(*position);
+    if (rotation) root.transform_.SetRotation(*rotation);
     if (deferred && !parent) builtRoots_.push_back(&root);
     // Build the whole tree first with hooks held back, then wake it.
     SceneRecord* savedBuilding = building_;
@@ -275,35 +288,6 @@ SceneObject& Engine::Instantiate(const Template& tmpl, SceneObject* parent) {
     if (!deferred) {
         building_ = savedBuilding;
         // Objects the builder created without a parent became extra roots of the instance.
-        std::vector<SceneObject*> extra;
-        extra.swap(builtRoots_);
-        builtRoots_.swap(savedRoots);
-        if (!parent || parent->live_) {
-            Awaken(root);
-            for (SceneObject* o : extra) Awaken(*o);
-        }
-    }
-    return root;
-}
-
-SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quaternion rotation,
-                                 SceneObject* parent) {
-    // The pose is applied before the creation hooks run, as they may read it.
-    bool deferred = building_ != nullptr;
-    SceneObject& root = NewObject(tmpl.name() + "(Clone)", parent,
-                                  parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
-    root.transform_.SetPosition(position);
-    root.transform_.SetRotation(rotation);
-    if (deferred && !parent) builtRoots_.push_back(&root);
-    SceneRecord* savedBuilding = building_;
-    std::vector<SceneObject*> savedRoots;
-    if (!deferred) {
-        building_ = root.scene_;
-        savedRoots.swap(builtRoots_);
-    }
-    tmpl.Build(root);
-    if (!deferred) {
-        building_ = savedBuilding;
         std::vector<SceneObject*> extra;
         extra.swap(builtRoots_);
         builtRoots_.swap(savedRoots);

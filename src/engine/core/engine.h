@@ -233,6 +233,8 @@ private:
     };
 
     SceneObject& NewObject(std::string name, SceneObject* parent, SceneRecord* scene);
+    SceneObject& InstantiateTree(const Template& tmpl, SceneObject* parent, const Vector3* position,
+                                 const Quaternion* rotation);
     void Awaken(SceneObject& root);
     void AwakenComponent(Component& c);
     void EnableComponent(Component& c);

@@ -71,15 +71,24 @@ struct TaskPromiseBase : CoPromiseBase {
     }
 };
 
+// How a task's body hands back its result: a value, or nothing for Task<void>.
+template <class T>
+struct TaskPromise : TaskPromiseBase<T> {
+    template <class U>
+    void return_value(U&& v) {
+        this->result->value.emplace(std::forward<U>(v));
+    }
+};
+template <>
+struct TaskPromise<void> : TaskPromiseBase<void> {
+    void return_void() {}
+};
+
 template <class T = void>
 class Task {
 public:
-    struct promise_type : TaskPromiseBase<T> {
+    struct promise_type : TaskPromise<T> {
         Task get_return_object() { return Task(this->result); }
-        template <class U>
-        void return_value(U&& v) {
-            this->result->value.emplace(std::forward<U>(v));
-        }
     };
 
     Task() = default;
@@ -99,7 +108,7 @@ public:
         T await_resume() {
             r->observed = true;
             if (r->error) std::rethrow_exception(r->error);
-            return std::move(*r->value);
+            if constexpr (!std::is_void_v<T>) return std::move(*r->value);
         }
     };
     Awaiter operator co_await() const { return Awaiter{result_}; }
@@ -107,50 +116,12 @@ public:
     T Get() const {
         result_->observed = true;
         if (result_->error) std::rethrow_exception(result_->error);
-        return *result_->value;
+        if constexpr (!std::is_void_v<T>) return *result_->value;
     }
 
 private:
     explicit Task(std::shared_ptr<TaskResult<T>> r) : result_(std::move(r)) {}
     std::shared_ptr<TaskResult<T>> result_;
-};
-
-template <>
-class Task<void> {
-public:
-    struct promise_type : TaskPromiseBase<void> {
-        Task get_return_object() { return Task(this->result); }
-        void return_void() {}
-    };
-
-    Task() = default;
-    bool IsDone() const { return !result_ || result_->status->done; }
-    bool IsFaulted() const { return result_ && result_->error != nullptr; }
-
-    struct Awaiter {
-        std::shared_ptr<TaskResult<void>> r;
-        bool await_ready() const noexcept { return r->status->done; }
-        template <class P>
-        void await_suspend(std::coroutine_handle<P> h) {
-            CoState& s = h.promise().state;
-            s.wait = WaitKind::Child;
-            s.waitFrame = CurrentFrame();
-            s.childStatus = r->status;
-        }
-        void await_resume() {
-            r->observed = true;
-            if (r->error) std::rethrow_exception(r->error);
-        }
-    };
-    Awaiter operator co_await() const { return Awaiter{result_}; }
-    void Get() const {
-        result_->observed = true;
-        if (result_->error) std::rethrow_exception(result_->error);
-    }
-
-private:
-    explicit Task(std::shared_ptr<TaskResult<void>> r) : result_(std::move(r)) {}
-    std::shared_ptr<TaskResult<void>> result_;
 };
 
 // Awaits a callback-style asynchronous call. `start` receives a completion function and
