@@ -32,8 +32,8 @@ bool WritePng(const std::string& path, const Pixels& pixels) {
         pixels.rgba.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4)
         return false;
     std::string png;
-    if (stbi_write_png_to_func(&AppendTo, &png, pixels.width, pixels.height, 4,
-                               pixels.rgba.data(), pixels.width * 4) == 0)
+    if (stbi_write_png_to_func(&AppendTo, &png, pixels.width, pixels.height, 4, pixels.rgba.data(),
+                               pixels.width * 4) == 0)
         return false;
 
     namespace fs = std::filesystem;

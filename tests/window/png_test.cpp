@@ -1,7 +1,7 @@
 // Screenshots as PNG files: what is written decodes to the same pixels, and a write that
 // cannot happen leaves nothing behind. Needs no display.
-#include <stb_image.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 #include <unistd.h>
 
 #include <cstdint>
