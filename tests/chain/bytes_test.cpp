@@ -43,7 +43,7 @@ TEST(WipeOnExit, WipesItsTargetOnEveryWayOut) {
     EXPECT_TRUE(password.empty());
 }
 
-TEST(SecretBytes, CopiesCarryTheBytesAndComparesInConstantTime) {
+TEST(SecretBytes, CopiesAndAssignmentsCarryTheBytes) {
     MiniSecret a;
     ASSERT_TRUE(
         HexToBytes("0xe5be9a5092b81bca64be81d212e7f2f9eba183bb7a90954f7b76361f6edb5c0a", a.span()));
