@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "services/chain/account.h"
@@ -233,9 +234,16 @@ TEST(Hex, ParsesPrefixAndCaseAndRefusesMalformedText) {
     EXPECT_EQ(*HexToBytes("00FFab"), (std::vector<std::uint8_t>{0x00, 0xff, 0xab}));
     EXPECT_TRUE(HexToBytes("")->empty());
     EXPECT_TRUE(HexToBytes("0x")->empty());
-    for (const char* bad : {"0", "0x0", "abc", "zz", "0xg0", " 00", "00 ", "0x0x00"}) {
+    using namespace std::string_view_literals;
+    // Odd length, non-digits, spaces and separators (even where they keep the length even),
+    // a doubled prefix, and a NUL that a C-string reader would stop at.
+    for (std::string_view bad : {"0"sv, "0x0"sv, "abc"sv, "zz"sv, "0xg0"sv, " 00"sv, "00 "sv,
+                                 "0x0x00"sv, "0a:b"sv, "00  0a"sv, "0a\0\0"sv, "0-01"sv}) {
         EXPECT_FALSE(HexToBytes(bad)) << bad;
     }
+    std::uint8_t exact[3] = {};
+    EXPECT_TRUE(HexToBytes("0XC0ffee", exact));
+    EXPECT_EQ(BytesToHex(exact), "c0ffee");
     std::uint8_t out[2] = {9, 9};
     EXPECT_FALSE(HexToBytes("001122", out));
     EXPECT_EQ(out[0], 0);

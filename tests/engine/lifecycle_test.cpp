@@ -86,6 +86,11 @@ TEST_F(EngineTest, RefReadsEmptyAfterDestruction) {
     EXPECT_FALSE(rp);
     EXPECT_FALSE(rc);
     EXPECT_EQ(rp.get(), nullptr);
+#ifndef NDEBUG
+    // Dereferencing what is gone stops with a message rather than reading through null.
+    EXPECT_DEATH((void)*rp, "destroyed or unset");
+    EXPECT_DEATH((void)*Ref<Probe>(), "destroyed or unset");
+#endif
 }
 
 TEST_F(EngineTest, FindByNameTagTypeAndPaths) {

@@ -64,11 +64,11 @@ TEST_F(SceneTest, AsyncLoadHoldsAtPointNineUntilActivationAllowed) {
     op->allowSceneActivation = false;
     for (int i = 0; i < 5; ++i) engine.Tick(0.01f);
     EXPECT_FLOAT_EQ(op->progress, 0.9f);
-    EXPECT_FALSE(op->isDone());
+    EXPECT_FALSE(op->IsDone());
     EXPECT_FALSE(engine.IsSceneLoaded("B"));
     op->allowSceneActivation = true;
     engine.Tick(0.01f);
-    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->IsDone());
     EXPECT_TRUE(engine.IsSceneLoaded("B"));
     EXPECT_FLOAT_EQ(op->progress, 1.0f);
 }
@@ -84,9 +84,9 @@ TEST_F(SceneTest, UnknownSceneAndUnloadRules) {
     engine.Tick(0.01f);
     auto op = engine.UnloadSceneAsync("C");
     ASSERT_TRUE(op);
-    EXPECT_FALSE(op->isDone());
+    EXPECT_FALSE(op->IsDone());
     engine.Tick(0.01f);
-    EXPECT_TRUE(op->isDone());
+    EXPECT_TRUE(op->IsDone());
     EXPECT_FALSE(engine.IsSceneLoaded("C"));
     EXPECT_EQ(engine.Find("CObj"), nullptr);
 }

@@ -168,6 +168,35 @@ TEST_F(Energy, TimeTextRoundTrip) {
     EXPECT_EQ(EnergySystem::ParseTime(" 2027-01-01T01:02:03 "), t);
     EXPECT_EQ(EnergySystem::ParseTime("2/29/2028 00:00:00").has_value(), true);
     EXPECT_EQ(EnergySystem::ParseTime("2/29/2027 00:00:00").has_value(), false);
+    // Stored texts on calendar edges read back to the same second and write out byte for byte.
+    struct Case {
+        long long secondsSinceEpoch;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "01/01/1970 00:00:00"},
+        {-1, "12/31/1969 23:59:59"},
+        {951782400, "02/29/2000 00:00:00"},   // leap: divisible by 400
+        {4107456000, "02/28/2100 00:00:00"},  // 2100 is not a leap year...
+        {4107542400, "03/01/2100 00:00:00"},  // ...so March follows February 28
+        {1835481599, "02/29/2028 23:59:59"},
+        {-2203934400, "02/28/1900 12:00:00"},  // nor was 1900, before the epoch
+        {-2203891200, "03/01/1900 00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto at =
+            std::chrono::system_clock::time_point(std::chrono::seconds(c.secondsSinceEpoch));
+        EXPECT_EQ(EnergySystem::FormatTime(at), c.text);
+        EXPECT_EQ(EnergySystem::FormatTime(at + std::chrono::milliseconds(999)), c.text);
+        EXPECT_EQ(EnergySystem::ParseTime(c.text), at);
+    }
+    for (const char* bad : {"02/29/2100 00:00:00", "02/29/1900 00:00:00", "00/10/2026 00:00:00",
+                            "04/31/2026 00:00:00", "01/00/2026 00:00:00", "01/01/0000 00:00:00",
+                            "0000-01-01 00:00:00"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(EnergySystem::ParseTime(bad));
+    }
 }
 
 TEST_F(Energy, AddEnergyClampsAndNamesTheAmount) {

@@ -40,6 +40,43 @@ TEST(InstallationSettings, AcceptsHttpsAndLoopbackAndRefusesPlainRemoteUrls) {
     EXPECT_EQ(Game::Platform::BackendUrls().ApiBaseUrl, "https://api.example.org");
 }
 
+TEST(InstallationSettings, ChainNodeUrlMustBeSecureExceptOnLoopback) {
+    struct Case {
+        const char* url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"wss://node.example.org/dot", true},
+        {"wss://node.example.org:9944/dot", true},
+        {"wss://node.example.org", true},
+        {"ws://127.0.0.1:9944/dot", true},
+        {"ws://localhost:9944", true},
+        {"ws://[::1]:9944/dot", true},
+        {"ws://example.org/dot", false},
+        {"ws://10.0.0.1:9944/dot", false},
+        {"https://node.example.org/dot", false},
+        {"wss://", false},
+        {"wss:///dot", false},
+        {"wss://user@node.example.org/dot", false},
+        {"wss://node.example.org:99999/dot", false},
+        {"node.example.org/dot", false},
+        {"", false},
+        // The scheme is case-insensitive, as in any URL; the loopback rule still holds.
+        {"WSS://node.example.org/dot", true},
+        {"Wss://node.example.org/dot", true},
+        {"WS://127.0.0.1:9944/dot", true},
+        {"WS://example.org/dot", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        Engine::Engine e;
+        const std::string json = std::string(R"({"chainNodeUrl":")") + c.url + "\"}";
+        auto s = Game::Platform::LoadAppSettings(e.console(), TempFile(json));
+        EXPECT_EQ(s.chainNodeUrl, c.accepted ? c.url : "wss://127.0.0.1:9944/dot");
+        EXPECT_EQ(e.console().Lines().size(), c.accepted ? 0u : 1u);
+    }
+}
+
 TEST(InstallationSettings, DamagedFileKeepsDefaults) {
     Engine::Engine e;
     auto s = Game::Platform::LoadAppSettings(e.console(), TempFile("{not json"));

@@ -68,7 +68,6 @@ public:
     float progress = 0;
     bool allowSceneActivation = true;
     bool IsDone() const { return done_; }
-    bool isDone() const { return done_; }
 
 private:
     friend class Engine;

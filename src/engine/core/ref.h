@@ -3,6 +3,7 @@
 // statics and fields may keep Refs without clearing them on destruction.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -52,7 +53,13 @@ public:
     // The object, or nullptr once it has been destroyed (or was never set).
     T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
     T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
+    // Only for a live target: checked in debug builds, where a dead or unset Ref stops with
+    // this message instead of reading through a null pointer.
+    T& operator*() const {
+        T* p = get();
+        assert(p != nullptr && "Ref<T>::operator* on a destroyed or unset object");
+        return *p;
+    }
     explicit operator bool() const { return get() != nullptr; }
     bool IsSet() const { return ptr_ != nullptr; }
     void reset() {

@@ -86,7 +86,7 @@ Engine::Routine SceneController::LoadSceneAsync(std::string sceneName, bool addi
         co_return;
     }
     op->allowSceneActivation = false;
-    while (!op->isDone()) {
+    while (!op->IsDone()) {
         if (Engine::Slider* bar = progressBar_.get())
             bar->SetValue(std::clamp(op->progress / kActivationProgress, 0.0f, 1.0f));
         if (op->progress >= kActivationProgress) op->allowSceneActivation = true;
@@ -141,7 +141,7 @@ Engine::Routine SceneController::UnloadSceneAsync(std::string sceneName) {
         engine.console().Error("Failed to start unloading scene: " + sceneName);
         co_return;
     }
-    while (!op->isDone()) co_await Engine::Wait::NextFrame{};
+    while (!op->IsDone()) co_await Engine::Wait::NextFrame{};
     OnSceneUnloaded.Raise(sceneName);
 }
 

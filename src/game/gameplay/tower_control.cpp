@@ -51,7 +51,7 @@ bool TowerControl::IsTouchOverUI(int fingerId) const {
 void TowerControl::RotateTurretTowards(Engine::Vector3 target) {
     Engine::Transform& head = turretHead->transform();
     Engine::Vector3 h = head.position();
-    float yaw = std::atan2(target.x - h.x, target.z - h.z) * 57.29578f;
+    float yaw = std::atan2(target.x - h.x, target.z - h.z) * Engine::Mathf::Rad2Deg;
     yaw = std::clamp(yaw, -60.0f, 60.0f);
     Engine::Quaternion goal = Engine::Quaternion::Euler(0, yaw, 0);
     float t = std::clamp(rotationSpeed * gameObject().engine().time().deltaTime, 0.0f, 1.0f);

@@ -4,6 +4,7 @@
 
 #include "engine/io/atomic_file.h"
 #include "game/platform/http.h"
+#include "services/chain/uri.h"
 #include "services/http/http_request.h"
 
 namespace Game::Platform {
@@ -14,14 +15,17 @@ struct SettingsHolder {
 };
 
 bool IsAcceptableNodeUrl(const std::string& url) {
-    // Same rule as the backend: secure scheme, plain only on loopback.
-    if (url.rfind("wss://", 0) == 0) return Http::IsAcceptableBaseUrl("https://" + url.substr(6).substr(0, url.substr(6).find('/')));
-    if (url.rfind("ws://", 0) == 0) {
-        std::string host = url.substr(5);
-        host = host.substr(0, host.find('/'));
-        return Http::IsAcceptableBaseUrl("http://" + host);
+    // Read as the chain client will read it, then the backend's rule on the host: secure
+    // scheme, plain only on loopback.
+    Services::Chain::Uri uri;
+    try {
+        uri = Services::Chain::Uri::Parse(url);
+    } catch (const Services::Chain::UriError&) {
+        return false;
     }
-    return false;
+    const bool v6 = uri.host.find(':') != std::string::npos;
+    const std::string host = v6 ? "[" + uri.host + "]" : uri.host;
+    return Http::IsAcceptableBaseUrl((uri.IsSecure() ? "https://" : "http://") + host);
 }
 }  // namespace
 
@@ -55,7 +59,8 @@ AppSettings LoadAppSettings(Engine::Console& console, const std::filesystem::pat
         if (it->is_string() && IsAcceptableNodeUrl(it->get<std::string>()))
             s.chainNodeUrl = it->get<std::string>();
         else
-            console.Warning("Ignoring setting chainNodeUrl: it must be wss (plain ws only on loopback)");
+            console.Warning(
+                "Ignoring setting chainNodeUrl: it must be wss (plain ws only on loopback)");
     }
     if (auto it = j.find("devAccountMiniSecret"); it != j.end()) {
         if (it->is_string())

@@ -107,10 +107,7 @@ std::string Bip39::EntropyToMnemonic(std::span<const std::uint8_t> entropy, cons
 
     const std::size_t wordCount = (entropy.size() * 8 + entropy.size() / 4) / 11;
     std::array<int, kMaxWords> indices{};
-    struct Wiper {
-        std::array<int, kMaxWords>& a;
-        ~Wiper() { SecureWipe(a.data(), sizeof a); }
-    } wiper{indices};
+    const WipeOnExit wipeIndices(indices);
     std::size_t length = wordCount - 1;  // the blanks
     for (std::size_t w = 0; w < wordCount; ++w) {
         int index = 0;
@@ -134,10 +131,7 @@ MnemonicStatus Bip39::MnemonicToEntropy(std::string_view phrase, const WordList&
     // The word indices are the phrase itself: keep them off the heap and wipe them on every
     // way out.
     std::array<int, kMaxWords> indices{};
-    struct Wiper {
-        std::array<int, kMaxWords>& a;
-        ~Wiper() { SecureWipe(a.data(), sizeof a); }
-    } wiper{indices};
+    const WipeOnExit wipeIndices(indices);
     std::size_t n = 0;
     std::size_t pos = 0;
     while (pos < phrase.size()) {

@@ -29,13 +29,6 @@ void SecureBuffer::resize(std::size_t size) {
 
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::string_view StripPrefix(std::string_view text) {
     if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         text.remove_prefix(2);
@@ -51,14 +44,16 @@ bool HexToBytes(std::string_view text, std::span<std::uint8_t> out) {
         SecureWipe(out.data(), out.size());
         return false;
     }
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const int hi = HexValue(text[2 * i]);
-        const int lo = HexValue(text[2 * i + 1]);
-        if (hi < 0 || lo < 0) {
-            SecureWipe(out.data(), out.size());
-            return false;
-        }
-        out[i] = static_cast<std::uint8_t>((hi << 4) | lo);
+    if (out.empty()) return true;  // sodium_hex2bin wants a buffer even for no bytes
+    // sodium_hex2bin runs in time independent of the digits, so a secret's hex text does not
+    // leak through timing. Without an end pointer it fails unless every character was part of
+    // a digit pair; with the length checked above that fills `out` exactly.
+    std::size_t written = 0;
+    if (sodium_hex2bin(out.data(), out.size(), text.data(), text.size(), nullptr, &written,
+                       nullptr) != 0 ||
+        written != out.size()) {
+        SecureWipe(out.data(), out.size());
+        return false;
     }
     return true;
 }

@@ -1,7 +1,8 @@
 // Fixed-size byte types with named sizes, and secret buffers that wipe themselves.
 // Public values (keys, addresses' payloads) use FixedBytes; anything that must not outlive
 // its use (entropy, mini secrets, expanded secret keys) uses SecretBytes / SecureBuffer,
-// which are cleared with sodium_memzero when destroyed or overwritten.
+// which are cleared with sodium_memzero when destroyed or overwritten. Both fixed-size kinds
+// are one template, SizedBytes, that differ only in their wipe policy.
 #pragma once
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace Services::Chain {
@@ -21,22 +23,38 @@ void SecureWipe(void* data, std::size_t size) noexcept;
 [[nodiscard]] bool ConstantTimeEqual(std::span<const std::uint8_t> a,
                                      std::span<const std::uint8_t> b) noexcept;
 
-template <std::size_t N>
-class FixedBytes {
+// Wipe policies of SizedBytes. A public value (a key, an address payload, an IV) keeps its
+// bytes on release and compares with ==. A secret is wiped with sodium_memzero when destroyed
+// (assignment overwrites the same storage) and has no ==, whose early exit would leak through
+// timing: compare secrets with ConstantTimeEqual on span().
+struct KeepOnRelease {
+    static constexpr bool kWipe = false;
+};
+struct WipeOnRelease {
+    static constexpr bool kWipe = true;
+};
+
+// Exactly N bytes held inline, zero until filled.
+template <std::size_t N, class WipePolicy>
+class SizedBytes {
 public:
     static constexpr std::size_t kSize = N;
 
-    FixedBytes() { bytes_.fill(0); }
-    explicit FixedBytes(std::span<const std::uint8_t, N> src) {
+    SizedBytes() { bytes_.fill(0); }
+    explicit SizedBytes(std::span<const std::uint8_t, N> src) {
         for (std::size_t i = 0; i < N; ++i) bytes_[i] = src[i];
     }
     // Copies exactly N bytes; nullopt when the size differs.
-    [[nodiscard]] static std::optional<FixedBytes> FromSpan(std::span<const std::uint8_t> src) {
+    [[nodiscard]] static std::optional<SizedBytes> FromSpan(std::span<const std::uint8_t> src) {
         if (src.size() != N) return std::nullopt;
-        FixedBytes out;
+        SizedBytes out;
         for (std::size_t i = 0; i < N; ++i) out.bytes_[i] = src[i];
         return out;
     }
+    SizedBytes(const SizedBytes&) = default;
+    SizedBytes& operator=(const SizedBytes&) = default;
+    ~SizedBytes() requires(!WipePolicy::kWipe) = default;
+    ~SizedBytes() requires(WipePolicy::kWipe) { SecureWipe(bytes_.data(), N); }
 
     std::uint8_t* data() { return bytes_.data(); }
     const std::uint8_t* data() const { return bytes_.data(); }
@@ -48,51 +66,18 @@ public:
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
 
-    friend bool operator==(const FixedBytes& a, const FixedBytes& b) {
-        return a.bytes_ == b.bytes_;
+    bool operator==(const SizedBytes& other) const requires(!WipePolicy::kWipe) {
+        return bytes_ == other.bytes_;
     }
 
 private:
     std::array<std::uint8_t, N> bytes_;
 };
 
-// Like FixedBytes, but wiped on destruction and on assignment; not comparable with ==
-// (use ConstantTimeEqual on span()).
 template <std::size_t N>
-class SecretBytes {
-public:
-    static constexpr std::size_t kSize = N;
-
-    SecretBytes() { bytes_.fill(0); }
-    explicit SecretBytes(std::span<const std::uint8_t, N> src) {
-        for (std::size_t i = 0; i < N; ++i) bytes_[i] = src[i];
-    }
-    [[nodiscard]] static std::optional<SecretBytes> FromSpan(std::span<const std::uint8_t> src) {
-        if (src.size() != N) return std::nullopt;
-        SecretBytes out;
-        for (std::size_t i = 0; i < N; ++i) out.bytes_[i] = src[i];
-        return out;
-    }
-    SecretBytes(const SecretBytes& other) : bytes_(other.bytes_) {}
-    SecretBytes& operator=(const SecretBytes& other) {
-        if (this != &other) bytes_ = other.bytes_;
-        return *this;
-    }
-    ~SecretBytes() { SecureWipe(bytes_.data(), N); }
-
-    std::uint8_t* data() { return bytes_.data(); }
-    const std::uint8_t* data() const { return bytes_.data(); }
-    static constexpr std::size_t size() { return N; }
-    std::span<std::uint8_t, N> span() { return std::span<std::uint8_t, N>(bytes_); }
-    std::span<const std::uint8_t, N> span() const {
-        return std::span<const std::uint8_t, N>(bytes_);
-    }
-    std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
-    std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
-
-private:
-    std::array<std::uint8_t, N> bytes_;
-};
+using FixedBytes = SizedBytes<N, KeepOnRelease>;
+template <std::size_t N>
+using SecretBytes = SizedBytes<N, WipeOnRelease>;
 
 // Variable-length secret bytes (entropy, decrypted text); wiped on destruction.
 class SecureBuffer {
@@ -139,6 +124,32 @@ public:
 
 private:
     std::string text_;
+};
+
+// Wipes an object it does not own when the scope ends, on every way out (an early return, an
+// exception, a routine destroyed while suspended): a std::string has its characters wiped and
+// is cleared; any other trivially copyable object (an array of word indices) has its whole
+// storage wiped. Use it for secrets that must live in an ordinary object for a while.
+template <class T>
+class WipeOnExit {
+    static_assert(std::is_same_v<T, std::string> || std::is_trivially_copyable_v<T>,
+                  "WipeOnExit wipes strings and trivially copyable objects only");
+
+public:
+    explicit WipeOnExit(T& target) noexcept : target_(target) {}
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+    ~WipeOnExit() {
+        if constexpr (std::is_same_v<T, std::string>) {
+            SecureWipe(target_.data(), target_.size());
+            target_.clear();
+        } else {
+            SecureWipe(&target_, sizeof target_);
+        }
+    }
+
+private:
+    T& target_;
 };
 
 // Size-named byte types of the chain library.
