@@ -158,14 +158,15 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
             EXPECT_NE(warning.find(File().string()), std::string::npos) << warning;
             // The damaged bytes are kept aside under a name of their own: no damaged copy
             // replaces an earlier one.
-            aside.emplace_back(aside.empty() ? "settings.json.damaged"
-                                             : "settings.json.damaged-" +
-                                                   std::to_string(aside.size() + 1),
+            aside.emplace_back(aside.empty()
+                                   ? "settings.json.damaged"
+                                   : "settings.json.damaged-" + std::to_string(aside.size() + 1),
                                c.bytes);
             EXPECT_NE(warning.find("moved to " + (Folder() / aside.back().first).string()),
                       std::string::npos)
                 << warning;
-            for (const auto& [name, bytes] : aside) EXPECT_EQ(Slurp(Folder() / name), bytes) << name;
+            for (const auto& [name, bytes] : aside)
+                EXPECT_EQ(Slurp(Folder() / name), bytes) << name;
             s.SetInt("PlayerEnergy", 3);
             ASSERT_TRUE(s.Save());
         }

@@ -102,7 +102,8 @@ bool EndsWithTempSuffix(std::string_view name) {
 // at); true when it was removed.
 bool RemoveIfRegularFile(const fs::directory_entry& entry) {
     std::error_code ec;
-    return entry.symlink_status(ec).type() == fs::file_type::regular && fs::remove(entry.path(), ec);
+    return entry.symlink_status(ec).type() == fs::file_type::regular &&
+           fs::remove(entry.path(), ec);
 }
 
 int WriteAll(int fd, std::string_view bytes) {
