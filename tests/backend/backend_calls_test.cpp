@@ -302,10 +302,9 @@ TEST(BackendCalls, HostileAnswersEndInTheFailureBranch) {
          "Timeout was reached*", true},
     };
 
-    // The stall limit is shorter than the trickle's pauses would need; only the deadline
-    // ends the trickle.
+    // The trickle's pauses stay far below the stall limit; only the deadline ends it.
     Http::ClientOptions options;
-    options.stallTimeout = std::chrono::milliseconds(300);
+    options.stallTimeout = std::chrono::milliseconds(2000);
     options.totalTimeout = std::chrono::milliseconds(800);
     for (const Hostile& a : answers) {
         SCOPED_TRACE(a.name);

@@ -233,7 +233,7 @@ std::vector<HostileCase> HostileCases() {
          [](RawConnection& c) {
              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
              while (!c.Stopping() && c.Send("{"))
-                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
          },
          ResultKind::ConnectionError, 200, "timed out"},
         {"connection closed mid-body",
