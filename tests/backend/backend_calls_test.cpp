@@ -2,7 +2,10 @@
 // calls back for every kind of answer, and what it puts on the wire.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backend/backend_fixture.h"
@@ -38,7 +41,6 @@ void RunCases(const MakeRoutine& make, const std::vector<Case>& cases) {
 }
 
 const ServerAnswer kRefused{0, ""};
-const char* kEmptyAnswer = "[error] the backend's answer is empty";
 
 TEST(BackendCalls, ValidateEmailReportsToItsCallbackOnly) {
     MakeRoutine make = [](BackendWorld& w, BackendCallback cb) {
@@ -63,8 +65,6 @@ TEST(BackendCalls, ValidateEmailReportsToItsCallbackOnly) {
              {},
              {"false|Email validation failed: HTTP/1.1 500 Internal Server Error"}},
             {"connection refused", kRefused, {}, {"false|Email validation failed: *"}},
-            {"empty body", {200, ""}, {kEmptyAnswer}, {}},
-            {"non-JSON body", {200, "<html>ok</html>"}, {"[error] *"}, {}},
         });
 }
 
@@ -90,8 +90,6 @@ TEST(BackendCalls, EmailVerificationLogsOnly) {
              {payload, "[error] Error: HTTP/1.1 503 Service Unavailable"},
              {}},
             {"connection refused", kRefused, {payload, "[error] Error: *"}, {}},
-            {"empty body", {200, ""}, {payload, kEmptyAnswer}, {}},
-            {"non-JSON body", {200, "[1,2]"}, {payload, "[error] JSON text is not an object"}, {}},
         });
 }
 
@@ -122,8 +120,6 @@ TEST(BackendCalls, EmailVerificationCodeLogsOnly) {
              {payload, "[error] Error: HTTP/1.1 500 Internal Server Error"},
              {}},
             {"connection refused", kRefused, {payload, "[error] Error: *"}, {}},
-            {"empty body", {200, ""}, {payload, kEmptyAnswer}, {}},
-            {"non-JSON body", {200, "Bad Gateway"}, {payload, "[error] *"}, {}},
         });
 }
 
@@ -147,8 +143,6 @@ TEST(BackendCalls, RegisterEmailLogsOnly) {
             {"HTTP 409", {409, "{}"}, {payload, "[error] Error: HTTP/1.1 409 Conflict"}, {}},
             {"HTTP 502", {502, "{}"}, {payload, "[error] Error: HTTP/1.1 502 Bad Gateway"}, {}},
             {"connection refused", kRefused, {payload, "[error] Error: *"}, {}},
-            {"empty body", {200, ""}, {payload, kEmptyAnswer}, {}},
-            {"non-JSON body", {200, "<html/>"}, {payload, "[error] *"}, {}},
         });
 }
 
@@ -185,8 +179,6 @@ TEST(BackendCalls, FeedbackCallsBackThenLogs) {
              kRefused,
              {payload, "[info] Error: *"},
              {"false|Cannot Send Feedback: ConnectionError"}},
-            {"empty body", {200, ""}, {payload, kEmptyAnswer}, {}},
-            {"non-JSON body", {200, "thanks!"}, {payload, "[error] *"}, {}},
         });
 }
 
@@ -215,9 +207,131 @@ TEST(BackendCalls, WalletAddressLogsOnly) {
                   {payload, "[info] Error: HTTP/1.1 500 Internal Server Error"},
                   {}},
                  {"connection refused", kRefused, {payload, "[info] Error: *"}, {}},
-                 {"empty body", {200, ""}, {payload, kEmptyAnswer}, {}},
-                 {"non-JSON body", {200, "true"}, {payload, "[error] *"}, {}},
              });
+}
+
+// Hostile answers against all six routines: whatever comes back, the routine ends through
+// its failure branch with a reason, so a waiting screen hears of it (callback false) and the
+// logging calls write their failure line. Nothing escapes to the routine runner.
+TEST(BackendCalls, HostileAnswersEndInTheFailureBranch) {
+    struct Call {
+        const char* name;
+        MakeRoutine make;
+        std::string payload;      // the payload line, empty when the call writes none
+        std::string failureLine;  // the failure line before the reason, empty when none
+        std::string callback;     // the failure callback before its text, empty when none
+        bool kindOnTransport;     // a transport failure calls back with the result kind's name
+    };
+    const std::string sent = "[info] Sending JSON Payload: *";
+    const std::vector<Call> calls = {
+        {"validate e-mail",
+         [](BackendWorld& w, BackendCallback cb) {
+             return w.caller->gameObject().AddComponent<ValidateEmail>().ValidateEmailAddress(
+                 ValidateEmailRequestBody{"a@b.c"}, cb);
+         },
+         "", "", "false|Email validation failed: ", false},
+        {"code mail",
+         [](BackendWorld& w, BackendCallback) {
+             return w.caller->gameObject().AddComponent<EVerifyAPI>().EmailVerificationAddress(
+                 EVerifyRequestBody{"a@b.c", "en", "5Grw", "K"});
+         },
+         sent, "[error] Error: ", "", false},
+        {"code check",
+         [](BackendWorld& w, BackendCallback) {
+             return w.caller->gameObject().AddComponent<VerifyECode>().EmailVerificationCodeAddress(
+                 "123456", VerifyECodeRequestBody{"a@b.c", "c", "K", "5Grw"});
+         },
+         sent, "[error] Error: ", "", false},
+        {"register",
+         [](BackendWorld& w, BackendCallback) {
+             return w.caller->gameObject().AddComponent<RegisterEmail>().RegisterEmailAddress(
+                 RegisterEmailRequestBody{"a@b.c", "5Grw", "K"});
+         },
+         "[info] Sending JSON Register Email Payload: *", "[error] Error: ", "", false},
+        {"feedback",
+         [](BackendWorld& w, BackendCallback cb) {
+             return w.caller->gameObject().AddComponent<FeedbackAPIService>().AddFeedbackAddress(
+                 FeedbackWalletRequestBodyContainer::FeedbackWalletRequestBody{"5Grw", "K", 1, 2,
+                                                                               "x"},
+                 cb);
+         },
+         sent, "[info] Error: ", "false|Cannot Send Feedback: ", true},
+        {"wallet address",
+         [](BackendWorld& w, BackendCallback) {
+             return w.caller->gameObject().AddComponent<ApiService>().AddWalletAddress(
+                 WalletRequestBody{"5Grw", "c", "K"});
+         },
+         sent, "[info] Error: ", "", false},
+    };
+
+    auto ok = [](std::string body) {
+        return [body = std::move(body)](TestHttp::RawConnection& c) {
+            c.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+        };
+    };
+    const std::string unreadable = "the answer could not be read: *";
+    struct Hostile {
+        const char* name;
+        TestHttp::RawServer::Script script;
+        std::string reason;  // the error text; ending in '*' it is the start of it
+        bool transport;      // a transport failure, not an unreadable answer
+    };
+    const std::vector<Hostile> answers = {
+        {"empty", ok(""), "the answer could not be read: the backend's answer is empty", false},
+        {"garbage", ok("<html><body>It works!</body></html>"), unreadable, false},
+        {"truncated", ok(R"({"success":tr)"), unreadable, false},
+        {"an array", ok(R"([{"success":true,"message":"ok"}])"), unreadable, false},
+        {"a bare value", ok("true"), unreadable, false},
+        {"null", ok("null"), unreadable, false},
+        {"success of the wrong type", ok(R"({"success":"yes","message":"ok","data":{}})"),
+         unreadable, false},
+        {"message and data of the wrong type", ok(R"({"success":true,"message":{},"data":[]})"),
+         unreadable, false},
+        {"100k deep",
+         ok(R"({"success":true,"message":)" + std::string(100000, '[') + std::string(100000, ']') +
+            "}"),
+         unreadable, false},
+        {"not UTF-8", ok("{\"success\":true,\"message\":\"\xc3\x28\"}"), unreadable, false},
+        {"a byte now and then, for ever",
+         [](TestHttp::RawConnection& c) {
+             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+             while (!c.Stopping() && c.Send(" "))
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         },
+         "Timeout was reached*", true},
+    };
+
+    // The trickle's pauses stay far below the stall limit; only the deadline ends it.
+    Http::ClientOptions options;
+    options.stallTimeout = std::chrono::milliseconds(2000);
+    options.totalTimeout = std::chrono::milliseconds(800);
+    for (const Hostile& a : answers) {
+        SCOPED_TRACE(a.name);
+        TestHttp::RawServer server(a.script);
+        BackendWorld world;
+        Game::Platform::InstallHttp(world.engine, std::make_shared<Http::HttpClient>(options));
+        const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+        Game::Platform::SetBackendUrls(world.engine, {base, base, base});
+        for (const Call& call : calls) {
+            SCOPED_TRACE(call.name);
+            world.engine.console().ClearLines();
+            std::vector<std::string> calledBack;
+            world.Run(call.make(world, [&](bool success, const std::string& message) {
+                calledBack.push_back(std::string(success ? "true" : "false") + "|" + message);
+            }));
+            std::vector<std::string> lines;
+            if (!call.payload.empty()) lines.push_back(call.payload);
+            if (!call.failureLine.empty()) lines.push_back(call.failureLine + a.reason);
+            BackendTest::ExpectLines(BackendTest::Lines(world.engine.console()), lines);
+            std::vector<std::string> callbacks;
+            if (!call.callback.empty()) {
+                const bool kind = a.transport && call.kindOnTransport;
+                callbacks.push_back(call.callback + (kind ? "ConnectionError" : a.reason));
+            }
+            BackendTest::ExpectLines(calledBack, callbacks);
+        }
+    }
 }
 
 // What each component puts on the wire: path, body and our headers in order.

@@ -156,13 +156,15 @@ TEST_F(FeedbackForm, SubmitSendsTheAnswersAndConfirmsThreeSecondsAfterTheAnswer)
     EXPECT_FALSE(Shown("Fail"));
 }
 
-TEST_F(FeedbackForm, RefusedOrUndeliveredFeedbackShowsTheFailScreen) {
+TEST_F(FeedbackForm, RefusedUndeliveredOrUnreadableFeedbackShowsTheFailScreen) {
     struct Case {
         const char* name;
         BackendTest::ServerAnswer answer;
     } cases[] = {{"success false", {200, R"({"success":false,"message":"No"})"}},
                  {"HTTP 500", {500, "{}"}},
-                 {"connection refused", {0, ""}}};
+                 {"connection refused", {0, ""}},
+                 {"empty answer", {200, ""}},
+                 {"answer that is not JSON", {200, "<html>ok</html>"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         world.Answer(c.answer);
@@ -178,18 +180,6 @@ TEST_F(FeedbackForm, RefusedOrUndeliveredFeedbackShowsTheFailScreen) {
         EXPECT_TRUE(Shown("Fail"));
         EXPECT_FALSE(Shown("Confirm"));
     }
-}
-
-TEST_F(FeedbackForm, UnreadableAnswerShowsNoScreen) {
-    world.Answer({200, ""});
-    Load();
-    Form().OnSubmitButtonClicked();
-    UntilAnswered();
-    world.engine.time().maximumDeltaTime = 1;
-    for (int i = 0; i < 4; ++i) world.engine.Tick(1.0f);
-    EXPECT_FALSE(Shown("Loading"));
-    EXPECT_FALSE(Shown("Confirm"));
-    EXPECT_FALSE(Shown("Fail"));
 }
 
 TEST_F(FeedbackForm, GroupWithNoToggleOnSendsTheLastStoredAnswer) {

@@ -229,6 +229,13 @@ std::vector<HostileCase> HostileCases() {
          ResultKind::ConnectionError, 200, "stalled"},
         {"stall before answering", [](RawConnection& c) { c.StallUntilPeerCloses(); },
          ResultKind::ConnectionError, 0, "stalled"},
+        {"a byte now and then, each within the stall limit",
+         [](RawConnection& c) {
+             c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n");
+             while (!c.Stopping() && c.Send("{"))
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+         },
+         ResultKind::ConnectionError, 200, "timed out"},
         {"connection closed mid-body",
          [](RawConnection& c) {
              c.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n{\"success\":tr");
@@ -286,6 +293,7 @@ TEST(HttpClientHostile, EveryAnswerEndsAndNothingCrashes) {
     Http::ClientOptions options;
     options.maxResponseBytes = 64 * 1024;
     options.stallTimeout = std::chrono::milliseconds(300);
+    options.totalTimeout = std::chrono::milliseconds(1500);
     for (auto& c : HostileCases()) {
         SCOPED_TRACE(c.name);
         RawServer server(c.script);
@@ -312,6 +320,14 @@ TEST(HttpClientHostile, EveryAnswerEndsAndNothingCrashes) {
         EXPECT_EQ(server.Requests().size(), 1u);
         EXPECT_EQ(client.InFlight(), 0u);
     }
+}
+
+// Out of the box every transfer has a deadline, one that leaves room for the connect limit.
+TEST(HttpClientOptions, DefaultsBoundEveryTransfer) {
+    const Http::ClientOptions defaults;
+    EXPECT_GT(defaults.totalTimeout.count(), 0);
+    EXPECT_GE(defaults.totalTimeout, defaults.connectTimeout);
+    EXPECT_GT(defaults.stallTimeout.count(), 0);
 }
 
 TEST(HttpClientText, AnswerMustBeUtf8Text) {

@@ -66,6 +66,50 @@ TEST(AppPathsTest, PersistentFolderIsCreatedOwnerOnlyOnDemand) {
     EXPECT_EQ(Mode(dir / "nested"), 0700u);
 }
 
+// Opening the folder at start removes what saves cut short by a kill left behind (a whole
+// copy of a keystore or of the settings) and nothing else.
+TEST(AppPathsTest, OpeningTheFolderRemovesLeftoversOfInterruptedSaves) {
+    TempDir dir;
+    const auto data = dir / "data";
+    std::filesystem::create_directories(data / "sub");
+    std::filesystem::create_directory(data / ".Dir1.json.tmp-0123456789abcdef");
+    ASSERT_TRUE(Engine::SaveFileAtomically(dir / "outside.json", "outside"));
+    std::filesystem::create_symlink(dir / "outside.json",
+                                    data / ".Link1.json.tmp-0123456789abcdef");
+    struct Entry {
+        const char* name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".Alice1.json.tmp-0123456789abcdef", true},
+        {".settings.json.tmp-fedcba9876543210", true},
+        {".x.tmp-00000000000000ff", true},
+        {"Alice1.json", false},
+        {"settings.json.damaged", false},
+        {".Alice1.json.tmp-0123", false},
+        {".Alice1.json.tmp-0123456789ABCDEF", false},
+        {".Alice1.json.tmp-0123456789abcdeg", false},
+        {"Alice1.json.tmp-0123456789abcdef", false},
+        {".tmp-0123456789abcdef", false},
+        {".Alice1.json.tmp-0123456789abcdef.bak", false},
+        {"sub/.Bob123.json.tmp-0123456789abcdef", false},
+    };
+    for (const Entry& e : entries) ASSERT_TRUE(Engine::SaveFileAtomically(data / e.name, e.name));
+
+    const AppPaths paths(data, "/pkg", Env({}));
+    ASSERT_TRUE(paths.EnsurePersistentDataPath());
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(!std::filesystem::exists(data / e.name), e.removed);
+        if (!e.removed) {
+            EXPECT_EQ(KvTest::Slurp(data / e.name), e.name);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(data / ".Dir1.json.tmp-0123456789abcdef"));
+    EXPECT_TRUE(std::filesystem::is_symlink(data / ".Link1.json.tmp-0123456789abcdef"));
+    EXPECT_EQ(KvTest::Slurp(dir / "outside.json"), "outside");
+}
+
 TEST(AppPathsTest, DataDirArgument) {
     const char* spaced[] = {"keepvale", "--headless", "--data-dir", "/d/one"};
     const char* joined[] = {"keepvale", "--data-dir=/d/two", "--frames", "3"};

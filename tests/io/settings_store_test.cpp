@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/log/console.h"
 #include "io/temp_dir.h"
@@ -140,6 +143,8 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
          header + R"([{"key":"a","type":"int","value":1},{"key":"a","type":"int","value":2}]})"},
         {"values not a list", header + R"(7})"},
     };
+    // Damaged copies moved aside so far: name and bytes.
+    std::vector<std::pair<std::string, std::string>> aside;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         ASSERT_TRUE(Engine::SaveFileAtomically(File(), c.bytes));
@@ -149,10 +154,19 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
             EXPECT_FALSE(s.HasKey("PlayerEnergy"));
             EXPECT_EQ(s.GetInt("PlayerEnergy", 10), 10);
             ASSERT_EQ(Warnings(), 1);
-            EXPECT_NE(console_.Lines()[0].text.find(File().string()), std::string::npos)
-                << console_.Lines()[0].text;
-            // The damaged bytes are kept aside, not overwritten.
-            EXPECT_EQ(Slurp(Folder() / "settings.json.damaged"), c.bytes);
+            const std::string warning = console_.Lines()[0].text;
+            EXPECT_NE(warning.find(File().string()), std::string::npos) << warning;
+            // The damaged bytes are kept aside under a name of their own: no damaged copy
+            // replaces an earlier one.
+            aside.emplace_back(aside.empty()
+                                   ? "settings.json.damaged"
+                                   : "settings.json.damaged-" + std::to_string(aside.size() + 1),
+                               c.bytes);
+            EXPECT_NE(warning.find("moved to " + (Folder() / aside.back().first).string()),
+                      std::string::npos)
+                << warning;
+            for (const auto& [name, bytes] : aside)
+                EXPECT_EQ(Slurp(Folder() / name), bytes) << name;
             s.SetInt("PlayerEnergy", 3);
             ASSERT_TRUE(s.Save());
         }

@@ -51,7 +51,9 @@ AppPaths::AppPaths(std::optional<fs::path> dataDir, fs::path packagedDataDir, co
 }
 
 SaveResult AppPaths::EnsurePersistentDataPath() const {
-    return EnsurePrivateDirectory(persistent_);
+    SaveResult made = EnsurePrivateDirectory(persistent_);
+    if (made) RemoveStaleTempFilesIn(persistent_);
+    return made;
 }
 
 std::optional<fs::path> FindDataDirArgument(int argc, const char* const* argv) {

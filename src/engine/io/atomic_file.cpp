@@ -85,6 +85,27 @@ std::string TempPrefix(const fs::path& path) {
     return prefix;
 }
 
+constexpr std::string_view kTempMarker = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 16;
+
+// True when `name` ends in the marker and a suffix as TempSuffix makes it.
+bool EndsWithTempSuffix(std::string_view name) {
+    if (name.size() < kTempMarker.size() + kTempSuffixLength) return false;
+    const std::string_view suffix = name.substr(name.size() - kTempSuffixLength);
+    const std::string_view marker =
+        name.substr(name.size() - kTempSuffixLength - kTempMarker.size(), kTempMarker.size());
+    return marker == kTempMarker &&
+           suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// Removes `entry` when it is a regular file (never a folder, and never what a link points
+// at); true when it was removed.
+bool RemoveIfRegularFile(const fs::directory_entry& entry) {
+    std::error_code ec;
+    return entry.symlink_status(ec).type() == fs::file_type::regular &&
+           fs::remove(entry.path(), ec);
+}
+
 int WriteAll(int fd, std::string_view bytes) {
     const char* p = bytes.data();
     std::size_t left = bytes.size();
@@ -164,10 +185,22 @@ std::size_t RemoveStaleTempFiles(const fs::path& path) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 16 && name.compare(0, prefix.size(), prefix) == 0) {
-            std::error_code rmEc;
-            if (it->is_regular_file(rmEc) && fs::remove(it->path(), rmEc)) ++removed;
-        }
+        if (name.size() == prefix.size() + kTempSuffixLength && name.starts_with(prefix) &&
+            EndsWithTempSuffix(name) && RemoveIfRegularFile(*it))
+            ++removed;
+    }
+    return removed;
+}
+
+std::size_t RemoveStaleTempFilesIn(const fs::path& folder) {
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // "." + at least one character of the saved file's name + ".tmp-" + suffix.
+        if (name.size() > 1 + kTempMarker.size() + kTempSuffixLength && name.front() == '.' &&
+            EndsWithTempSuffix(name) && RemoveIfRegularFile(*it))
+            ++removed;
     }
     return removed;
 }

@@ -32,13 +32,21 @@ struct [[nodiscard]] SaveResult {
 // contents. If only the final fsync of the folder fails, the new contents are already in place
 // but their durability is not confirmed; that is reported as a failure too (saving again is
 // safe). The folder must exist. The saved file is always mode 0600.
-// A process killed mid-save can leave a stray temporary file; RemoveStaleTempFiles cleans up.
+// A process killed mid-save can leave a stray temporary file; RemoveStaleTempFiles (one file)
+// and RemoveStaleTempFilesIn (a whole folder) clean up.
 [[nodiscard]] SaveResult SaveFileAtomically(const std::filesystem::path& path,
                                             std::string_view bytes);
 
 // Removes temporary files that an interrupted SaveFileAtomically of `path` left behind.
 // Returns how many were removed. Only call it when no save of `path` is under way.
 std::size_t RemoveStaleTempFiles(const std::filesystem::path& path);
+
+// Removes the temporary files that interrupted saves of any file directly in `folder` left
+// behind (a kill mid-save leaves a whole copy of what was being saved, e.g. a keystore).
+// Only regular files named as SaveFileAtomically names them are touched; links, folders and
+// subfolders are left alone. Returns how many were removed. Only call it when no save into
+// `folder` is under way, i.e. when the folder is opened at start.
+std::size_t RemoveStaleTempFilesIn(const std::filesystem::path& folder);
 
 // Creates `dir` (and missing parents) with mode 0700 for every folder it creates. Existing
 // folders keep their mode. Fails when `dir` exists and is not a folder.

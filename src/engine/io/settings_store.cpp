@@ -1,8 +1,14 @@
 #include "engine/io/settings_store.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/log/console.h"
@@ -132,6 +138,33 @@ std::int32_t IntFromJson(const Json& v) {
     return static_cast<std::int32_t>(i);
 }
 
+// Renames `from` to `to` unless `to` exists. 0 on success, else an errno value (EEXIST when
+// `to` is taken).
+int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // The file system cannot refuse to replace in a rename; a hard link can.
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+// Moves a damaged file out of the way under the first free name of "<file>.damaged",
+// "<file>.damaged-2", "<file>.damaged-3", ... so that no earlier damaged copy is replaced.
+// The new place, or nullopt when the file could not be moved.
+std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
+    constexpr int kMaxCopies = 1000;
+    for (int n = 1; n <= kMaxCopies; ++n) {
+        std::filesystem::path aside = file;
+        aside += ".damaged";
+        if (n > 1) aside += "-" + std::to_string(n);
+        const int e = RenameNoReplace(file, aside);
+        if (e == 0) return aside;
+        if (e != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 SettingsStore::SettingsStore(Console& console, std::filesystem::path folder, std::string fileName)
@@ -185,10 +218,8 @@ void SettingsStore::Load() {
 
     std::string message = "Stored settings in " + file_.string() + " are damaged (" + reason + ")";
     if (read.kind != ReadError::Io) {
-        std::filesystem::path aside = file_;
-        aside += ".damaged";
-        std::filesystem::rename(file_, aside, ec);
-        if (!ec) message += "; the file was moved to " + aside.string();
+        if (std::optional<std::filesystem::path> aside = MoveAside(file_))
+            message += "; the file was moved to " + aside->string();
     }
     message += "; starting with empty settings.";
     console_.Warning(message);

@@ -7,8 +7,9 @@
 //
 // Keys and text values are arbitrary bytes, not only UTF-8; they survive a save and reload
 // unchanged. A settings file that is damaged on disk (not JSON, wrong types, truncated) is
-// reported once on the console as a warning, moved aside to "<file>.damaged", and the store
-// starts empty.
+// reported once on the console as a warning, moved aside to "<file>.damaged" (or, when that
+// name is taken by an earlier damaged copy, "<file>.damaged-2", "-3", ...; no copy is ever
+// replaced), and the store starts empty.
 #pragma once
 
 #include <cstdint>

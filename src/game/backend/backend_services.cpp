@@ -25,8 +25,10 @@ Engine::Console& Log() {
 // What a finished request leaves behind once its handle has been released.
 struct Completion {
     Http::ResultKind kind = Http::ResultKind::InProgress;
-    std::string error;  // the client's description of a failed request
-    std::string text;   // the whole answer body as received
+    std::string error;        // the client's description of a failed request, or why the answer
+                              // could not be read
+    std::string text;         // the whole answer body as received
+    bool unreadable = false;  // the exchange worked but the answer is not the expected JSON
 };
 
 template <class Answer>
@@ -45,14 +47,17 @@ Engine::Routine RequestRoutine(std::function<Http::HttpRequest()> build, const c
     co_await op;
 
     Completion done{op->Result(), op->Error(), op->Text()};
-    const bool failed = IsFailedCall(*op);
+    bool failed = IsFailedCall(*op);
     std::optional<Answer> answer;
     if (!failed) {
+        // An answer that is not the expected JSON is a failed call like any other: its caller
+        // hears of it through the failure branch, so a screen waiting on it never waits on.
         try {
             answer.emplace(ReadAnswer<Answer>(*op));
-        } catch (...) {
-            op.reset();
-            throw;
+        } catch (const std::exception& ex) {
+            failed = true;
+            done.unreadable = true;
+            done.error = std::string("the answer could not be read: ") + ex.what();
         }
     }
     op.reset();
@@ -162,7 +167,8 @@ Engine::Routine FeedbackAPIService::AddFeedbackAddress(
         "Sending JSON Payload: ",
         [callback](const Completion& done) {
             Call(callback, false,
-                 "Cannot Send Feedback: " + std::string(Http::ResultKindName(done.kind)));
+                 "Cannot Send Feedback: " +
+                     (done.unreadable ? done.error : std::string(Http::ResultKindName(done.kind))));
             Log().Info("Error: " + done.error);
         },
         [callback](const FeedbackResponse& answer, const Completion& done) {

@@ -4,9 +4,13 @@
 // the request). The second step runs in a later frame, when the HTTP client reports the
 // completion, and judges the answer: log lines, and for two of the calls a callback.
 //
-// An answer that is empty or not a JSON object ends the routine with an error raised to the
-// routine runner (a console error); no callback is made then. Stopping the routine (or
-// destroying the component that runs it) while it waits cancels the request silently.
+// An answer that arrived but is not the expected JSON (empty, not an object, wrongly typed
+// fields, nested too deep, not text) takes the call's failure branch like a transport
+// failure, with "the answer could not be read: <why>" as the error text: the callback hears
+// false and a message, and the logging calls write their failure line. Every call ends by the
+// HTTP client's overall deadline at the latest (Http::ClientOptions::totalTimeout). Stopping
+// the routine (or destroying the component that runs it) while it waits cancels the request
+// silently.
 //
 // The HTTP client and the three base URLs are reached through BackendClient (one place); the
 // application and tests install them with Game::Platform::InstallHttp / SetBackendUrls.
@@ -64,7 +68,9 @@ public:
         std::optional<RegisterEmailRequestBody> requestBody);
 };
 
-// POST ApiBaseUrl + "/feedbacks"; reports to the callback, then logs the answer.
+// POST ApiBaseUrl + "/feedbacks"; reports to the callback, then logs the answer. A failed
+// call reports "Cannot Send Feedback: " followed by the result kind's name, or by the
+// reading error when the answer could not be read.
 class FeedbackAPIService : public Engine::Component {
 public:
     static std::string AddFeedbackAddressUrl();

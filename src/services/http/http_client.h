@@ -45,8 +45,11 @@ struct ClientOptions {
     std::chrono::milliseconds stallTimeout{30000};
     // Limit for connecting, TLS handshake included.
     std::chrono::milliseconds connectTimeout{30000};
-    // Limit for the whole transfer; zero means none.
-    std::chrono::milliseconds totalTimeout{0};
+    // Deadline of the whole transfer, connecting included; zero means none. The stall limit
+    // alone does not bound a call: a server that trickles a byte now and then restarts it
+    // each time. Every answer the game waits for is a small JSON text, so a minute is ample
+    // for a slow network and still short enough that a screen waiting on it comes back.
+    std::chrono::milliseconds totalTimeout{60000};
     // PEM file of trusted CA certificates; empty uses the system's trust store. Peer and
     // host name verification are always on.
     std::string caBundlePath;
