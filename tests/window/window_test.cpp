@@ -61,6 +61,8 @@ protected:
             GTEST_SKIP() << "no X display (CTest runs this under xvfb-run; is xvfb installed?)";
         scene = std::make_unique<TestScene>(engine);
         Window::WindowOptions options;
+        options.width = 540;  // the pixel checks below are laid out for this size
+        options.height = 960;
         options.vsync = false;
         std::string error;
         int code = 0;
