@@ -6,7 +6,9 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/script_runner.h"
@@ -23,9 +25,18 @@ namespace App {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr const char* kUsage =
-    "usage: keepvale --headless [--data-dir DIR] [--scene NAME] [--script FILE] [--frames N] "
-    "[--seed N]\n";
+    "usage: keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--seed N]\n"
+    "       keepvale --headless [--data-dir DIR] [--data DIR] [--scene NAME] [--script FILE]\n"
+    "                [--frames N] [--seed N]\n"
+    "       keepvale --help | --version\n"
+    "Without --headless the game opens its window. Options take their value as\n"
+    "'--name value' or '--name=value'.\n";
+
+// The file every copy of the game's data holds.
+constexpr const char* kDataMarker = "bip39-english.txt";
 
 template <class N>
 bool ParseInt(const std::string& text, N& out) {
@@ -34,37 +45,65 @@ bool ParseInt(const std::string& text, N& out) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
+bool HoldsGameData(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / kDataMarker, ec);
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err) {
     Options o;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](const char* what) -> const std::string* {
-            if (i + 1 >= args.size()) {
-                err << "keepvale: " << a << " needs " << what << "\n" << kUsage;
-                return nullptr;
+        std::string a = args[i];
+        std::optional<std::string> joined;  // the value of "--name=value"
+        if (a.rfind("--", 0) == 0) {
+            if (auto eq = a.find('='); eq != std::string::npos) {
+                joined = a.substr(eq + 1);
+                a.erase(eq);
             }
-            return &args[++i];
+        }
+        auto value = [&](const char* what) -> std::optional<std::string> {
+            if (joined) {
+                if (!joined->empty()) return *joined;
+            } else if (i + 1 < args.size()) {
+                return args[++i];
+            }
+            err << "keepvale: " << a << " needs " << what << "\n" << kUsage;
+            return std::nullopt;
+        };
+        auto noValue = [&]() {
+            if (!joined) return true;
+            err << "keepvale: " << a << " takes no value\n" << kUsage;
+            return false;
         };
         if (a == "--headless") {
+            if (!noValue()) return std::nullopt;
             o.headless = true;
         } else if (a == "--help" || a == "-h") {
+            if (!noValue()) return std::nullopt;
             o.help = true;
+        } else if (a == "--version") {
+            if (!noValue()) return std::nullopt;
+            o.version = true;
         } else if (a == "--data-dir") {
-            auto* v = value("a folder");
+            auto v = value("a folder");
             if (!v) return std::nullopt;
             o.dataDir = *v;
+        } else if (a == "--data") {
+            auto v = value("a folder");
+            if (!v) return std::nullopt;
+            o.packagedData = *v;
         } else if (a == "--scene") {
-            auto* v = value("a scene name");
+            auto v = value("a scene name");
             if (!v) return std::nullopt;
             o.scene = *v;
         } else if (a == "--script") {
-            auto* v = value("a script file");
+            auto v = value("a script file");
             if (!v) return std::nullopt;
             o.script = *v;
         } else if (a == "--frames") {
-            auto* v = value("a frame count");
+            auto v = value("a frame count");
             if (!v) return std::nullopt;
             long long n = 0;
             if (!ParseInt(*v, n) || n < 0) {
@@ -73,7 +112,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
             }
             o.frames = n;
         } else if (a == "--seed") {
-            auto* v = value("a number");
+            auto v = value("a number");
             if (!v) return std::nullopt;
             std::uint32_t n = 0;
             if (!ParseInt(*v, n)) {
@@ -82,19 +121,58 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
             }
             o.seed = n;
         } else {
-            err << "keepvale: unknown argument '" << a << "'\n" << kUsage;
+            err << "keepvale: unknown argument '" << args[i] << "'\n" << kUsage;
             return std::nullopt;
         }
     }
     return o;
 }
 
-std::filesystem::path DefaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        return std::filesystem::path(xdg) / "keepvale";
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return std::filesystem::path(home) / ".local" / "share" / "keepvale";
-    return std::filesystem::current_path() / "keepvale-data";
+DataLocation FindPackagedData(const std::optional<fs::path>& flag,
+                              const Engine::AppPaths::EnvLookup& env, const fs::path& exeDir) {
+    DataLocation found;
+    // An explicit choice is honoured or refused, never silently replaced by another copy.
+    std::optional<fs::path> chosen = flag;
+    std::string how = "--data";
+    if (!chosen) {
+        if (auto v = env(kDataEnvVar); v && !v->empty()) {
+            chosen = fs::path(*v);
+            how = kDataEnvVar;
+        }
+    }
+    if (chosen) {
+        if (HoldsGameData(*chosen))
+            found.folder = *chosen;
+        else
+            found.error = how + " points at " + chosen->string() + ", which holds no game data (" +
+                          kDataMarker + " is missing)";
+        return found;
+    }
+    std::vector<fs::path> candidates;
+    if (!exeDir.empty()) {
+        candidates.push_back((exeDir / KV_INSTALL_DATA_FROM_BIN).lexically_normal());
+        candidates.push_back(exeDir / "data");
+    }
+    for (const fs::path& c : candidates)
+        if (HoldsGameData(c)) {
+            found.folder = c;
+            return found;
+        }
+    found.error = "no game data found (looked in";
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        found.error += (i ? ", " : " ") + candidates[i].string();
+    if (candidates.empty()) found.error += " nothing: the executable's folder is unknown";
+    found.error += std::string(
+                       "); install the game with cmake --install, or pass --data DIR or "
+                       "set ") +
+                   kDataEnvVar + " to a folder that holds " + kDataMarker;
+    return found;
+}
+
+fs::path ExecutableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
 }
 
 void PrintConsoleTo(Engine::Console& console, std::ostream& out) {
@@ -114,12 +192,29 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << kUsage;
         return 0;
     }
+    if (opt.version) {
+        out << "keepvale " << KV_VERSION << "\n";
+        return 0;
+    }
 
+    const Engine::AppPaths::EnvLookup env = Engine::AppPaths::ProcessEnvironment();
+    const DataLocation packaged = FindPackagedData(opt.packagedData, env, ExecutableDir());
+    if (packaged.folder.empty()) {
+        err << "keepvale: " << packaged.error << "\n";
+        return 2;
+    }
+    std::optional<Engine::AppPaths> resolved;
+    try {
+        resolved.emplace(opt.dataDir, packaged.folder, env);
+    } catch (const std::runtime_error& e) {
+        err << "keepvale: " << e.what() << "\n";
+        return 2;
+    }
+    const Engine::AppPaths& paths = *resolved;
     AppConfig config;
     config.headless = opt.headless;
     config.seed = opt.seed;
-    config.dataDir = opt.dataDir ? *opt.dataDir : DefaultDataDir();
-    const Engine::AppPaths paths(config.dataDir, KV_PACKAGED_DATA_DIR);
+    config.dataDir = paths.PersistentDataPath();
     if (auto made = paths.EnsurePersistentDataPath(); !made) {
         err << "keepvale: cannot create the data folder " << config.dataDir.string() << ": "
             << made.error << "\n";
@@ -133,7 +228,9 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (opt.headless) Game::Platform::InstallAudio(engine, nullptr);  // a recording null device
     Scenes::RegisterAll(engine);
     if (!engine.HasScene(opt.scene)) {
-        err << "keepvale: unknown scene '" << opt.scene << "'\n";
+        err << "keepvale: unknown scene '" << opt.scene << "'; the scenes are:";
+        for (const std::string& name : engine.SceneNames()) err << " '" << name << "'";
+        err << "\n";
         return 2;
     }
 

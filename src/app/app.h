@@ -1,38 +1,67 @@
 // The keepvale program: parses the command line, creates the engine, registers the scenes,
-// loads the first one and drives frames headless (optionally from a script).
+// loads the first one and runs it in a window, or headless (optionally from a script).
 //
-//   keepvale --headless [--data-dir DIR] [--scene NAME] [--script FILE] [--frames N] [--seed N]
+//   keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--seed N]
+//   keepvale --headless [--data-dir DIR] [--data DIR] [--scene NAME] [--script FILE]
+//            [--frames N] [--seed N]
+//   keepvale --help | --version
 //
-// Exit codes: 0 a normal end (script finished, quit requested, frames run); 1 a script
-// failed; 2 a bad command line or a mode that is not available.
+// Every option that takes a value also takes it as --name=value.
+//
+// Exit codes: 0 a normal end (window closed, script finished, quit requested, frames run);
+// 1 a script failed; 2 a bad command line, an unknown scene, or data folders that cannot be
+// found or created; 3 no display to open the window on; 4 the window, its OpenGL context or
+// its UI back end could not be created; 5 a requested screenshot could not be written.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/io/app_paths.h"
 #include "engine/log/console.h"
 
 namespace App {
 
 struct Options {
     bool headless = false;
-    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> dataDir;       // --data-dir: the player's files
+    std::optional<std::filesystem::path> packagedData;  // --data: the game's own data
     std::string scene = "Splash";
     std::optional<std::filesystem::path> script;
     std::optional<long long> frames;
     std::uint32_t seed = 5489u;
     bool help = false;
+    bool version = false;
 };
 
 // Parses the arguments after the program name; on a bad argument returns none and writes
 // the reason to `err`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err);
 
-// The default persistent folder: $XDG_DATA_HOME/keepvale, else ~/.local/share/keepvale.
-std::filesystem::path DefaultDataDir();
+// The environment variable that points at the game's read-only data folder.
+inline constexpr const char* kDataEnvVar = "KEEPVALE_DATA_DIR";
+
+// Where the game's read-only data (the word list, the gameplay assets) was found, or why it
+// was not.
+struct DataLocation {
+    std::filesystem::path folder;  // empty when none was found
+    std::string error;             // why, when none was found
+};
+
+// Finds the game's read-only data folder. An explicit choice (`flag`, from --data, else
+// $KEEPVALE_DATA_DIR) is the only place looked at; without one, the installed copy beside the
+// executable (<exeDir>/../share/keepvale, as `cmake --install` lays it out) and then the build
+// tree's copy (<exeDir>/data). A folder counts when it holds the word list.
+DataLocation FindPackagedData(const std::optional<std::filesystem::path>& flag,
+                              const Engine::AppPaths::EnvLookup& env,
+                              const std::filesystem::path& exeDir);
+
+// The folder of the running executable (empty when it cannot be read).
+std::filesystem::path ExecutableDir();
 
 // Prints every console line to `out` as "[info] text", "[warning] text" or "[error] text",
 // one per line, flushed; lines may come from any thread.

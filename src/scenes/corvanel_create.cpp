@@ -13,6 +13,30 @@
 namespace Scenes::Corvanel {
 
 namespace {
+
+// An eye button's caption says what a press does: "Show" while its field hides the password,
+// "Hide" while it shows it.
+class RevealCaption : public Engine::Component {
+public:
+    Engine::Ref<Engine::InputField> field;
+    Engine::Ref<Engine::Text> caption;
+    void LateUpdate() override {
+        if (!field || !caption) return;
+        caption->text =
+            field->contentType == Engine::InputField::ContentType::Password ? "Show" : "Hide";
+    }
+};
+
+void CaptionEye(Engine::Button& eye, Engine::InputField& field) {
+    auto& reveal = eye.gameObject().AddComponent<RevealCaption>();
+    reveal.field = &field;
+    if (Engine::Transform* label = eye.gameObject().transform().Find("Label")) {
+        reveal.caption = label->gameObject().GetComponent<Engine::Text>();
+        if (reveal.caption) reveal.caption->fontSize = 34;
+    }
+    reveal.LateUpdate();
+}
+
 Engine::TemplateRef WordTileTemplate() {
     return Engine::MakeTemplate("MnemonicWord", [](Engine::SceneObject& root) {
         root.AddComponent<Engine::RectTransform>().Place(160, 55, 320, 110);
@@ -111,6 +135,8 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     cw.confirmTogglePasswordIcon = confirmEye.gameObject().GetComponent<Engine::Image>();
     cw.confirmEyeOpenIcon = "eye_open";
     cw.confirmEyeClosedIcon = "eye_closed";
+    CaptionEye(eye, password);
+    CaptionEye(confirmEye, confirm);
     cw.timerText = &timer;
     cw.resendValidationCodeButton = &resend;
     cw.mnemonicWordTemplate = WordTileTemplate();

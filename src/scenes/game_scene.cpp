@@ -66,6 +66,14 @@ Image& RadialTimer(::Engine::Engine& e, const char* name, SceneObject* parent, f
     return img;
 }
 
+// A radial timer's name under it, shown and hidden with it.
+Image& NamedTimer(::Engine::Engine& e, const char* name, SceneObject* parent, float x, Color c,
+                  std::string caption) {
+    Image& img = RadialTimer(e, name, parent, x, c);
+    Label(e, "Caption", &img.gameObject(), 50, 122, 140, 36, std::move(caption), 26);
+    return img;
+}
+
 template <class T, class Fn>
 void Bind(UIEvent<>& ev, const char* op, T* target, Fn fn) {
     Ref<T> r(target);
@@ -174,6 +182,11 @@ void BuildGameScene(::Engine::Engine& e) {
     Text& scoreLabel = Label(e, "ScoreText", &hud, 180, 120, 300, 80, "0", 64);
     Label(e, "WaveTitle", &hud, 900, 60, 300, 60, "Wave", 36);
     Text& waveLabel = Label(e, "WaveText", &hud, 900, 120, 300, 80, "", 64);
+    // Each bar's name on its left.
+    Label(e, "HealthTitle", &hud, 130, 1780, 200, 50, "Health", 34).alignment =
+        TextAlignment::Right;
+    Label(e, "ShieldTitle", &hud, 130, 1840, 200, 50, "Shield", 34).alignment =
+        TextAlignment::Right;
     SceneObject& healthBarObj = UiObject(e, "HealthBar", &hud, 540, 1780, 600, 40);
     auto& healthBar = healthBarObj.AddComponent<Slider>();
     healthBar.wholeNumbers = true;
@@ -185,20 +198,23 @@ void BuildGameScene(::Engine::Engine& e) {
     shieldBar.interactable = false;
     health.shieldBar = &shieldBar;
     SceneObject& panel = UiObject(e, "WaveCounterPanel", &hud, 540, 700, 500, 300);
+    Label(e, "CountdownTitle", &panel, 250, 20, 500, 60, "Next wave", 44);
     Text& countdown = Label(e, "CountdownText", &panel, 250, 150, 500, 300, "", 160);
     panel.SetActive(false);
     Button& pause = MakeButton(e, "Button_Pause", &hud, 540, 60, 220, 90, "Pause");
     Button& resume = MakeButton(e, "Button_Resume", &hud, 540, 160, 220, 90, "Resume");
     SceneObject& timers = UiObject(e, "PowerupTimers", &hud, 540, 260, 700, 120);
     auto& timerUi = timers.AddComponent<PowerupTimerUI>();
-    timerUi.damageRadialTimer = &RadialTimer(e, "DamageTimer", &timers, 70, {1, 0.3f, 0.2f, 1});
+    timerUi.damageRadialTimer =
+        &NamedTimer(e, "DamageTimer", &timers, 70, {1, 0.3f, 0.2f, 1}, "Damage");
     timerUi.firerateRadialTimer =
-        &RadialTimer(e, "FirerateTimer", &timers, 210, {1, 0.8f, 0.2f, 1});
-    timerUi.healthRadialTimer = &RadialTimer(e, "HealthTimer", &timers, 350, {0.2f, 1, 0.4f, 1});
+        &NamedTimer(e, "FirerateTimer", &timers, 210, {1, 0.8f, 0.2f, 1}, "Fire rate");
+    timerUi.healthRadialTimer =
+        &NamedTimer(e, "HealthTimer", &timers, 350, {0.2f, 1, 0.4f, 1}, "Health");
     timerUi.cooldownRadialTimer =
-        &RadialTimer(e, "CooldownTimer", &timers, 490, {0.3f, 0.7f, 1, 1});
+        &NamedTimer(e, "CooldownTimer", &timers, 490, {0.3f, 0.7f, 1, 1}, "Cooldown");
     timerUi.splitshotRadialTimer =
-        &RadialTimer(e, "SplitshotTimer", &timers, 630, {0.8f, 0.4f, 1, 1});
+        &NamedTimer(e, "SplitshotTimer", &timers, 630, {0.8f, 0.4f, 1, 1}, "Split shot");
     SceneObject& lowHealth = e.CreateObject("LowHealthEffect");
     auto& lowShape = lowHealth.AddComponent<ShapeRenderer>();
     lowShape.shape = Shape::Plane;

@@ -227,6 +227,11 @@ void InputRouter::Submit() {
     if (Engine::InputField* f = Focused()) EndEdit(*f);
 }
 
+void InputRouter::Leave() {
+    // Escape backs out of the field: it keeps what was typed but submits nothing.
+    if (Engine::InputField* f = Focused()) f->isFocused = false;
+}
+
 void InputRouter::FocusNext(bool backwards) {
     Engine::InputField* current = Focused();
     std::vector<Engine::InputField*> fields;
@@ -313,8 +318,10 @@ void InputRouter::Handle(const SDL_Event& e) {
             const bool ctrl = (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI)) != 0;
             if (key == SDLK_BACKSPACE)
                 Backspace();
-            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_ESCAPE)
+            else if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
                 Submit();
+            else if (key == SDLK_ESCAPE)
+                Leave();
             else if (key == SDLK_TAB)
                 FocusNext((e.key.keysym.mod & KMOD_SHIFT) != 0);
             else if (ctrl && key == SDLK_v)

@@ -3,6 +3,9 @@
 // UI clicks, text and editing keys to the focused input field, Ctrl+C / Ctrl+V through the
 // system clipboard. Internal to the front end.
 //
+// Enter submits the focused field (onEndEdit), Escape leaves it without submitting, Tab and
+// Shift+Tab move between the fields on the screen.
+//
 // UI clicks happen on release, over the same control the press began on (as a player
 // expects: sliding off a button cancels it); a slider follows the pointer from the press.
 // A press anywhere but on the focused input field ends its editing (onEndEdit). While a
@@ -52,6 +55,7 @@ public:
     void TypeText(std::string_view utf8);
     void Backspace();
     void Submit();
+    void Leave();
     void FocusNext(bool backwards);
     void Paste();
     void Copy();

@@ -6,6 +6,7 @@
 #include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "engine/ui/event_system.h"
 #include "window/input_router.h"
 #include "window/painter.h"
+#include "window/ui_layout.h"
 
 namespace Window {
 namespace {
@@ -73,6 +75,30 @@ struct VideoSubsystem {
     }
 };
 
+// The frame a window manager puts around the window (0 where there is none or it is not known).
+struct Borders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+Borders BordersOf(SDL_Window* w) {
+    Borders b;
+    if (SDL_GetWindowBordersSize(w, &b.top, &b.left, &b.bottom, &b.right) != 0) return {};
+    return b;
+}
+
+// The display's usable area (without panels and docks) of the display the window is on, or
+// of the first display before there is a window.
+bool UsableArea(SDL_Window* w, SDL_Rect& area) {
+    int display = w ? SDL_GetWindowDisplayIndex(w) : 0;
+    if (display < 0) display = 0;
+    return SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0;
+}
+
+// The room left for the window's own pixels in the usable area once its frame is drawn.
+WindowSize Room(const SDL_Rect& area, const Borders& b) {
+    return {std::max(1, area.w - b.left - b.right), std::max(1, area.h - b.top - b.bottom)};
+}
+
 }  // namespace
 
 struct Presenter::Impl {
@@ -85,6 +111,7 @@ struct Presenter::Impl {
     std::unique_ptr<Painter> painter;
     std::unique_ptr<InputRouter> input;
     bool closed = false;
+    Window::WindowSize size;  // the last size the window settled at
 
     Impl(Engine::Engine& e, Engine::EventSystem& es) : engine(e), events(es) {}
     ~Impl() {
@@ -95,6 +122,35 @@ struct Presenter::Impl {
     }
 
     void WindowSize(int& w, int& h) const { SDL_GetWindowSize(window.get(), &w, &h); }
+
+    // The largest 9:16 size that fits the usable area with the window's frame, centred in it.
+    void FitToDisplay() {
+        SDL_Rect area;
+        if (!UsableArea(window.get(), area)) return;
+        const Borders b = BordersOf(window.get());
+        const Window::WindowSize fit = FitPortrait(Room(area, b));
+        SDL_SetWindowSize(window.get(), fit.width, fit.height);
+        const int x = area.x + b.left + (area.w - b.left - b.right - fit.width) / 2;
+        const int y = area.y + b.top + (area.h - b.top - b.bottom - fit.height) / 2;
+        SDL_SetWindowPosition(window.get(), x, y);
+        size = fit;
+    }
+
+    // A resize by the player (or the window manager) is brought back to 9:16; a maximised or
+    // full-screen window keeps the size it was given and the canvas is letterboxed in it.
+    void Resized(Window::WindowSize to) {
+        if (SDL_GetWindowFlags(window.get()) &
+            (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+            size = to;
+            return;
+        }
+        Window::WindowSize limit{1 << 20, 1 << 20};
+        if (SDL_Rect area; UsableArea(window.get(), area))
+            limit = Room(area, BordersOf(window.get()));
+        const Window::WindowSize settled = KeepPortrait(size, to, limit);
+        if (!(settled == to)) SDL_SetWindowSize(window.get(), settled.width, settled.height);
+        size = settled;
+    }
 };
 
 Presenter::Presenter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -145,14 +201,24 @@ std::unique_ptr<Presenter> Presenter::Open(Engine::Engine& engine, const WindowO
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    const bool fitDisplay = options.width <= 0 || options.height <= 0;
+    WindowSize start{options.width, options.height};
+    if (fitDisplay) {
+        SDL_Rect area;
+        start = UsableArea(nullptr, area) ? FitPortrait({area.w, area.h}) : WindowSize{540, 960};
+    }
     impl->window.reset(SDL_CreateWindow(
-        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-        options.height,
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, start.width,
+        start.height,
         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_SHOWN));
     if (!impl->window) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
     }
+    impl->size = start;
+    // The frame is known once the window is shown: fit again with it, so the title bar stays
+    // on the screen too.
+    if (fitDisplay) impl->FitToDisplay();
     const char* glsl = "#version 150";
     impl->gl.ctx = SDL_GL_CreateContext(impl->window.get());
     if (!impl->gl.ctx) {
@@ -215,6 +281,9 @@ bool Presenter::PumpEvents() {
             impl_->closed = true;
             continue;
         }
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_RESIZED &&
+            e.window.windowID == SDL_GetWindowID(impl_->window.get()))
+            impl_->Resized({e.window.data1, e.window.data2});
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             impl_->WindowSize(w, h);
             impl_->input->SetScreenSize(static_cast<float>(w), static_cast<float>(h));

@@ -17,7 +17,7 @@ namespace Window {
 // and returns kExitNoDisplay; other set-up failures return kExitWindowFailed.
 //
 // The application's windowed start, in short:
-//   Window::WindowOptions options;                 // 540 x 960 portrait, vsync
+//   Window::WindowOptions options;                 // portrait, fitted to the display, vsync
 //   options.installAudio = [&](std::shared_ptr<Engine::AudioDevice> d) {
 //       Game::Platform::InstallAudio(engine, std::move(d));   // null: back to the null device
 //   };

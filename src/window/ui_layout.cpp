@@ -1,5 +1,9 @@
 #include "window/ui_layout.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
 #include "engine/ui/controls.h"
 
 namespace Window {
@@ -17,6 +21,34 @@ std::vector<Engine::Rect> DropdownOptionRects(const Engine::Dropdown& dropdown,
         rows.push_back({own.x, y, own.width, h});
     }
     return rows;
+}
+
+WindowSize FitPortrait(WindowSize available) {
+    const long long byWidth =
+        static_cast<long long>(available.width) * kAspectHeight / kAspectWidth;
+    const int height = static_cast<int>(
+        std::max<long long>(kAspectHeight, std::min<long long>(available.height, byWidth)));
+    const int width = static_cast<int>(std::lround(height * double(kAspectWidth) / kAspectHeight));
+    return {std::max(kAspectWidth, std::min(width, std::max(available.width, kAspectWidth))),
+            height};
+}
+
+WindowSize KeepPortrait(WindowSize from, WindowSize to, WindowSize limit) {
+    auto change = [](int before, int after) {
+        return before > 0 ? std::abs(after - before) / static_cast<double>(before) : 1.0;
+    };
+    WindowSize out;
+    if (change(from.width, to.width) >= change(from.height, to.height)) {
+        out.width = std::max(kAspectWidth, to.width);
+        out.height =
+            static_cast<int>(std::lround(out.width * double(kAspectHeight) / kAspectWidth));
+    } else {
+        out.height = std::max(kAspectHeight, to.height);
+        out.width =
+            static_cast<int>(std::lround(out.height * double(kAspectWidth) / kAspectHeight));
+    }
+    if (out.width > limit.width || out.height > limit.height) out = FitPortrait(limit);
+    return out;
 }
 
 }  // namespace Window

@@ -16,8 +16,10 @@ namespace Window {
 
 struct WindowOptions {
     // Window size in screen pixels; the 1080 x 1920 reference canvas is scaled to fit it.
-    int width = 540;
-    int height = 960;
+    // 0 x 0: the largest 9:16 size that fits the display's usable area (window frame
+    // included), placed inside that area. A resize by the player keeps the 9:16 shape.
+    int width = 0;
+    int height = 0;
     std::string title = "Keepvale";
     bool vsync = true;
     // Ends the run after this many frames (0: run until the window closes or the game quits).

@@ -1,11 +1,14 @@
 // The whole program in-process: command line, first scene, script, exit codes.
 #include "app/app.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +16,32 @@
 #include "engine/core/engine.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// Sets (or, with nullptr, unsets) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
 
 class AppTest : public ::testing::Test {
 protected:
@@ -22,6 +51,8 @@ protected:
                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        // The test binary has no data beside it: the runs read the source tree's.
+        ::setenv(App::kDataEnvVar, KV_SOURCE_DIR "/data", 1);
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
     std::string Script(const std::string& text) {
@@ -86,7 +117,9 @@ TEST(PrintConsole, EveryLineWithItsLevelOnePerLine) {
 
 TEST_F(AppTest, UnknownFirstSceneExitsTwo) {
     EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--scene", "Nowhere"}), 2);
-    EXPECT_EQ(err.str(), "keepvale: unknown scene 'Nowhere'\n");
+    EXPECT_EQ(err.str(),
+              "keepvale: unknown scene 'Nowhere'; the scenes are: 'Corvanel' 'GameScene' "
+              "'Main Menu' 'MainMenu' 'Splash'\n");
 }
 
 TEST_F(AppTest, FramesRunsThatManyFramesAndQuitEndsARunWithZero) {
@@ -107,12 +140,141 @@ TEST_F(AppTest, BadCommandLinesExitTwo) {
         {{"--headless", "--seed", "x"}, "keepvale: --seed needs a number"},
         {{"--headless", "--data-dir"}, "keepvale: --data-dir needs a folder"},
         {{"--bogus"}, "keepvale: unknown argument '--bogus'"},
+        {{"--bogus=1"}, "keepvale: unknown argument '--bogus=1'"},
+        {{"--headless=yes"}, "keepvale: --headless takes no value"},
+        {{"--headless", "--data-dir="}, "keepvale: --data-dir needs a folder"},
+        {{"--headless", "--frames=x"}, "keepvale: --frames needs a count of 0 or more, got 'x'"},
+        {{"--headless", "--data"}, "keepvale: --data needs a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.starts);
         EXPECT_EQ(Run(c.args), 2);
         EXPECT_EQ(err.str().rfind(c.starts, 0), 0u) << err.str();
     }
+}
+
+TEST_F(AppTest, JoinedValuesWorkAsSeparateOnes) {
+    auto data = dir / "joined";
+    int code = Run({"--headless", "--data-dir=" + data.string(), "--scene=Splash", "--seed=7",
+                    "--script=" + Script("frames 2\ndump Canvas/Title\n"), "--frames=1"});
+    EXPECT_EQ(code, 0) << err.str();
+    EXPECT_TRUE(fs::is_directory(data));
+    EXPECT_NE(out.str().find("Text(\"Corvanel\")"), std::string::npos) << out.str();
+}
+
+TEST_F(AppTest, HelpShowsBothFormsAndVersionPrintsTheVersion) {
+    EXPECT_EQ(Run({"--help"}), 0);
+    EXPECT_NE(out.str().find("usage: keepvale [--data-dir DIR]"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("keepvale --headless [--data-dir DIR]"), std::string::npos);
+    EXPECT_NE(out.str().find("--name=value"), std::string::npos);
+    EXPECT_EQ(Run({"--version"}), 0);
+    EXPECT_EQ(out.str(), "keepvale " KV_TEST_VERSION "\n");
+}
+
+// Without --data-dir the player's folder follows the XDG base-directory rule: a relative or
+// empty XDG_DATA_HOME is ignored.
+TEST_F(AppTest, DefaultDataFolderFollowsTheBaseDirectoryRule) {
+    const fs::path home = dir / "home";
+    struct Case {
+        const char* why;
+        std::optional<std::string> xdg;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"absolute XDG_DATA_HOME", (dir / "xdg").string(), dir / "xdg" / "keepvale"},
+        {"relative XDG_DATA_HOME", std::string("rel-xdg"), home / ".local/share/keepvale"},
+        {"empty XDG_DATA_HOME", std::string(), home / ".local/share/keepvale"},
+        {"no XDG_DATA_HOME", std::nullopt, home / ".local/share/keepvale"},
+    };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir);
+    ScopedEnv homeEnv("HOME", home.c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::remove_all(home);
+        fs::remove_all(dir / "xdg");
+        ScopedEnv xdgEnv("XDG_DATA_HOME", c.xdg ? c.xdg->c_str() : nullptr);
+        EXPECT_EQ(Run({"--headless", "--frames", "0"}), 0) << err.str();
+        EXPECT_TRUE(fs::is_directory(c.expected));
+        EXPECT_FALSE(fs::exists(dir / "rel-xdg")) << "nothing under the working folder";
+    }
+    fs::current_path(cwd);
+}
+
+TEST(FindPackagedData, ExplicitChoiceElseInstalledElseBuildTreeCopy) {
+    const fs::path root =
+        fs::temp_directory_path() / ("kv_find_data_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    auto withData = [&](const fs::path& d) {
+        fs::create_directories(d);
+        std::ofstream(d / "bip39-english.txt") << "abandon\n";
+        return d;
+    };
+    const fs::path installedBin = root / "prefix/bin";
+    fs::create_directories(installedBin);
+    const fs::path installed = withData(root / "prefix/share/keepvale");
+    const fs::path buildBin = root / "build/src/app";
+    const fs::path buildCopy = withData(buildBin / "data");
+    const fs::path chosen = withData(root / "chosen");
+    const fs::path empty = root / "empty";
+    fs::create_directories(empty);
+
+    struct Case {
+        const char* why;
+        std::optional<fs::path> flag;
+        std::map<std::string, std::string> env;
+        fs::path exeDir;
+        fs::path expected;    // empty: none found
+        const char* message;  // part of the error when none is found
+    };
+    const Case cases[] = {
+        {"installed layout", {}, {}, installedBin, installed, ""},
+        {"build tree copy", {}, {}, buildBin, buildCopy, ""},
+        {"--data wins", chosen, {{"KEEPVALE_DATA_DIR", empty.string()}}, installedBin, chosen, ""},
+        {"environment next",
+         {},
+         {{"KEEPVALE_DATA_DIR", chosen.string()}},
+         installedBin,
+         chosen,
+         ""},
+        {"an empty variable is no choice",
+         {},
+         {{"KEEPVALE_DATA_DIR", ""}},
+         buildBin,
+         buildCopy,
+         ""},
+        {"--data without data is refused", empty, {}, installedBin, {}, "--data points at"},
+        {"the variable without data is refused",
+         {},
+         {{"KEEPVALE_DATA_DIR", empty.string()}},
+         installedBin,
+         {},
+         "KEEPVALE_DATA_DIR points at"},
+        {"nothing beside the executable", {}, {}, empty, {}, "no game data found (looked in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        auto env = [&c](const char* name) -> std::optional<std::string> {
+            auto it = c.env.find(name);
+            if (it == c.env.end()) return std::nullopt;
+            return it->second;
+        };
+        App::DataLocation found = App::FindPackagedData(c.flag, env, c.exeDir);
+        EXPECT_EQ(found.folder, c.expected);
+        if (c.expected.empty()) {
+            EXPECT_NE(found.error.find(c.message), std::string::npos) << found.error;
+            EXPECT_NE(found.error.find("bip39-english.txt"), std::string::npos) << found.error;
+        } else {
+            EXPECT_EQ(found.error, "");
+        }
+    }
+    fs::remove_all(root);
+}
+
+TEST_F(AppTest, MissingGameDataIsReportedAndExitsTwo) {
+    EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--data", dir.string()}), 2);
+    EXPECT_EQ(err.str(), "keepvale: --data points at " + dir.string() +
+                             ", which holds no game data (bip39-english.txt is missing)\n");
 }
 
 TEST_F(AppTest, WindowedModeWithoutADisplaySaysSoAndFails) {

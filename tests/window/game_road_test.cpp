@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -339,6 +341,144 @@ TEST_F(GameRoad, ScenesDrawTheirControlsAndAClickPressesARealButton) {
     usable->button->onClick.AddListener([&] { ++clicks; });
     Click(usable->centre);
     EXPECT_EQ(clicks, 1) << usable->button->gameObject().name();
+}
+
+// The gap between two canvas rectangles (0 when they touch or overlap).
+float Gap(const Rect& a, const Rect& b) {
+    const float gx = std::max({0.0f, a.x - (b.x + b.width), b.x - (a.x + a.width)});
+    const float gy = std::max({0.0f, a.y - (b.y + b.height), b.y - (a.y + a.height)});
+    return std::max(gx, gy);
+}
+
+bool HasLetter(const std::string& s) {
+    return std::any_of(s.begin(), s.end(),
+                       [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+}
+
+// Screen pixels inside `r` (canvas units) that differ between two frames.
+int Changed(const Pixels& a, const Pixels& b, const Rect& screen) {
+    int n = 0;
+    for (int y = static_cast<int>(screen.y); y < screen.y + screen.height; ++y)
+        for (int x = static_cast<int>(screen.x); x < screen.x + screen.width; ++x)
+            if (Distance(a.At(x, y), b.At(x, y)) > 24) ++n;
+    return n;
+}
+
+TEST_F(GameRoad, EveryBarAndCounterOnTheGameScreenSaysWhatItIs) {
+    engine->LoadScene("GameScene");
+    RunUntilLoaded("GameScene", 600, 5);
+    SceneObject* hud = engine->FindPath("Canvas_Game");
+    ASSERT_TRUE(hud);
+    // Everything that shows only now and then is shown: the countdown and every powerup timer.
+    SceneObject* panel = engine->FindPath("Canvas_Game/WaveCounterPanel");
+    SceneObject* timers = engine->FindPath("Canvas_Game/PowerupTimers");
+    ASSERT_TRUE(panel && timers);
+    panel->SetActive(true);
+    for (SceneObject* t : timers->transform().children()) {
+        t->SetActive(true);
+        t->GetComponent<Image>()->fillAmount = 0.5f;
+    }
+    for (const char* counter :
+         {"Canvas_Game/WaveCounterPanel/CountdownText", "Canvas_Game/WaveText"})
+        if (SceneObject* o = engine->FindPath(counter); o && o->GetComponent<Text>()->text.empty())
+            o->GetComponent<Text>()->text = "3";
+
+    // Indicators: bars, filled images and texts that hold only a number. Captions: texts with
+    // words that are not a button's caption.
+    struct Item {
+        SceneObject* object;
+        Rect rect;
+    };
+    std::vector<Item> indicators, captions;
+    for (const auto& item : events().CollectDrawList()) {
+        SceneObject& o = *item.object;
+        bool onHud = false;
+        for (Transform* t = &o.transform(); t; t = t->parent())
+            onHud = onHud || &t->gameObject() == hud;
+        if (!onHud) continue;
+        auto* text = o.GetComponent<Text>();
+        auto* image = o.GetComponent<Image>();
+        if (o.GetComponent<Slider>() || (image && image->type == Image::Type::Filled) ||
+            (text && !text->text.empty() && !HasLetter(text->text)))
+            indicators.push_back({&o, item.rect});
+        else if (text && HasLetter(text->text) && !o.GetComponentInParent<Button>())
+            captions.push_back({&o, item.rect});
+    }
+    ASSERT_GE(indicators.size(), 2u + 5u + 3u) << "two bars, five timers, three counters";
+
+    // Each indicator has a caption of its own right beside it.
+    std::map<SceneObject*, std::string> owner;
+    for (const Item& ind : indicators) {
+        const Item* nearest = nullptr;
+        for (const Item& c : captions)
+            if (!nearest || Gap(ind.rect, c.rect) < Gap(ind.rect, nearest->rect)) nearest = &c;
+        const std::string name = ind.object->name();
+        ASSERT_TRUE(nearest) << name;
+        EXPECT_LE(Gap(ind.rect, nearest->rect), 40) << name << " has no caption beside it";
+        auto [it, fresh] = owner.emplace(nearest->object, name);
+        EXPECT_TRUE(fresh) << name << " and " << it->second << " share the caption \""
+                           << nearest->object->GetComponent<Text>()->text << "\"";
+    }
+
+    // And the captions are drawn: each one's rectangle changes when it is hidden.
+    Step();
+    Pixels with = Redraw();
+    EXPECT_TRUE(Window::WritePng(Artifact("gamescene_captions.png"), with));
+    for (auto& [caption, name] : owner) caption->GetComponent<Text>()->SetEnabled(false);
+    Pixels without = Redraw();
+    for (auto& [caption, name] : owner) {
+        caption->GetComponent<Text>()->SetEnabled(true);
+        const Rect r = caption->GetComponent<RectTransform>()->WorldRect();
+        EXPECT_GT(Changed(with, without, events().CanvasToScreen(r)), 10)
+            << "the caption of " << name << " is not drawn";
+    }
+}
+
+TEST_F(GameRoad, ShowPasswordButtonsSayWhatAPressDoes) {
+    engine->LoadScene("Corvanel");
+    RunUntilLoaded("Corvanel", 600, 2);
+    for (const char* path : {"Canvas/Hub", "Canvas/CreateWalletScreen/MnemonicScreen"})
+        if (SceneObject* o = engine->FindPath(path)) o->SetActive(false);
+    for (const char* path :
+         {"Canvas/CreateWalletScreen", "Canvas/CreateWalletScreen/PasswordScreen"}) {
+        SceneObject* o = engine->FindPath(path);
+        ASSERT_TRUE(o) << path;
+        o->SetActive(true);
+    }
+    Step();
+    struct Eye {
+        const char* button;
+        const char* field;
+    };
+    for (const Eye& eye : {Eye{"PasswordEyeButton", "PasswordField"},
+                           Eye{"ConfirmEyeButton", "ConfirmPasswordField"}}) {
+        SCOPED_TRACE(eye.button);
+        const std::string at = std::string("Canvas/CreateWalletScreen/PasswordScreen/");
+        SceneObject* button = engine->FindPath(at + eye.button);
+        SceneObject* label = engine->FindPath(at + eye.button + "/Label");
+        SceneObject* field = engine->FindPath(at + eye.field);
+        ASSERT_TRUE(button && label && field);
+        auto* input = field->GetComponent<InputField>();
+        input->SetText("Secret#12");
+        Step();
+        EXPECT_EQ(label->GetComponent<Text>()->text, "Show");
+        EXPECT_EQ(input->DisplayText(), "*********");
+        // The caption is drawn on the button.
+        Pixels with = Redraw();
+        label->GetComponent<Text>()->SetEnabled(false);
+        Pixels without = Redraw();
+        label->GetComponent<Text>()->SetEnabled(true);
+        const Rect r = button->GetComponent<RectTransform>()->WorldRect();
+        EXPECT_GT(Changed(with, without, events().CanvasToScreen(r)), 10);
+        // A press shows the password, and the button now offers to hide it.
+        Click({r.x + r.width / 2, r.y + r.height / 2});
+        Step();
+        EXPECT_EQ(input->DisplayText(), "Secret#12");
+        EXPECT_EQ(label->GetComponent<Text>()->text, "Hide");
+        Click({r.x + r.width / 2, r.y + r.height / 2});
+        Step();
+        EXPECT_EQ(label->GetComponent<Text>()->text, "Show");
+    }
 }
 
 }  // namespace

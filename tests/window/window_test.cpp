@@ -61,6 +61,8 @@ protected:
             GTEST_SKIP() << "no X display (CTest runs this under xvfb-run; is xvfb installed?)";
         scene = std::make_unique<TestScene>(engine);
         Window::WindowOptions options;
+        options.width = 540;  // the pixel checks below are laid out for this size
+        options.height = 960;
         options.vsync = false;
         std::string error;
         int code = 0;
@@ -558,6 +560,21 @@ TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
     char* clip = SDL_GetClipboardText();
     EXPECT_STREQ(clip, "unchanged");
     SDL_free(clip);
+
+    // Escape leaves the field with its text but submits nothing; Shift+Tab goes back a field.
+    const std::size_t submitted = ended.size();
+    PushText("x");
+    PushKey(SDLK_ESCAPE);
+    Frame();
+    EXPECT_FALSE(scene->input->isFocused);
+    EXPECT_EQ(scene->input->text(), "abcx");
+    EXPECT_EQ(ended.size(), submitted) << "Escape must not submit";
+    Click(540, 700);
+    PushKey(SDLK_TAB);
+    PushKey(SDLK_TAB, KMOD_LSHIFT);
+    Frame();
+    EXPECT_TRUE(scene->input->isFocused);
+    EXPECT_FALSE(scene->number->isFocused);
 }
 
 TEST_F(WindowTest, DropdownListOpensAndAClickedOptionIsChosen) {

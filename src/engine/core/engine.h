@@ -147,6 +147,12 @@ public:
     // ---- scenes
     void RegisterScene(std::string name, SceneBuilder builder);
     bool HasScene(std::string_view name) const;
+    // The registered scene names, in name order.
+    std::vector<std::string> SceneNames() const {
+        std::vector<std::string> names;
+        for (const auto& entry : registry_) names.push_back(entry.first);
+        return names;
+    }
     // In effect by the next frame; nothing waits for it.
     void LoadScene(std::string name, LoadSceneMode mode = LoadSceneMode::Single);
     // None (and an error line) when the scene is not registered.
