@@ -87,12 +87,17 @@ void BuildCorvanel(Engine::Engine& engine) {
     Bind(import, "SetActive", Switch(hub, importScreen));
     Bind(dashboard, "SetActive", Switch(hub, dashboardPanel));
 
-    // Sounds: every button of the hub's screens clicks; the three that open a screen also
-    // play the menu-open sound.
+    // Sounds: every button of the hub's screens clicks; the three that open a screen, and the
+    // choice of a wallet, play the menu-open sound.
     MakeAudioManager(engine);
     UIAudioManager& ui = MakeUIAudioManager(engine);
     BindClickSounds(canvas, ui);
     for (Engine::Button* opener : {&create, &import, &dashboard}) BindOpenSound(*opener, ui);
+    // Choosing a stored wallet (any option after the "select" line) opens the login panel.
+    dropdown.onValueChanged.AddPersistentListener(
+        "PlayMenuOpen", [u = Engine::Ref<UIAudioManager>(ui)](int option) {
+            if (u && option > 0) u->PlayMenuOpen();
+        });
 }
 
 }  // namespace Scenes

@@ -309,6 +309,15 @@ TEST_F(MenuHeard, AVisitFromTheWalletHubThroughTheMenuToAGameClicksAndOpensPanel
         {"Canvas/Hub/MainButtons/DashboardButton", opens},
         {"Canvas/DashboardPanel/BackButton", click},
     });
+    // Choosing a stored wallet opens the login panel; the "select" line opens nothing. (No
+    // wallet is stored here, so the list is filled by hand and only the sound binding acts.)
+    auto& wallets =
+        *engine->FindPath("Canvas/Hub/WalletDropdown")->GetComponent<Engine::Dropdown>();
+    wallets.AddOptions({"Select Wallet", "alpha"});
+    wallets.SetValue(1);
+    EXPECT_EQ(ear.Heard(), Names{"MenuOpen"});
+    wallets.SetValue(0);
+    EXPECT_EQ(ear.Heard(), Names{});
 
     engine->LoadScene("MainMenu");
     const std::string auth = "MenuCanvas/AuthPanel/Container/";
