@@ -7,6 +7,7 @@
 //                          LoginPanel (LoginScreen)/{WalletNameText, WalletAddressText,
 //                          PasswordField, LoginButton, BackButton}
 //   Canvas/CreateWalletScreen, Canvas/ImportScreen, Canvas/DashboardPanel (see their files)
+//   AudioManager, UIAudioManager  the sounds of the hub's buttons (see scenes/sounds.h)
 #include "engine/ui/controls.h"
 #include "game/logging/log_manager.h"
 #include "game/wallet/caching_manager.h"
@@ -15,6 +16,7 @@
 #include "game/wallet/wallet_display_manager.h"
 #include "scenes/corvanel_widgets.h"
 #include "scenes/registry.h"
+#include "scenes/sounds.h"
 
 namespace Scenes {
 
@@ -84,6 +86,18 @@ void BuildCorvanel(Engine::Engine& engine) {
     Bind(create, "SetActive", Switch(hub, createScreen));
     Bind(import, "SetActive", Switch(hub, importScreen));
     Bind(dashboard, "SetActive", Switch(hub, dashboardPanel));
+
+    // Sounds: every button of the hub's screens clicks; the three that open a screen, and the
+    // choice of a wallet, play the menu-open sound.
+    MakeAudioManager(engine);
+    UIAudioManager& ui = MakeUIAudioManager(engine);
+    BindClickSounds(canvas, ui);
+    for (Engine::Button* opener : {&create, &import, &dashboard}) BindOpenSound(*opener, ui);
+    // Choosing a stored wallet (any option after the "select" line) opens the login panel.
+    dropdown.onValueChanged.AddPersistentListener(
+        "PlayMenuOpen", [u = Engine::Ref<UIAudioManager>(ui)](int option) {
+            if (u && option > 0) u->PlayMenuOpen();
+        });
 }
 
 }  // namespace Scenes

@@ -153,6 +153,10 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     });
     Bind(createButton, "OnCreateWalletButtonClicked",
          Op(cw, &CreateWallet::OnCreateWalletButtonClicked));
+    // Bound here rather than left to CreateWallet's own wiring, which it only adds to a resend
+    // button without bindings: the hub binds a click sound to every button.
+    Bind(resend, "OnResendValidationCodeButtonClicked",
+         Op(cw, &CreateWallet::OnResendValidationCodeButtonClicked));
     return screen;
 }
 

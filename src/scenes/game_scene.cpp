@@ -15,6 +15,7 @@
 #include "game/gameplay/tower_control.h"
 #include "game/leaderboards/leaderboard_uploader.h"
 #include "scenes/registry.h"
+#include "scenes/sounds.h"
 
 using namespace Engine;
 
@@ -262,6 +263,11 @@ void BuildGameScene(::Engine::Engine& e) {
     Bind(submit.onClick, "SubmitHighScore", &gm, [](GameManager& g) { g.SubmitHighScore(); });
     Bind(restart.onClick, "RestartGame", &gm, [](GameManager& g) { g.RestartGame(); });
     Bind(menu.onClick, "ReturnToMainMenu", &gm, [](GameManager& g) { g.ReturnToMainMenu(); });
+
+    // ---- sounds: every button clicks (the gameplay cues ride on the enemy templates)
+    MakeAudioManager(e);
+    UIAudioManager& ui = MakeUIAudioManager(e);
+    for (SceneObject* canvas : {&hud, &advance, &over}) BindClickSounds(*canvas, ui);
 }
 
 }  // namespace Scenes

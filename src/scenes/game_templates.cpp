@@ -9,6 +9,7 @@
 #include "game/gameplay/projectile.h"
 #include "game/platform/storage.h"
 #include "scenes/game_scene.h"
+#include "scenes/sounds.h"
 
 using namespace Engine;
 
@@ -51,6 +52,8 @@ std::shared_ptr<const AnimatorController> EnemyAnimator() {
     walk->name = "Walk";
     walk->length = 1.0f;
     walk->loop = true;
+    walk->events.push_back({0.25f, "PlayFootstep"});  // two steps per stride
+    walk->events.push_back({0.75f, "PlayFootstep"});
     auto attack = std::make_shared<AnimationClip>();
     attack->name = "MeleeAttack";
     attack->length = 2.0f;
@@ -84,6 +87,7 @@ void AddEnemyBody(SceneObject& root, std::shared_ptr<const AnimatorController> a
     auto& bag = root.AddComponent<LootBag>();
     bag.lootTable = std::move(loot);
     root.AddComponent<EnemyDestroyController>();
+    root.AddComponent<Scenes::GameplaySoundCues>();
 }
 
 void BindDeath(SceneObject& root) {
@@ -111,6 +115,10 @@ void BindDeath(SceneObject& root) {
     });
     health.OnDeath.AddPersistentListener("DestroyEnemy", [destroyer] {
         if (destroyer) destroyer->DestroyEnemy(kEnemyDestroyDelay);
+    });
+    Ref<Scenes::GameplaySoundCues> cues(root.GetComponent<Scenes::GameplaySoundCues>());
+    health.OnDeath.AddPersistentListener("PlayExplosion", [cues] {
+        if (cues) cues->PlayExplosion();
     });
 }
 
@@ -156,6 +164,7 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
         col.radius =
             0.25f;  // solid: it strikes the shield (ripple) and enters the player's trigger
         root.AddComponent<ProjectileEnemy>().hitEffectTemplate = hitEffect;
+        root.AddComponent<Scenes::GameplaySoundCues>().gunfireOnAwake = true;  // the shot
         auto& shape = root.AddComponent<ShapeRenderer>();
         shape.shape = Shape::Sphere;
         shape.size = {0.4f, 0.4f, 0.4f};

@@ -2,16 +2,14 @@
 // themselves across scene loads (the identity holder, the scene controller with its
 // loading-screen template, the main-thread dispatcher "MainThreadExecutor", the sound
 // registry), and a start component that loads "Corvanel".
-#include "engine/audio/mixer_device.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
-#include "game/frame/audio_manager.h"
 #include "game/frame/main_thread_dispatcher.h"
 #include "game/frame/scene_controller.h"
 #include "game/frame/start_components.h"
 #include "game/frame/wallet_manager.h"
-#include "game/platform/audio.h"
 #include "scenes/registry.h"
+#include "scenes/sounds.h"
 
 namespace Scenes {
 
@@ -46,31 +44,6 @@ Engine::TemplateRef LoadingScreenTemplate() {
     });
 }
 
-// The named sounds every scene plays through AudioManager. Short generated tones stand in
-// for recorded sounds; all play through the mixer's "SFX" group.
-void AddSounds(AudioManager& manager) {
-    Engine::AudioMixer& mixer = Game::Platform::Mixer();
-    manager.audioMixer = &mixer;
-    auto sfx = mixer.FindGroup("SFX");
-    struct Spec {
-        const char* name;
-        double seconds;
-        double hz;
-        float volume;
-    };
-    const Spec specs[] = {{"Fire", 0.12, 880, 0.8f},         {"Gunfire", 0.10, 660, 0.7f},
-                          {"Footstep", 0.08, 180, 0.5f},     {"Explosion", 0.45, 90, 1.0f},
-                          {"ButtonClick", 0.05, 1200, 0.6f}, {"MenuOpen", 0.15, 520, 0.6f}};
-    for (const Spec& s : specs) {
-        AudioManager::Sound sound;
-        sound.name = s.name;
-        sound.clip = Engine::AudioClip::Tone(s.name, s.seconds, s.hz, 0.5f, 22050);
-        sound.volume = s.volume;
-        sound.mixerGroup = sfx;
-        manager.sounds.push_back(std::move(sound));
-    }
-}
-
 }  // namespace
 
 void BuildSplash(Engine::Engine& engine) {
@@ -84,7 +57,7 @@ void BuildSplash(Engine::Engine& engine) {
     engine.CreateObject("MainThreadExecutor")
         .AddComponent<Assets::Scripts::VeyraMainThreadDispatcher>();
 
-    AddSounds(engine.CreateObject("AudioManager").AddComponent<AudioManager>());
+    MakeAudioManager(engine);
 
     Engine::SceneObject& canvas = MakeCanvas(engine);
     MakeLabel(engine, canvas, "Title", "Keepvale", 540, 900, 900, 160, 96);
