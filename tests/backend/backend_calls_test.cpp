@@ -38,7 +38,9 @@ void RunCases(const MakeRoutine& make, const std::vector<Case>& cases) {
 }
 
 const ServerAnswer kRefused{0, ""};
-const char* kEmptyAnswer = "[error] the backend's answer is empty";
+// A malformed answer throws inside the call's routine, which the routine layer reports.
+#define KV_ROUTINE_FAILED "[error] A routine step of BackendTest::Caller on \"Caller\" failed: "
+const char* kEmptyAnswer = KV_ROUTINE_FAILED "the backend's answer is empty";
 
 TEST(BackendCalls, ValidateEmailReportsToItsCallbackOnly) {
     MakeRoutine make = [](BackendWorld& w, BackendCallback cb) {
@@ -91,7 +93,10 @@ TEST(BackendCalls, EmailVerificationLogsOnly) {
              {}},
             {"connection refused", kRefused, {payload, "[error] Error: *"}, {}},
             {"empty body", {200, ""}, {payload, kEmptyAnswer}, {}},
-            {"non-JSON body", {200, "[1,2]"}, {payload, "[error] JSON text is not an object"}, {}},
+            {"non-JSON body",
+             {200, "[1,2]"},
+             {payload, KV_ROUTINE_FAILED "JSON text is not an object"},
+             {}},
         });
 }
 
