@@ -33,7 +33,8 @@ TEST(CloudAccountRules, UserNames) {
         {"combining-mark-only", "ab\u0301", false},
         {"bad-utf8", "abc\xff", false},
         {"surrogate-utf8", "abc\xed\xa0\x80", false},
-        {"20-units-with-astral", std::string("\U0001D400") + std::string(18, 'a'), true},
+        {"astral-letter-is-two-units-of-no-class", std::string("\U0001D400") + std::string(18, 'a'),
+         false},
         {"21-units-with-astral", std::string("\U0001D400") + std::string(19, 'a'), false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUsername(c.text), c.valid) << c.id;
@@ -67,6 +68,10 @@ TEST(CloudAccountRules, PlayerNames) {
         {"blank", "   ", false},
         {"fifty", std::string(50, 'p'), true},
         {"fifty-one", std::string(51, 'p'), false},
+        {"fifty-units-with-astral", std::string("\U0001F3F0") + std::string(48, 'p'), true},
+        {"fifty-one-units-with-astral", std::string("\U0001F3F0") + std::string(49, 'p'), false},
+        {"no-break-and-ideographic-spaces", "\u00A0\u3000", false},
+        {"zero-width-space", "\u200B", false},
         {"newline", "a\nb", false},
         {"bad-utf8", "\xff", false},
     };

@@ -113,7 +113,8 @@ TEST_F(RoutineTest, FailureIsAConsoleErrorAndEndsOnlyThatRoutine) {
     host.StartRoutine(host.Forever());
     engine.Tick(0.01f);
     engine.Tick(0.01f);
-    EXPECT_TRUE(engine.console().Contains(LogLevel::Error, "boom"));
+    EXPECT_TRUE(engine.console().Contains(
+        LogLevel::Error, "A routine step of (anonymous namespace)::Host on \"Host\" failed: boom"));
     EXPECT_EQ(host.steps.size(), 2u);
 }
 

@@ -146,7 +146,10 @@ TEST_F(DispatcherTest, AFailingActionIsAConsoleErrorAndTheDrainGoesOn) {
     d.Enqueue([] { throw std::runtime_error("queued action failed"); });
     d.Enqueue([&] { after = true; });
     Tick();
-    EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Error, "queued action failed"));
+    EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Error,
+                                          "A routine step of Assets::Scripts::"
+                                          "VeyraMainThreadDispatcher on \"MainThreadExecutor\" "
+                                          "failed: queued action failed"));
     EXPECT_TRUE(after);
 }
 

@@ -208,45 +208,74 @@ TEST_F(DispatcherThreadsTest, ManyWorkersKeepEachOnesOrder) {
 TEST_F(DispatcherThreadsTest,
        WorkersCallingWhileTheRegisteredDispatcherIsReplacedNeverTouchAGoneOne) {
     // The main thread destroys the registered dispatcher and makes a new one, over and over,
-    // while workers dispatch. Every call ends with its value or with one of the two failures;
-    // under the sanitizers no worker reads a dispatcher whose memory is gone.
-    constexpr int kWorkers = 3, kCalls = 300;
+    // while workers call in, each form in turn. Every call ends with its value or with one of
+    // the two failures; under the sanitizers no worker reads a dispatcher whose memory is
+    // gone, also not one it got from Instance() a moment before it was destroyed.
+    constexpr int kWorkers = 3, kReplacements = 40;
     const std::string notStarted =
         "VeyraMainThreadDispatcher could not start queued work: the dispatcher it was queued on "
         "is destroyed or inactive.";
-    std::atomic<int> finished{0};
-    std::mutex lock;
-    std::vector<std::string> unexpected;  // guarded by lock
+    struct Form {
+        const char* name;
+        std::function<void(int)> call;  // raises the call's failure
+    };
+    const Form forms[] = {
+        {"Dispatch",
+         [](int i) {
+             if (VeyraMainThreadDispatcher::Dispatch([i] { return i; }) != i)
+                 throw std::logic_error("wrong value");
+         }},
+        {"Instance().Enqueue",
+         [](int) {
+             // Fire and forget: keep the queue short so that each drain stays quick.
+             while (VeyraMainThreadDispatcher::PendingCount() > 32) std::this_thread::yield();
+             VeyraMainThreadDispatcher::Instance().Enqueue([] {});
+         }},
+        {"Instance().EnqueueAsync",
+         [](int) {
+             if (!VeyraMainThreadDispatcher::Instance().EnqueueAsync([] {}).Wait())
+                 throw std::logic_error("wrong value");
+         }},
+    };
     MakeDispatcher();
-    for (int w = 0; w < kWorkers; ++w)
-        Worker([&] {
-            for (int i = 0; i < kCalls; ++i) {
-                try {
-                    if (VeyraMainThreadDispatcher::Dispatch([i] { return i; }) != i) {
-                        std::lock_guard<std::mutex> g(lock);
-                        unexpected.push_back("wrong value");
-                    }
-                } catch (const std::exception& e) {
-                    if (e.what() != kNoDispatcher && e.what() != notStarted) {
-                        std::lock_guard<std::mutex> g(lock);
-                        unexpected.push_back(e.what());
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::atomic<int> finished{0};
+        std::atomic<bool> stop{false};
+        std::mutex lock;
+        std::vector<std::string> unexpected;  // guarded by lock
+        for (int w = 0; w < kWorkers; ++w)
+            Worker([&] {
+                for (int i = 0; !stop.load(); ++i) {
+                    try {
+                        form.call(i);
+                    } catch (const std::exception& e) {
+                        if (e.what() != kNoDispatcher && e.what() != notStarted) {
+                            std::lock_guard<std::mutex> g(lock);
+                            unexpected.push_back(e.what());
+                        }
                     }
                 }
+                finished.fetch_add(1);
+            });
+        int frame = 0, replacements = 0;
+        TickUntil([&] {
+            if (++frame % 3 == 0) {
+                if (auto* d = engine.FindObjectOfType<VeyraMainThreadDispatcher>()) {
+                    engine.Destroy(d->gameObject());
+                } else {
+                    MakeDispatcher();
+                    ++replacements;
+                }
             }
-            finished.fetch_add(1);
+            return replacements == kReplacements;
         });
-    int frame = 0;
-    TickUntil([&] {
-        if (++frame % 3 == 0) {
-            if (auto* d = engine.FindObjectOfType<VeyraMainThreadDispatcher>())
-                engine.Destroy(d->gameObject());
-            else
-                MakeDispatcher();
-        }
-        return finished.load() == kWorkers;
-    });
-    JoinAll();
-    EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+        // A dispatcher stays to finish the calls that still wait.
+        stop.store(true);
+        TickUntil([&] { return finished.load() == kWorkers; });
+        JoinAll();
+        EXPECT_TRUE(unexpected.empty()) << unexpected.front();
+    }
 }
 
 TEST(DispatcherShutdown, AWorkerWaitingWhenTheEngineGoesGetsAFailure) {

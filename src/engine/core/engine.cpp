@@ -4,21 +4,12 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "engine/core/hook_call.h"
+
 namespace Engine {
 
 namespace {
 Engine* g_current = nullptr;
-
-template <class Fn>
-void Guarded(Console& console, Fn&& fn) {
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        console.Error(e.what());
-    } catch (...) {
-        console.Error("Unknown failure in a component hook");
-    }
-}
 }  // namespace
 
 Engine::Engine(std::uint32_t randomSeed) : random_(randomSeed), scheduler_(*this) {
@@ -121,19 +112,15 @@ void Engine::RunUpdates(int which) {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = list[i];
         if (!c || !c->onEnableCalled_ || !c->started_ || c->destroyQueued_) continue;
-        try {
-            if (which == 0) {
-                c->Update();
-                if (!c->wantsUpdate_) list[i] = nullptr, listsDirty_ = true;
-            } else if (which == 1) {
-                c->FixedUpdate();
-                if (!c->wantsFixedUpdate_) list[i] = nullptr, listsDirty_ = true;
-            } else {
-                c->LateUpdate();
-                if (!c->wantsLateUpdate_) list[i] = nullptr, listsDirty_ = true;
-            }
-        } catch (const std::exception& e) {
-            console_.Error(e.what());
+        if (which == 0) {
+            CallHook(c, "Update", [c] { c->Update(); });
+            if (!c->wantsUpdate_) list[i] = nullptr, listsDirty_ = true;
+        } else if (which == 1) {
+            CallHook(c, "FixedUpdate", [c] { c->FixedUpdate(); });
+            if (!c->wantsFixedUpdate_) list[i] = nullptr, listsDirty_ = true;
+        } else {
+            CallHook(c, "LateUpdate", [c] { c->LateUpdate(); });
+            if (!c->wantsLateUpdate_) list[i] = nullptr, listsDirty_ = true;
         }
     }
     --iterating_;
@@ -154,7 +141,7 @@ void Engine::RunStarts() {
         if (c->destroyQueued_ || c->object_->destroyQueued_ || c->started_ || !c->onEnableCalled_)
             continue;
         c->started_ = true;
-        Guarded(console_, [&] { c->Start(); });
+        CallHook(c, "Start", [c] { c->Start(); });
     }
     startQueue_.clear();
 }
@@ -174,7 +161,8 @@ void Engine::RunInvokes() {
         else
             e.due += std::max(e.repeat, 1e-4f);
         auto fn = e.fn;  // the entry may move if the call adds invokes
-        Guarded(console_, [&] { fn(); });
+        const std::string hook = "Invoke '" + e.name + "'";
+        CallHook(e.owner, hook, [&] { fn(); });
     }
     inInvokePass_ = false;
     std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
@@ -185,7 +173,7 @@ void Engine::RunInvokes() {
 void Engine::RunHooks(std::vector<Hook>& hooks) {
     for (std::size_t i = 0; i < hooks.size(); ++i) {
         auto fn = hooks[i].fn;
-        Guarded(console_, [&] { fn(); });
+        CallHook(nullptr, "An engine hook", [&] { fn(); });
     }
 }
 
@@ -326,7 +314,7 @@ void Engine::Awaken(SceneObject& root) {
 void Engine::AwakenComponent(Component& c) {
     if (c.awoken_ || c.destroyQueued_) return;
     c.awoken_ = true;
-    Guarded(console_, [&] { c.Awake(); });
+    CallHook(&c, "Awake", [&c] { c.Awake(); });
     if (c.enabled_ && c.object_->activeInHierarchy_) EnableComponent(c);
 }
 
@@ -335,13 +323,13 @@ void Engine::EnableComponent(Component& c) {
     c.onEnableCalled_ = true;
     AddToUpdateLists(c);
     if (!c.started_) QueueStart(c);
-    Guarded(console_, [&] { c.OnEnable(); });
+    CallHook(&c, "OnEnable", [&c] { c.OnEnable(); });
 }
 
 void Engine::DisableComponent(Component& c) {
     if (!c.onEnableCalled_) return;
     c.onEnableCalled_ = false;
-    Guarded(console_, [&] { c.OnDisable(); });
+    CallHook(&c, "OnDisable", [&c] { c.OnDisable(); });
 }
 
 void Engine::QueueStart(Component& c) {
@@ -455,7 +443,7 @@ void Engine::FlushDestroyed() {
                 Component* c = o->components_[k].get();
                 c->destroyQueued_ = true;
                 DisableComponent(*c);
-                if (c->awoken_) Guarded(console_, [&] { c->OnDestroy(); });
+                if (c->awoken_) CallHook(c, "OnDestroy", [c] { c->OnDestroy(); });
                 if (c->routineCount_ > 0) scheduler_.StopOwnedBy(c);
             }
         }
@@ -464,7 +452,7 @@ void Engine::FlushDestroyed() {
         Component* c = pendingComponents_[i];
         if (c->object_->destroyQueued_) continue;  // goes with its object
         DisableComponent(*c);
-        if (c->awoken_) Guarded(console_, [&] { c->OnDestroy(); });
+        if (c->awoken_) CallHook(c, "OnDestroy", [c] { c->OnDestroy(); });
         if (c->routineCount_ > 0) scheduler_.StopOwnedBy(c);
         dyingComponents.push_back(c);
     }
@@ -688,7 +676,8 @@ void Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
     std::vector<SceneObject*> savedRoots;
     savedRoots.swap(builtRoots_);
     building_ = r;
-    Guarded(console_, [&] { it->second(*this); });
+    const std::string hook = "Building scene '" + name + "'";
+    CallHook(nullptr, hook, [&] { it->second(*this); });
     building_ = savedBuilding;
     std::vector<SceneObject*> roots;
     roots.swap(builtRoots_);
@@ -746,7 +735,7 @@ void Engine::RunQuitHooks() {
             for (auto& c : o->components_)
                 if (c->awoken_ && !c->destroyQueued_) all.emplace_back(c.get());
     for (auto& c : all)
-        if (c) Guarded(console_, [&] { c->OnApplicationQuit(); });
+        if (c) CallHook(c.get(), "OnApplicationQuit", [&c] { c->OnApplicationQuit(); });
 }
 
 }  // namespace Engine

@@ -1,4 +1,5 @@
-// Events with listeners called in subscription order.
+// Events with listeners called in subscription order; a failing listener never keeps the
+// others from running (see hook_call.h for how it is reported).
 //   Signal<Args...>:  a plain multicast event (subscribe / unsubscribe from code).
 //   UIEvent<Args...>: a control's event; listeners bound by scene data are "persistent"
 //                     and counted separately from those added by code.
@@ -9,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "engine/core/hook_call.h"
 
 namespace Engine {
 
@@ -31,11 +34,12 @@ public:
     }
     void Clear() { listeners_.clear(); }
     std::size_t Count() const { return listeners_.size(); }
-    // Listeners added while raising are not called in this round.
+    // Listeners added while raising are not called in this round. A listener that throws is
+    // reported and the next one still runs.
     void Raise(Args... args) const {
         auto copy = listeners_;
         for (auto& [id, fn] : copy)
-            if (fn) fn(args...);
+            if (fn) CallListener([&] { fn(args...); });
     }
 
 private:
@@ -72,14 +76,15 @@ public:
     const std::string& GetPersistentMethodName(int i) const { return persistent_.at(i).first; }
     int GetRuntimeListenerCount() const { return static_cast<int>(runtime_.size()); }
 
-    // Persistent bindings first, then listeners from code, each in the order added.
+    // Persistent bindings first, then listeners from code, each in the order added. A
+    // listener that throws is reported and the next one still runs.
     void Invoke(Args... args) const {
         auto p = persistent_;
         auto r = runtime_;
         for (auto& [name, fn] : p)
-            if (fn) fn(args...);
+            if (fn) CallListener([&] { fn(args...); });
         for (auto& [id, fn] : r)
-            if (fn) fn(args...);
+            if (fn) CallListener([&] { fn(args...); });
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/core/engine.h"
+#include "engine/core/hook_call.h"
 #include "engine/routine/routine.h"
 #include "engine/routine/task.h"
 
@@ -34,6 +35,10 @@ void ReportUnobservedTaskFailure(const std::exception_ptr& error) {
 
 Scheduler::~Scheduler() { Clear(); }
 
+const Component* Scheduler::OwnerOf(const CoState& state) {
+    return state.owner && state.ownerLife && state.ownerLife->alive ? state.owner : nullptr;
+}
+
 void Scheduler::Start(CoState& state) {
     if (state.id == 0) state.id = NextId();
     state.scheduled = true;
@@ -53,15 +58,8 @@ void Scheduler::OnFinished(CoState& state) {
     state.status->done = true;
     state.status->failed = state.error != nullptr;
     needCollect_ = true;
-    if (state.error && !state.isTask) {
-        try {
-            std::rethrow_exception(state.error);
-        } catch (const std::exception& e) {
-            engine_.console().Error(e.what());
-        } catch (...) {
-            engine_.console().Error("Routine failed with an unknown error");
-        }
-    }
+    if (state.error && !state.isTask)
+        HookDetail::ReportHook(OwnerOf(state), "A routine step", state.error);
 }
 
 bool Scheduler::Ready(const CoState& s) const {
@@ -89,11 +87,12 @@ void Scheduler::Tick() {
             needCollect_ = true;
             continue;
         }
-        bool ready;
-        try {
+        bool ready = false, failed = true;
+        CallHook(OwnerOf(*s), "A routine's wait condition", [&] {
             ready = Ready(*s);
-        } catch (const std::exception& e) {
-            engine_.console().Error(e.what());
+            failed = false;
+        });
+        if (failed) {
             s->stopped = true;
             s->status->done = true;
             needCollect_ = true;

@@ -77,6 +77,8 @@ public:
 
     // Called by a coroutine's final step.
     void OnFinished(CoState& state);
+    // The component a failure of this coroutine is reported against (none for tasks).
+    static const Component* OwnerOf(const CoState& state);
 
 private:
     void Resume(CoState& state);

@@ -1,30 +1,74 @@
-// Unicode text helpers for the rules that check what a player types: strict UTF-8 decoding,
-// lengths in UTF-16 units, and character classes (white space, decimal digits, letters and
-// their case). Letter classes come from the C library's UTF-8 tables; ASCII only when those
-// tables are missing.
+// The one place that says what a typed character is, for every rule that checks what a
+// player types (wallet names and passwords, the sign-up password, cloud account names):
+// strict UTF-8 decoding, lengths in UTF-16 code units, white-space trimming and the Unicode
+// general categories, answered by ICU.
+//
+// Classes, judged per UTF-16 code unit, as lengths are counted:
+//   letter     Lu, Ll, Lt, Lm, Lo      upper-case   Lu      lower-case   Ll
+//   digit      Nd                      white space  the White_Space property (Zs, Zl, Zp,
+//                                      U+0009-U+000D, U+0085), as trimming and "\s" use it
+// A character outside the Basic Multilingual Plane is two units, a surrogate pair, and a
+// surrogate half belongs to none of these classes. So U+1D400 (a bold capital A, Lu) and
+// U+11F50 (a Kawi digit, Nd) each count as two units that are neither letters nor digits, in
+// every rule alike, and a rule never depends on how new the Unicode tables are for them.
+//
+// Text that is not well-formed UTF-8 (a stray or missing continuation byte, an overlong
+// form, an encoded surrogate, beyond U+10FFFF) fails every rule: ForEachUnit answers false.
+// Nothing here throws, and nothing copies the text (a password is judged in place).
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string_view>
-#include <vector>
 
 namespace Engine::Unicode {
 
-struct CodePoint {
-    char32_t value;
-    std::size_t offset;  // byte offset in the text
-    std::size_t length;  // bytes
+struct Classes {
+    bool letter = false;
+    bool upper = false;
+    bool lower = false;
+    bool digit = false;
+    bool white = false;
 };
 
-// Nothing for malformed text (overlong forms, surrogates, out of range, cut short).
-std::optional<std::vector<CodePoint>> DecodeUtf8(std::string_view text);
-int Utf16Length(const std::vector<CodePoint>& cps);
+// The classes of one UTF-16 code unit (none for a surrogate half).
+Classes ClassesOf(char16_t unit);
 
-bool IsWhiteSpace(char32_t c);    // Unicode White_Space
-bool IsDecimalDigit(char32_t c);  // category Nd
-bool IsLetter(char32_t c);        // a letter that is not a digit
-bool IsUpper(char32_t c);
-bool IsLower(char32_t c);
+// One code point decoded at `pos`; on success `pos` moves past it. False (and `pos` left
+// alone) when the bytes there are not well-formed UTF-8.
+bool DecodeNext(std::string_view text, std::size_t& pos, char32_t& codePoint);
+
+struct Unit {
+    char16_t value;
+    Classes classes;
+};
+
+// Calls fn(Unit) for every UTF-16 unit of the text, in order. Returns false, having stopped,
+// at the first byte that is not well-formed UTF-8; true otherwise.
+template <class Fn>
+bool ForEachUnit(std::string_view text, Fn&& fn) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        if (!DecodeNext(text, pos, cp)) return false;
+        if (cp < 0x10000) {
+            const auto unit = static_cast<char16_t>(cp);
+            fn(Unit{unit, ClassesOf(unit)});
+        } else {
+            const char32_t v = cp - 0x10000;
+            fn(Unit{static_cast<char16_t>(0xD800 + (v >> 10)), Classes{}});
+            fn(Unit{static_cast<char16_t>(0xDC00 + (v & 0x3FF)), Classes{}});
+        }
+    }
+    return true;
+}
+
+bool IsWellFormedUtf8(std::string_view text);
+
+// Length in UTF-16 code units. A byte that is not part of well-formed UTF-8 counts as one
+// unit, as the replacement character it would be shown as.
+std::size_t Utf16Length(std::string_view text);
+
+// The text without leading and trailing white space. Bytes that are not well-formed UTF-8
+// are not white space: they stay, and so does what lies between them.
+std::string_view TrimWhiteSpace(std::string_view text);
 
 }  // namespace Engine::Unicode

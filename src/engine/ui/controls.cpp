@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/hook_call.h"
 #include "engine/core/scene_object.h"
 
 namespace Engine {
@@ -16,7 +17,7 @@ bool Selectable::IsInteractable() const {
 
 bool Button::Click() {
     if (!IsInteractable()) return false;
-    onClick.Invoke();
+    CallHook(this, "onClick", [this] { onClick.Invoke(); });
     return true;
 }
 
@@ -31,7 +32,7 @@ void Toggle::SetIsOn(bool on) {
     }
     isOn_ = on;
     if (on && group) group->NotifyToggleOn(*this);
-    onValueChanged.Invoke(on);
+    CallHook(this, "onValueChanged", [this, on] { onValueChanged.Invoke(on); });
 }
 
 bool Toggle::Click() {
@@ -70,7 +71,7 @@ void ToggleGroup::NotifyToggleOn(Toggle& on) {
     for (Toggle* t : toggles())
         if (t != &on && t->isOn()) {
             t->SetIsOnWithoutNotify(false);
-            t->onValueChanged.Invoke(false);
+            CallHook(t, "onValueChanged", [t] { t->onValueChanged.Invoke(false); });
         }
 }
 
@@ -85,7 +86,7 @@ void Slider::SetValue(float v) {
     float nv = Clamp(v);
     if (nv == value_) return;
     value_ = nv;
-    onValueChanged.Invoke(value_);
+    CallHook(this, "onValueChanged", [this] { onValueChanged.Invoke(value_); });
 }
 
 void InputField::SetText(std::string t) {
@@ -102,7 +103,7 @@ void InputField::SetText(std::string t) {
     }
     if (t == text_) return;
     text_ = std::move(t);
-    onValueChanged.Invoke(text_);
+    CallHook(this, "onValueChanged", [this] { onValueChanged.Invoke(text_); });
 }
 
 std::string InputField::DisplayText() const {
@@ -119,7 +120,7 @@ void Dropdown::SetValue(int v) {
     if (nv == value_) return;
     value_ = nv;
     RefreshShownValue();
-    onValueChanged.Invoke(value_);
+    CallHook(this, "onValueChanged", [this] { onValueChanged.Invoke(value_); });
 }
 
 void Dropdown::SetValueWithoutNotify(int v) {

@@ -140,6 +140,14 @@ void VeyraMainThreadDispatcher::Update() {
 }
 
 void VeyraMainThreadDispatcher::EnqueueItem(Engine::Routine routine, FailureSink onNotStarted) {
+    // Only the main thread may look at this dispatcher: it is the thread that destroys
+    // dispatchers, so from any other thread `this` (typically what Instance() returned a
+    // moment ago) may already be going away. There the item goes to the dispatcher that is
+    // registered when it is queued, read under the queue lock.
+    if (!OnMainThread()) {
+        EnqueueOnInstance(std::move(routine), std::move(onNotStarted));
+        return;
+    }
     SharedState* s = AnyThreadState();
     if (!s) throw std::runtime_error(kNoDispatcher);
     QueueItem item{std::move(routine), Engine::Ref<VeyraMainThreadDispatcher>(this),

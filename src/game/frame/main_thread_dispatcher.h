@@ -36,7 +36,10 @@ public:
     // Any thread: how many items wait for the next drain (diagnostics and tests).
     static std::size_t PendingCount();
 
-    // Any thread: queues a routine to be started on this dispatcher at the next drain.
+    // Any thread: queues a routine to be started at the next drain. On the main thread it
+    // starts on this dispatcher; on any other thread, where this dispatcher may be being
+    // destroyed, on the dispatcher registered at the time of the call (none: the error of
+    // Instance(), nothing queued). This dispatcher is then never touched.
     void Enqueue(Engine::Routine action);
     // Any thread: queues an action; it runs in the first step of a routine that then waits
     // one frame. A failure is written to the console as an error.

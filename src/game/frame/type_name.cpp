@@ -1,17 +1,11 @@
 #include "game/frame/type_name.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <memory>
+#include "engine/core/hook_call.h"
 
 namespace Assets::Scripts {
 
 std::string DemangledName(const std::type_info& type) {
-    int status = 0;
-    std::unique_ptr<char, decltype(&std::free)> text(
-        abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), &std::free);
-    return status == 0 && text ? std::string(text.get()) : std::string(type.name());
+    return Engine::DemangledTypeName(type);
 }
 
 std::string SimpleName(const std::string& demangled) {

@@ -1,5 +1,6 @@
 // Text rules of the menu's inputs: white-space trimming and the sign-up password rule, on
-// UTF-8 text with lengths counted in UTF-16 code units.
+// UTF-8 text with lengths counted in UTF-16 code units and classes judged per unit by the
+// engine's text helper (engine/text/unicode.h).
 #pragma once
 
 #include <string>
@@ -7,7 +8,8 @@
 
 namespace Menus {
 
-// The text without leading and trailing Unicode white space. Malformed UTF-8 is left as is.
+// The text without leading and trailing Unicode white space. Bytes that are not well-formed
+// UTF-8 are not white space and stay.
 std::string Trim(std::string_view text);
 
 // The sign-up rule: 8 to 30 UTF-16 units, at least one upper-case letter, one lower-case

@@ -1,8 +1,8 @@
 // The wallet screens' own input rules, judged as the screens' players type. Text is UTF-8;
 // lengths count UTF-16 code units and classes are Unicode general categories judged one
-// UTF-16 unit at a time, so a character outside the Basic Multilingual Plane counts as two
-// units that are neither letters nor digits. Bytes that are not valid UTF-8 count as one
-// unit each, of no letter or digit class.
+// UTF-16 unit at a time by the engine's text helper (engine/text/unicode.h), so a character
+// outside the Basic Multilingual Plane counts as two units that are neither letters nor
+// digits. Text that is not well-formed UTF-8 fails every rule.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,7 @@ namespace Game::Wallet {
 // The text without leading and trailing Unicode white space.
 [[nodiscard]] std::string TrimWhiteSpace(std::string_view text);
 
-// Length in UTF-16 code units.
+// Length in UTF-16 code units (a byte that is not well-formed UTF-8 counts as one).
 [[nodiscard]] std::size_t Utf16Length(std::string_view text);
 
 // Wallet name on the create and import screens: the trimmed text has more than 4 units, an

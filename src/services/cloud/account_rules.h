@@ -1,11 +1,13 @@
 // The cloud account rules that sign-up and the player-name update enforce. Lengths count UTF-16
-// code units, as the game's own text rules do; text must be valid UTF-8.
+// code units and classes are judged per unit, by the same text helper as the game's own text
+// rules (engine/text/unicode.h); text must be valid UTF-8.
 //
 // User name: 3 to 20 units; each character a letter or decimal digit of any script, or one of
 //   "_", ".", "-", "@". Compared without regard to ASCII case ("Alice" and "alice" are one name).
 // Password: 8 to 30 units, with at least one upper-case letter, one lower-case letter and one
 //   decimal digit (any script). Symbols are allowed and not required.
-// Player name: 1 to 50 units, no control characters, not blank.
+// Player name: 1 to 50 units, no control characters, not blank (white space and zero-width
+//   spaces only).
 //
 // Every wallet name and password that the keystore rules accept (5-20 letters, digits, "_";
 // 8-20 with upper, lower, digit) passes here, so a created wallet can always become an account.

@@ -1,0 +1,124 @@
+// Every rule that judges typed text, against characters at the edges of the classes: each
+// probe puts one character into a text that the rule accepts or refuses on that character's
+// class alone, so the rules can only agree with the classes below (and with one another).
+#include "game/menus/text_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "game/wallet/text_rules.h"
+#include "services/cloud/account_rules.h"
+#include "services/wallet/rules.h"
+
+namespace {
+
+// A character's classes as the rules count them: Unicode general categories, judged per
+// UTF-16 unit, so a character beyond U+FFFF is two units of no class.
+struct Char {
+    const char* id;
+    std::string text;
+    bool letter = false, upper = false, lower = false, digit = false, white = false;
+    bool wellFormed = true;
+};
+
+struct Probe {
+    const char* rule;
+    std::function<bool(const std::string&)> accepts;  // x: the character under test
+    std::function<bool(const Char&)> expected;
+};
+
+bool Symbol(const Char& c) {
+    return !c.letter && !c.digit;
+}
+
+}  // namespace
+
+TEST(TextRulesAcrossTheGame, ClassEveryCharacterAlike) {
+    const Char chars[] = {
+        {"U+01C5 title-case Lt", "\u01C5", true},
+        {"U+00AA feminine ordinal Lo", "\u00AA", true},
+        {"U+02B0 modifier Lm", "\u02B0", true},
+        {"U+0345 combining mark Mn", "\u0345"},
+        {"U+2160 roman numeral Nl", "\u2160"},
+        {"U+FF21 full-width A Lu", "\uFF21", true, true},
+        {"U+1D400 bold A beyond the BMP", "\U0001D400"},
+        {"U+11F50 Kawi digit beyond the BMP", "\U00011F50"},
+        {"U+0660 Arabic-Indic zero Nd", "\u0660", false, false, false, true},
+        {"U+00A0 no-break space", "\u00A0", false, false, false, false, true},
+        {"U+3000 ideographic space", "\u3000", false, false, false, false, true},
+        {"stray continuation byte", "\x80", false, false, false, false, false, false},
+        {"encoded surrogate", "\xED\xA0\x80", false, false, false, false, false, false},
+        {"cut-short sequence", "\xE2\x82", false, false, false, false, false, false},
+    };
+    using S = const std::string&;
+    const Probe probes[] = {
+        // Sign-up on the menu: 8-30 units, upper, lower, digit and a symbol.
+        {"menu sign-up: upper", [](S x) { return Menus::MeetsSignUpPasswordRule(x + "bcdefg1!"); },
+         [](const Char& c) { return c.upper; }},
+        {"menu sign-up: lower", [](S x) { return Menus::MeetsSignUpPasswordRule("ABCDEFG1!" + x); },
+         [](const Char& c) { return c.lower; }},
+        {"menu sign-up: digit", [](S x) { return Menus::MeetsSignUpPasswordRule("Abcdefgh!" + x); },
+         [](const Char& c) { return c.digit; }},
+        {"menu sign-up: symbol", [](S x) { return Menus::MeetsSignUpPasswordRule("Abcdefg1" + x); },
+         Symbol},
+        {"menu trim", [](S x) { return Menus::Trim(x + "a" + x) == "a"; },
+         [](const Char& c) { return c.white; }},
+        // Cloud accounts.
+        {"cloud user name", [](S x) { return Services::Cloud::IsValidUsername("abc" + x); },
+         [](const Char& c) { return c.letter || c.digit; }},
+        {"cloud password: upper",
+         [](S x) { return Services::Cloud::IsValidPassword(x + "bcdefg1"); },
+         [](const Char& c) { return c.upper; }},
+        {"cloud password: lower",
+         [](S x) { return Services::Cloud::IsValidPassword("ABCDEFG1" + x); },
+         [](const Char& c) { return c.lower; }},
+        {"cloud password: digit",
+         [](S x) { return Services::Cloud::IsValidPassword("Abcdefgh" + x); },
+         [](const Char& c) { return c.digit; }},
+        {"cloud player name", [](S x) { return Services::Cloud::IsValidPlayerName(x); },
+         [](const Char& c) { return !c.white; }},
+        // The keystore.
+        {"keystore name", [](S x) { return Services::Keystore::IsValidWalletName("abcd" + x); },
+         [](const Char& c) { return c.letter || c.digit; }},
+        {"keystore password: upper",
+         [](S x) { return Services::Keystore::IsValidPassword(x + "bcdefg1"); },
+         [](const Char& c) { return c.upper; }},
+        {"keystore password: lower",
+         [](S x) { return Services::Keystore::IsValidPassword("ABCDEFG1" + x); },
+         [](const Char& c) { return c.lower; }},
+        {"keystore password: digit",
+         [](S x) { return Services::Keystore::IsValidPassword("Abcdefgh" + x); },
+         [](const Char& c) { return c.digit; }},
+        // The wallet screens.
+        {"screen wallet name: upper",
+         [](S x) { return Game::Wallet::IsScreenWalletName(x + "bcd1"); },
+         [](const Char& c) { return c.upper; }},
+        {"screen wallet name: digit",
+         [](S x) { return Game::Wallet::IsScreenWalletName("Abcd" + x); },
+         [](const Char& c) { return c.digit; }},
+        {"screen password: upper",
+         [](S x) { return Game::Wallet::IsScreenPassword(x + "bcdef1!"); },
+         [](const Char& c) { return c.upper; }},
+        {"screen password: digit",
+         [](S x) { return Game::Wallet::IsScreenPassword("Abcdef!" + x); },
+         [](const Char& c) { return c.digit; }},
+        {"screen password: symbol",
+         [](S x) { return Game::Wallet::IsScreenPassword("Abcdef1" + x); }, Symbol},
+        {"screen e-mail", [](S x) { return Game::Wallet::IsEmailFormat("a" + x + "@b.c"); },
+         [](const Char& c) { return !c.white; }},
+        {"screen trim", [](S x) { return Game::Wallet::TrimWhiteSpace(x + "a" + x) == "a"; },
+         [](const Char& c) { return c.white; }},
+    };
+    for (const Char& c : chars)
+        for (const Probe& p : probes) {
+            // Text that is not well-formed fails every rule, and nothing throws.
+            const bool expected = c.wellFormed && p.expected(c);
+            bool accepted = !expected;
+            EXPECT_NO_THROW(accepted = p.accepts(c.text)) << p.rule << " / " << c.id;
+            EXPECT_EQ(accepted, expected) << p.rule << " / " << c.id;
+        }
+    // The case the sign-up got wrong: a title-case letter is no upper-case letter.
+    EXPECT_FALSE(Menus::MeetsSignUpPasswordRule("\u01C5bcdefg1!"));
+}
