@@ -9,6 +9,7 @@
 #include "game/platform/cloud.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
+#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
@@ -75,6 +76,8 @@ void CreateWallet::ShowVerificationScreen() {
 void CreateWallet::Start() {
     try {
         generatedMnemonic = GenerateMnemonic();
+        phraseKey = Services::Keystore::WalletLibrary::PublicKeyFromMnemonic(
+            generatedMnemonic, Services::Chain::KeyType::Sr25519, EnglishWordList());
         DisplayMnemonicWords();
     } catch (const std::exception& e) {
         // No phrase: the screen stays as scene data built it.
@@ -172,17 +175,28 @@ void CreateWallet::CopyMnemonicClicked() {
 
 void CreateWallet::OnWalletNameChanged(const std::string& input) {
     const std::string n = TrimWhiteSpace(input);
-    isWalletNameValid = IsScreenWalletName(n);
+    const bool screenValid = IsScreenWalletName(n);
+    // A name the keystore would refuse, or one that holds another wallet, stops here rather
+    // than at the password step (where a stored wallet would otherwise be at stake).
+    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
+    isWalletNameValid = screenValid && refusal.empty();
     if (isWalletNameValid) {
         SetColor(walletNameNotice, kNoticeGreen);
         tempAccountName = n;
-        Log().Info("Valid Wallet Name");
     } else {
         SetColor(walletNameNotice, kNoticeRed);
         tempAccountName.clear();
-        Log().Info("Invalid Wallet Name");
     }
+    Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
+    ShowNameRefusal(refusal);
     UpdateSetupWalletNameButtonState();
+}
+
+void CreateWallet::ShowNameRefusal(const std::string& why) {
+    if (Engine::Text* t = walletNameRefusalText.get()) {
+        t->text = why;
+        t->color = kNoticeRed;
+    }
 }
 
 void CreateWallet::OnEmailChanged(const std::string& email) {
@@ -294,17 +308,22 @@ void CreateWallet::KeepAccount(const Services::Chain::Account& account) {
     tempAccount.emplace(account.GetKeyType(), account.GetPublicKey());
 }
 
-void CreateWallet::GenerateTempAccount() {
+bool CreateWallet::GenerateTempAccount() {
     std::optional<Services::Keystore::Wallet> wallet =
         Services::Keystore::WalletLibrary::CreateFromMnemonic(
             tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
             EnglishWordList(), tempAccountName);
     if (!wallet) {
         Log().Error("Temporary wallet creation failed.");
-        return;
+        if (Engine::Text* t = passwordValidationText.get()) {
+            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
+            t->color = kNoticeRed;
+        }
+        return false;
     }
     KeepAccount(wallet->GetAccount());
     Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    return true;
 }
 
 bool CreateWallet::IsWalletSetupValid() {
@@ -320,9 +339,11 @@ void CreateWallet::OnPasswordSetupCompleted() {
         Log().Info("Password is required before proceeding");
         return;
     }
+    passwordSetupDone = false;
     Log().Info("Password setup completed.");
     try {
-        GenerateTempAccount();
+        // Refused: the password panel stays with the reason; no mail, no countdown.
+        if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // A write that could not be made, or a phrase the library refused: nothing further.
         Log().Error(e.what());
@@ -334,6 +355,7 @@ void CreateWallet::OnPasswordSetupCompleted() {
     }
     SendVerification();
     StartCountdown();
+    passwordSetupDone = true;
 }
 
 void CreateWallet::SendVerification() {
