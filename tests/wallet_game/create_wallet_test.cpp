@@ -290,19 +290,56 @@ TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
         [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }));
 }
 
-TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
+// A failed sign-up still stores the wallet and loads the menu, but leaves no session of an
+// earlier account in place: the player is signed out (the menu then asks to sign in).
+struct SignUpFailure {
+    const char* id;
+    bool nameTaken;  // else the service cannot be reached
+    const char* error;
+};
+
+class CreateWalletSignUpTest : public CreateWalletTest,
+                               public ::testing::WithParamInterface<SignUpFailure> {
+protected:
+    void SignUp(const std::string& name, bool stay) {
+        auto& cloud = *world.cloud;
+        bool done = false;
+        cloud.SignUpWithUsernamePassword(name, kPassword, [&](auto r) {
+            EXPECT_TRUE(r.Ok()) << name;
+            if (!stay) cloud.SignOut(true);
+            done = true;
+        });
+        ASSERT_TRUE(world.RunUntil([&] { return done; }));
+    }
+};
+
+TEST_P(CreateWalletSignUpTest, AFailedSignUpStoresTheWalletAndSignsOut) {
+    const SignUpFailure& c = GetParam();
     ReachPasswordPanel();
     EnterPassword(kPassword);
     world.Click(P("PasswordScreen/ContinueButton"));
     ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
-    world.cloud->SetReachable(false);
+    if (c.nameTaken) SignUp("Hero123", /*stay=*/false);
+    SignUp("Previous1", /*stay=*/true);
+    ASSERT_TRUE(world.cloud->SessionTokenExists());
+    if (!c.nameTaken) world.cloud->SetReachable(false);
+
     world.Click(P("VerificationScreen/CreateButton"));
     ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
         << world.ConsoleText();
-    EXPECT_TRUE(world.AnyLineContains("Request failed: "));
+    EXPECT_TRUE(world.AnyLineContains(c.error)) << world.ConsoleText();
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_FALSE(world.cloud->IsSignedIn());
+    EXPECT_FALSE(world.cloud->SessionTokenExists()) << "the earlier account's session is gone";
+    EXPECT_NE(world.cloud->PlayerName(), "Previous1");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CreateWalletSignUpTest,
+    ::testing::Values(SignUpFailure{"Unreachable", false, "Request failed: "},
+                      SignUpFailure{"NameTaken", true,
+                                    "Authentication error: Username already exists."}),
+    [](const auto& info) { return std::string(info.param.id); });
 
 }  // namespace
 

@@ -504,6 +504,9 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
     auto signUp = co_await signUpCall;
     if (!signUp.Ok()) {
         report(signUp.Error());
+        // No account was made for this wallet: a session of another account (an earlier
+        // player's, or a stored token) must not stand beside it. The menu then asks to sign in.
+        Game::Platform::Cloud().SignOut(/*clearCredentials=*/true);
         co_return;
     }
 
