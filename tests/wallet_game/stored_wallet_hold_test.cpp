@@ -2,8 +2,11 @@
 // another wallet is stored, or one the keystore would refuse, stops at the name step, and a
 // refusal at the password step keeps the password panel, mails nothing and writes nothing.
 // Checked on the keystore files of a real temporary data folder.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 
@@ -277,6 +280,149 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"ImportBlank", Screen::Import, "Hero 123", true},
                       NameCase{"ImportHyphen", Screen::Import, "Hero-123", true},
                       NameCase{"ImportOf20", Screen::Import, "Hero1234567890abcdef", false}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+}  // namespace
+
+namespace {
+
+using namespace WalletTest;
+using Services::Keystore::WalletLibrary;
+
+constexpr const char* kHub = "Canvas/Hub/";
+
+// Cuts the text of one member of a keystore's JSON to `keep` characters (or changes its
+// second character when `keep` is npos).
+std::string WithMember(std::string json, const std::string& member, std::size_t keep) {
+    const std::size_t begin = json.find("\"" + member + "\":\"") + member.size() + 4;
+    const std::size_t end = json.find('"', begin);
+    if (keep == std::string::npos)
+        json[begin + 1] = json[begin + 1] == 'A' ? 'B' : 'A';
+    else
+        json.erase(begin + keep, end - begin - keep);
+    return json;
+}
+
+struct DamagedCase {
+    const char* id;
+    // Puts the damaged entry at `file`, given the bytes of an intact keystore.
+    std::function<void(const std::filesystem::path& file, const std::string& intact)> make;
+    bool listed;
+    const char* said;  // the login's error for a listed file, else part of the load warning
+};
+
+class DamagedFileTest : public ::testing::TestWithParam<DamagedCase> {
+protected:
+    WalletWorld world{/*withBackend=*/false};
+};
+
+TEST_P(DamagedFileTest, ADamagedKeystoreIsToldApartAndNamed) {
+    const DamagedCase& c = GetParam();
+    if (std::string(c.id) == "NoPermission" && ::geteuid() == 0)
+        GTEST_SKIP() << "the superuser reads any file";
+    ASSERT_TRUE(Assets::Scripts::CachingManager::GetInstance());
+    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(
+        kPassword, kImportPhrase, Services::Chain::KeyType::Sr25519,
+        Game::Wallet::EnglishWordList(), kName));
+    const std::filesystem::path file = world.dir.Path() / (std::string(kName) + ".json");
+    std::string intact;
+    {
+        std::ifstream in(file, std::ios::binary);
+        intact.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::filesystem::remove(file);
+    c.make(file, intact);
+
+    world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+    world.engine.LoadScene("Corvanel");
+    world.Frames(2);
+    const std::string h = kHub;
+    if (!c.listed) {
+        EXPECT_TRUE(world.Logged("No wallets found!"));
+        bool warned = false;
+        const std::string prefix =
+            "Failed to load wallet " + std::string(kName) + " from " + file.string() + ": ";
+        for (const Engine::LogLine& l : world.engine.console().Lines())
+            if (l.level == Engine::LogLevel::Warning && l.text.rfind(prefix, 0) == 0 &&
+                l.text.find(c.said) != std::string::npos)
+                warned = true;
+        EXPECT_TRUE(warned) << world.ConsoleText();
+        std::error_code ignored;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all, ignored);
+        return;
+    }
+    auto& dropdown = world.Get<Engine::Dropdown>(h + "WalletDropdown");
+    ASSERT_EQ(dropdown.options.size(), 2u) << world.ConsoleText();
+    dropdown.SetValue(1);
+    world.Type(h + "LoginPanel/PasswordField", kPassword);
+    world.Click(h + "LoginPanel/LoginButton");
+    EXPECT_TRUE(world.Logged(c.said)) << world.ConsoleText();
+    EXPECT_FALSE(world.Logged("Local wallet unlocked successfully!"));
+    EXPECT_FALSE(world.cloud->IsSignedIn());
+}
+
+const char* const kDamagedLine =
+    "The wallet file of Hero123 is damaged and cannot be unlocked. Import the wallet again from "
+    "its recovery phrase.";
+
+void Write(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFileTest,
+    ::testing::Values(
+        DamagedCase{"SeedCut",
+                    [](const auto& f, const auto& good) {
+                        Write(f, WithMember(good, "EncryptedSeed", 100));
+                    },
+                    true, kDamagedLine},
+        DamagedCase{"SeedCutByOne",
+                    [](const auto& f, const auto& good) {
+                        Write(f, WithMember(good, "EncryptedSeed", 107));
+                    },
+                    true, kDamagedLine},
+        DamagedCase{"SaltCut",
+                    [](const auto& f, const auto& good) { Write(f, WithMember(good, "Salt", 20)); },
+                    true, kDamagedLine},
+        DamagedCase{"SaltEmpty",
+                    [](const auto& f, const auto& good) { Write(f, WithMember(good, "Salt", 0)); },
+                    true, kDamagedLine},
+        // Without a MAC a changed ciphertext byte cannot be told from a wrong password.
+        DamagedCase{"SeedChanged",
+                    [](const auto& f, const auto& good) {
+                        Write(f, WithMember(good, "EncryptedSeed", std::string::npos));
+                    },
+                    true, "Incorrect password. Please try again."},
+        DamagedCase{"NotJson", [](const auto& f, const auto&) { Write(f, "{\"KeyType\":1"); },
+                    false, "not a keystore record"},
+        DamagedCase{"Empty", [](const auto& f, const auto&) { Write(f, ""); }, false,
+                    "not a keystore record"},
+        DamagedCase{"PublicKeyCut",
+                    [](const auto& f, const auto& good) {
+                        Write(f, WithMember(good, "PublicKey", 30));
+                    },
+                    false, "public key"},
+        DamagedCase{"Folder",
+                    [](const auto& f, const auto&) { std::filesystem::create_directory(f); },
+                    false, "a folder"},
+        DamagedCase{"LinkToNothing",
+                    [](const auto& f, const auto&) {
+                        std::filesystem::create_symlink(f.parent_path() / "gone.json", f);
+                    },
+                    false, "a link to nothing"},
+        DamagedCase{"LinkToFolder",
+                    [](const auto& f, const auto&) {
+                        std::filesystem::create_directory(f.parent_path() / "sub");
+                        std::filesystem::create_directory_symlink(f.parent_path() / "sub", f);
+                    },
+                    false, "a link to a folder"},
+        DamagedCase{"NoPermission",
+                    [](const auto& f, const auto& good) {
+                        Write(f, good);
+                        std::filesystem::permissions(f, std::filesystem::perms::none);
+                    },
+                    false, "Permission denied"}),
     [](const auto& info) { return std::string(info.param.id); });
 
 }  // namespace
