@@ -290,6 +290,16 @@ TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
         [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }));
 }
 
+// A resend without a temporary wallet asks for no mail, so no countdown claims one was sent.
+TEST_F(CreateWalletTest, AResendWithoutAWalletStartsNoCountdown) {
+    ReachPasswordPanel();
+    Screen().OnResendValidationCodeButtonClicked();
+    EXPECT_TRUE(world.Logged("Wallet address is invalid or missing!"));
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text, "");
+    EXPECT_EQ(Screen().RemainingTime(), 0);
+    EXPECT_TRUE(world.Get<Engine::Button>(P("VerificationScreen/ResendButton")).interactable);
+}
+
 // A failed sign-up still stores the wallet and loads the menu, but leaves no session of an
 // earlier account in place: the player is signed out (the menu then asks to sign in).
 struct SignUpFailure {

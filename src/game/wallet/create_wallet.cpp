@@ -353,22 +353,24 @@ void CreateWallet::OnPasswordSetupCompleted() {
         Log().Error("No wallet is set in WalletManager.");
         return;
     }
-    SendVerification();
+    if (!SendVerification()) return;
     StartCountdown();
     passwordSetupDone = true;
 }
 
-void CreateWallet::SendVerification() {
+bool CreateWallet::SendVerification() {
     if (!tempAccount || tempAccount->GetAddress().empty()) {
         Log().Error("Wallet address is invalid or missing!");
-        return;
+        return false;
     }
     EVerifyRequestBody body;
     body.email_address = TextOf(verifyEmailField);
     body.language = "English";
     body.wallet_address = tempAccount->GetAddress();
     body.game_name = kGameName;
-    if (eVerifyAPI) StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
+    if (!eVerifyAPI) return false;
+    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
+    return true;
 }
 
 void CreateWallet::StartCountdown() {
@@ -393,7 +395,11 @@ Engine::Routine CreateWallet::CountdownRoutine() {
 
 void CreateWallet::OnResendValidationCodeButtonClicked() {
     SetUsable(resendValidationCodeButton, false);
-    SendVerification();
+    // No mail asked for: no countdown claims one was sent, and resend stays on offer.
+    if (!SendVerification()) {
+        SetUsable(resendValidationCodeButton, true);
+        return;
+    }
     if (countdownRoutine) StopRoutine(countdownRoutine);
     countdownRoutine = StartRoutine(CountdownRoutine());
 }

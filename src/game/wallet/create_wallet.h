@@ -86,7 +86,8 @@ public:
     void TogglePasswordVisibility();
     void ConfirmToggleVisibility();
     void OnPasswordSetupCompleted();
-    void SendVerification();
+    // True when the code mail was asked for.
+    bool SendVerification();
     void OnResendValidationCodeButtonClicked();
     void OnVerifyCodeButtonClicked();
     void SendRegisterEmail();
