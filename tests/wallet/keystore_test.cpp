@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "services/chain/bytes.h"
@@ -98,9 +98,8 @@ TEST_F(Create, ReplacesAStoredKeystoreOnlyOfTheSameKeyUnlessAsked) {
     }();
     const std::string otherKeyFile = [&] {
         MemoryStorage scratch;
-        (void)WalletLibrary::CreateFromMnemonic("Other456pw", kOtherPhrase,
-                                                Chain::KeyType::Sr25519, English(), "alpha_1",
-                                                scratch.Hooks());
+        (void)WalletLibrary::CreateFromMnemonic("Other456pw", kOtherPhrase, Chain::KeyType::Sr25519,
+                                                English(), "alpha_1", scratch.Hooks());
         return scratch.persistent.at("alpha_1.json");
     }();
     std::string cutKeyFile = sameKeyFile;
@@ -119,8 +118,8 @@ TEST_F(Create, ReplacesAStoredKeystoreOnlyOfTheSameKeyUnlessAsked) {
     const Case cases[] = {
         {"Nothing", std::nullopt, std::nullopt, ReplaceStored::SameKeyOnly, StoredKeystore::None,
          true},
-        {"SameKey", sameKeyFile, std::nullopt, ReplaceStored::SameKeyOnly,
-         StoredKeystore::SameKey, true},
+        {"SameKey", sameKeyFile, std::nullopt, ReplaceStored::SameKeyOnly, StoredKeystore::SameKey,
+         true},
         {"OtherKey", otherKeyFile, std::nullopt, ReplaceStored::SameKeyOnly,
          StoredKeystore::OtherKey, false},
         {"OtherKeyAsked", otherKeyFile, std::nullopt, ReplaceStored::AnyKey,
@@ -135,16 +134,16 @@ TEST_F(Create, ReplacesAStoredKeystoreOnlyOfTheSameKeyUnlessAsked) {
         {"PackagedOtherKey", std::nullopt, otherKeyFile, ReplaceStored::SameKeyOnly,
          StoredKeystore::None, true},
     };
-    const auto key = WalletLibrary::PublicKeyFromMnemonic(kPhrase, Chain::KeyType::Sr25519,
-                                                          English());
+    const auto key =
+        WalletLibrary::PublicKeyFromMnemonic(kPhrase, Chain::KeyType::Sr25519, English());
     ASSERT_TRUE(key);
     for (const Case& c : cases) {
         MemoryStorage files;
         if (c.stored) files.persistent["alpha_1.json"] = *c.stored;
         if (c.packaged) files.packaged["alpha_1"] = *c.packaged;
-        EXPECT_EQ(WalletLibrary::StoredUnder("alpha_1", Chain::KeyType::Sr25519, *key,
-                                             files.Hooks()),
-                  c.found)
+        EXPECT_EQ(
+            WalletLibrary::StoredUnder("alpha_1", Chain::KeyType::Sr25519, *key, files.Hooks()),
+            c.found)
             << c.id;
         const auto wallet =
             WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
@@ -162,8 +161,8 @@ TEST_F(Create, ReplacesAStoredKeystoreOnlyOfTheSameKeyUnlessAsked) {
 }
 
 TEST_F(Create, PublicKeyFromMnemonicWritesNothingAndRefusesBadPhrases) {
-    const auto key = WalletLibrary::PublicKeyFromMnemonic(kPhrase, Chain::KeyType::Sr25519,
-                                                          English());
+    const auto key =
+        WalletLibrary::PublicKeyFromMnemonic(kPhrase, Chain::KeyType::Sr25519, English());
     ASSERT_TRUE(key);
     EXPECT_EQ(*key, Make().GetAccount().GetPublicKey());
     EXPECT_FALSE(WalletLibrary::PublicKeyFromMnemonic(

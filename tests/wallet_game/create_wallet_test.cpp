@@ -242,8 +242,7 @@ TEST_P(CreateWalletRefusalTest, LibraryRefusalKeepsThePasswordPanel) {
 INSTANTIATE_TEST_SUITE_P(ScreenValidButRefused, CreateWalletRefusalTest,
                          ::testing::Values(RefusalCase{"PasswordWithoutLowerCase", "SECRET#12"},
                                            RefusalCase{"PasswordOf7", "Secre#1"},
-                                           RefusalCase{"PasswordOf21",
-                                                       "Secret#12Secret#12Sec"}),
+                                           RefusalCase{"PasswordOf21", "Secret#12Secret#12Sec"}),
                          [](const auto& info) { return std::string(info.param.id); });
 
 TEST_F(CreateWalletTest, CompletingTheSetupTwiceMailsTwiceAndRestartsTheCountdown) {
@@ -344,12 +343,12 @@ TEST_P(CreateWalletSignUpTest, AFailedSignUpStoresTheWalletAndSignsOut) {
     EXPECT_NE(world.cloud->PlayerName(), "Previous1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, CreateWalletSignUpTest,
-    ::testing::Values(SignUpFailure{"Unreachable", false, "Request failed: "},
-                      SignUpFailure{"NameTaken", true,
-                                    "Authentication error: Username already exists."}),
-    [](const auto& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(Failures, CreateWalletSignUpTest,
+                         ::testing::Values(SignUpFailure{"Unreachable", false, "Request failed: "},
+                                           SignUpFailure{
+                                               "NameTaken", true,
+                                               "Authentication error: Username already exists."}),
+                         [](const auto& info) { return std::string(info.param.id); });
 
 }  // namespace
 

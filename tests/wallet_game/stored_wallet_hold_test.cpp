@@ -205,8 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StoredWalletTest,
     ::testing::Values(
         StoredCase{"CreateNothing", Screen::Create, Stored::Nothing, When::BeforeTheNameStep, true},
-        StoredCase{"CreateSameKey", Screen::Create, Stored::SameKey, When::BeforeTheNameStep,
-                   true},
+        StoredCase{"CreateSameKey", Screen::Create, Stored::SameKey, When::BeforeTheNameStep, true},
         StoredCase{"CreateOtherKey", Screen::Create, Stored::OtherKey, When::BeforeTheNameStep,
                    false},
         StoredCase{"CreateDamaged", Screen::Create, Stored::Damaged, When::BeforeTheNameStep,
@@ -214,8 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"CreateOtherKeyAfterName", Screen::Create, Stored::OtherKey,
                    When::AfterTheNameStep, false},
         StoredCase{"ImportNothing", Screen::Import, Stored::Nothing, When::BeforeTheNameStep, true},
-        StoredCase{"ImportSameKey", Screen::Import, Stored::SameKey, When::BeforeTheNameStep,
-                   true},
+        StoredCase{"ImportSameKey", Screen::Import, Stored::SameKey, When::BeforeTheNameStep, true},
         StoredCase{"ImportOtherKey", Screen::Import, Stored::OtherKey, When::BeforeTheNameStep,
                    false},
         StoredCase{"ImportOtherKeyAfterName", Screen::Import, Stored::OtherKey,
@@ -274,7 +272,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, KeystoreNameTest,
     ::testing::Values(NameCase{"CreateBlank", Screen::Create, "Hero 123", true},
                       NameCase{"CreateSlash", Screen::Create, "Hero/123", true},
-                      NameCase{"CreateControl", Screen::Create, "Hero\x01" "123", true},
+                      NameCase{"CreateControl", Screen::Create,
+                               "Hero\x01"
+                               "123",
+                               true},
                       NameCase{"CreateOf21", Screen::Create, "Hero1234567890abcdefg", true},
                       NameCase{"CreateOtherScript", Screen::Create, "Héro_123", false},
                       NameCase{"ImportBlank", Screen::Import, "Hero 123", true},
@@ -321,9 +322,9 @@ TEST_P(DamagedFileTest, ADamagedKeystoreIsToldApartAndNamed) {
     if (std::string(c.id) == "NoPermission" && ::geteuid() == 0)
         GTEST_SKIP() << "the superuser reads any file";
     ASSERT_TRUE(Assets::Scripts::CachingManager::GetInstance());
-    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(
-        kPassword, kImportPhrase, Services::Chain::KeyType::Sr25519,
-        Game::Wallet::EnglishWordList(), kName));
+    ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(kPassword, kImportPhrase,
+                                                  Services::Chain::KeyType::Sr25519,
+                                                  Game::Wallet::EnglishWordList(), kName));
     const std::filesystem::path file = world.dir.Path() / (std::string(kName) + ".json");
     std::string intact;
     {
@@ -398,14 +399,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false, "not a keystore record"},
         DamagedCase{"Empty", [](const auto& f, const auto&) { Write(f, ""); }, false,
                     "not a keystore record"},
-        DamagedCase{"PublicKeyCut",
-                    [](const auto& f, const auto& good) {
-                        Write(f, WithMember(good, "PublicKey", 30));
-                    },
-                    false, "public key"},
+        DamagedCase{
+            "PublicKeyCut",
+            [](const auto& f, const auto& good) { Write(f, WithMember(good, "PublicKey", 30)); },
+            false, "public key"},
         DamagedCase{"Folder",
-                    [](const auto& f, const auto&) { std::filesystem::create_directory(f); },
-                    false, "a folder"},
+                    [](const auto& f, const auto&) { std::filesystem::create_directory(f); }, false,
+                    "a folder"},
         DamagedCase{"LinkToNothing",
                     [](const auto& f, const auto&) {
                         std::filesystem::create_symlink(f.parent_path() / "gone.json", f);

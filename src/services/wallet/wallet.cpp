@@ -136,18 +136,16 @@ std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
                   std::string(walletName), std::move(record));
 }
 
-std::optional<Wallet> WalletLibrary::CreateFromMnemonic(std::string_view password,
-                                                        std::string_view mnemonic,
-                                                        Chain::KeyType keyType,
-                                                        const Chain::WordList& words,
-                                                        std::string_view walletName,
-                                                        ReplaceStored replace) {
-    return CreateFromMnemonic(password, mnemonic, keyType, words, walletName,
-                              CurrentStorageHooks(), replace);
+std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
+    std::string_view password, std::string_view mnemonic, Chain::KeyType keyType,
+    const Chain::WordList& words, std::string_view walletName, ReplaceStored replace) {
+    return CreateFromMnemonic(password, mnemonic, keyType, words, walletName, CurrentStorageHooks(),
+                              replace);
 }
 
-std::optional<Chain::PublicKey> WalletLibrary::PublicKeyFromMnemonic(
-    std::string_view mnemonic, Chain::KeyType keyType, const Chain::WordList& words) {
+std::optional<Chain::PublicKey> WalletLibrary::PublicKeyFromMnemonic(std::string_view mnemonic,
+                                                                     Chain::KeyType keyType,
+                                                                     const Chain::WordList& words) {
     try {
         const Chain::MiniSecret seed = Chain::MiniSecretFromMnemonic(mnemonic, words);
         return Chain::KeyPairFromSeed(keyType, seed).publicKey;
@@ -157,8 +155,7 @@ std::optional<Chain::PublicKey> WalletLibrary::PublicKeyFromMnemonic(
 }
 
 StoredKeystore WalletLibrary::StoredUnder(std::string_view walletName, Chain::KeyType keyType,
-                                          const Chain::PublicKey& key,
-                                          const StorageHooks& hooks) {
+                                          const Chain::PublicKey& key, const StorageHooks& hooks) {
     if (!hooks.PersistentFileExists) return StoredKeystore::None;
     const std::string fileName = std::string(walletName) + ".json";
     const std::optional<bool> exists = CallHook(hooks.PersistentFileExists, fileName);
@@ -198,9 +195,9 @@ LoadResult WalletLibrary::ParseStored(std::string_view walletName, std::string_v
             result.problem = "its public key is not a valid key";
             return result;
         }
-        result.wallet = Wallet(
-            Chain::Account(static_cast<Chain::KeyType>(record->KeyType), *publicKey),
-            std::string(walletName), std::move(record));
+        result.wallet =
+            Wallet(Chain::Account(static_cast<Chain::KeyType>(record->KeyType), *publicKey),
+                   std::string(walletName), std::move(record));
     } catch (...) {
         result.problem = "not a keystore record";
     }

@@ -148,8 +148,7 @@ public:
                                                                 std::string_view text);
 
 private:
-    [[nodiscard]] static LoadResult ParseStored(std::string_view walletName,
-                                                std::string_view text);
+    [[nodiscard]] static LoadResult ParseStored(std::string_view walletName, std::string_view text);
 };
 
 }  // namespace Services::Keystore
