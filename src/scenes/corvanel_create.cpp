@@ -1,12 +1,14 @@
 // The create-wallet screen of "Corvanel": Canvas/CreateWalletScreen (CreateWallet) with
 //   MnemonicScreen/{Heading, WordsContainer (word tiles "MnemonicWord(Clone)"/Label),
 //                   BackupToggle, CopyButton, NextButton, BackButton}
-//   WalletNameScreen/{WalletNameField, WalletNameNotice, EmailField, EmailNotice, SetupButton}
+//   WalletNameScreen/{WalletNameField, WalletNameNotice, WalletNameRefusal, EmailField,
+//                     EmailNotice, SetupButton}
 //   PasswordScreen/{PasswordField, PasswordEyeButton, ConfirmPasswordField, ConfirmEyeButton,
 //                   PasswordNotice, ContinueButton}
 //   VerificationScreen/{CodeField, VerifyCodeButton, TimerText, ResendButton, CreateButton}
-// The phrase panel shows first. ContinueButton completes the password set-up and, once a
-// password is accepted, opens the verification panel; CreateButton creates the wallet.
+// The phrase panel shows first. ContinueButton completes the password set-up and, once the
+// temporary wallet is stored and the code mail asked for, opens the verification panel;
+// CreateButton creates the wallet.
 #include "game/wallet/create_wallet.h"
 #include "scenes/corvanel_widgets.h"
 
@@ -73,6 +75,8 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
         MakeText(engine, namePanel, "WalletNameNotice",
                  "At least five characters, with an upper-case letter and a number.", 540, 490,
                  1000, 80, 30);
+    Engine::Text& nameRefusal =
+        MakeText(engine, namePanel, "WalletNameRefusal", "", 540, 560, 1000, 60, 26);
     Engine::InputField& email =
         MakeField(engine, namePanel, "EmailField", "E-mail address", 540, 640);
     email.contentType = Engine::InputField::ContentType::EmailAddress;
@@ -119,6 +123,7 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     cw.setupWalletNameButton = &setup;
     cw.emailValidText = &emailNotice;
     cw.walletNameNotice = &nameNotice;
+    cw.walletNameRefusalText = &nameRefusal;
     cw.backupMnemonicToggle = &backup;
     cw.buttonMnemonicNext = &next;
     cw.passwordField = &password;
@@ -149,7 +154,7 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     Bind(proceed, "OnPasswordSetupCompleted", [c = Engine::Ref<CreateWallet>(cw)] {
         if (!c) return;
         c->OnPasswordSetupCompleted();
-        if (c && c->HasAcceptedPassword()) c->ShowVerificationScreen();
+        if (c && c->PasswordSetupDone()) c->ShowVerificationScreen();
     });
     Bind(createButton, "OnCreateWalletButtonClicked",
          Op(cw, &CreateWallet::OnCreateWalletButtonClicked));

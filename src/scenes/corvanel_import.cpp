@@ -1,6 +1,6 @@
 // The import-wallet screen of "Corvanel": Canvas/ImportScreen with
-//   ImportWalletPanel/{WalletNameField, MnemonicField, EmailField, EmailNotice, SetupButton,
-//                      BackButton}
+//   ImportWalletPanel/{WalletNameField, WalletNameRefusal, MnemonicField, EmailField,
+//                      EmailNotice, SetupButton, BackButton}
 //   ImportPasswordPanel/{PasswordField, ConfirmPasswordField, PasswordNotice, ContinueButton}
 //   ImportVerificationPanel/{CodeField, VerifyCodeButton, ImportButton}
 // Its ImportWallet component sits on the root object "ImportWallet", which keeps itself across
@@ -18,6 +18,8 @@ Engine::SceneObject& BuildImportWalletScreen(Engine::Engine& engine, Engine::Sce
     Engine::SceneObject& first = MakePanel(engine, screen, "ImportWalletPanel");
     MakeText(engine, first, "Heading", "Import a wallet", 540, 200, 1000, 100, 48);
     Engine::InputField& name = MakeField(engine, first, "WalletNameField", "Wallet name", 540, 380);
+    Engine::Text& nameRefusal =
+        MakeText(engine, first, "WalletNameRefusal", "", 540, 445, 1000, 30, 24);
     Engine::InputField& phrase =
         MakeField(engine, first, "MnemonicField", "12-word recovery phrase", 540, 560, 1000, 200);
     Engine::InputField& email = MakeField(engine, first, "EmailField", "E-mail address", 540, 760);
@@ -58,6 +60,7 @@ Engine::SceneObject& BuildImportWalletScreen(Engine::Engine& engine, Engine::Sce
     iw.passwordField = &password;
     iw.confirmPasswordField = &confirm;
     iw.passwordValidationText = &notice;
+    iw.walletNameRefusalText = &nameRefusal;
     iw.importWalletButton = &importButton;
     iw.verificationCodeField = &code;
     iw.verifyCodeButton = &verify;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "services/chain/bytes.h"
@@ -84,17 +85,90 @@ TEST_F(Create, SamePhraseAndPasswordGiveSameKeyButFreshIvAndCiphertext) {
     EXPECT_NE(ja["EncryptedSeed"], jb["EncryptedSeed"]);
 }
 
-TEST_F(Create, SameNameReplacesTheFile) {
-    (void)Make("alpha_1");
-    const std::string before = storage.persistent.at("alpha_1.json");
-    (void)Make("alpha_1", "Other456pw",
-               "legal winner thank year wave sausage worth useful legal winner thank yellow");
-    EXPECT_EQ(storage.writes, 2);
-    EXPECT_NE(storage.persistent.at("alpha_1.json"), before);
-    auto loaded = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
-    ASSERT_TRUE(loaded);
-    EXPECT_FALSE(loaded->Unlock(kPassword));
-    EXPECT_TRUE(loaded->Unlock("Other456pw"));
+// What a create under a name finds there decides whether it may write: the same key is
+// written again, anything else is kept unless the caller asks for a replace.
+TEST_F(Create, ReplacesAStoredKeystoreOnlyOfTheSameKeyUnlessAsked) {
+    constexpr const char* kOtherPhrase =
+        "legal winner thank year wave sausage worth useful legal winner thank yellow";
+    const std::string sameKeyFile = [] {
+        MemoryStorage scratch;
+        (void)WalletLibrary::CreateFromMnemonic("Other456pw", kPhrase, Chain::KeyType::Sr25519,
+                                                English(), "alpha_1", scratch.Hooks());
+        return scratch.persistent.at("alpha_1.json");
+    }();
+    const std::string otherKeyFile = [&] {
+        MemoryStorage scratch;
+        (void)WalletLibrary::CreateFromMnemonic("Other456pw", kOtherPhrase, Chain::KeyType::Sr25519,
+                                                English(), "alpha_1", scratch.Hooks());
+        return scratch.persistent.at("alpha_1.json");
+    }();
+    std::string cutKeyFile = sameKeyFile;
+    cutKeyFile.replace(cutKeyFile.find("\"PublicKey\":\"") + 14, 10, "");
+
+    struct Case {
+        const char* id;
+        std::optional<std::string> stored;    // persistent file under the name, if any
+        std::optional<std::string> packaged;  // packaged resource under the name, if any
+        Keystore::ReplaceStored replace;
+        Keystore::StoredKeystore found;
+        bool written;
+    };
+    using Keystore::ReplaceStored;
+    using Keystore::StoredKeystore;
+    const Case cases[] = {
+        {"Nothing", std::nullopt, std::nullopt, ReplaceStored::SameKeyOnly, StoredKeystore::None,
+         true},
+        {"SameKey", sameKeyFile, std::nullopt, ReplaceStored::SameKeyOnly, StoredKeystore::SameKey,
+         true},
+        {"OtherKey", otherKeyFile, std::nullopt, ReplaceStored::SameKeyOnly,
+         StoredKeystore::OtherKey, false},
+        {"OtherKeyAsked", otherKeyFile, std::nullopt, ReplaceStored::AnyKey,
+         StoredKeystore::OtherKey, true},
+        {"NotJson", std::string("{\"KeyType\":1,"), std::nullopt, ReplaceStored::SameKeyOnly,
+         StoredKeystore::Unreadable, false},
+        {"CutPublicKey", cutKeyFile, std::nullopt, ReplaceStored::SameKeyOnly,
+         StoredKeystore::Unreadable, false},
+        {"NotJsonAsked", std::string("garbage"), std::nullopt, ReplaceStored::AnyKey,
+         StoredKeystore::Unreadable, true},
+        // Packaged data is never replaced by a persistent file; it only stops being read first.
+        {"PackagedOtherKey", std::nullopt, otherKeyFile, ReplaceStored::SameKeyOnly,
+         StoredKeystore::None, true},
+    };
+    const auto key =
+        WalletLibrary::PublicKeyFromMnemonic(kPhrase, Chain::KeyType::Sr25519, English());
+    ASSERT_TRUE(key);
+    for (const Case& c : cases) {
+        MemoryStorage files;
+        if (c.stored) files.persistent["alpha_1.json"] = *c.stored;
+        if (c.packaged) files.packaged["alpha_1"] = *c.packaged;
+        EXPECT_EQ(
+            WalletLibrary::StoredUnder("alpha_1", Chain::KeyType::Sr25519, *key, files.Hooks()),
+            c.found)
+            << c.id;
+        const auto wallet =
+            WalletLibrary::CreateFromMnemonic(kPassword, kPhrase, Chain::KeyType::Sr25519,
+                                              English(), "alpha_1", files.Hooks(), c.replace);
+        EXPECT_EQ(wallet.has_value(), c.written) << c.id;
+        EXPECT_EQ(files.writes, c.written ? 1 : 0) << c.id;
+        if (c.written) {
+            auto loaded = WalletLibrary::LoadByName("alpha_1", files.Hooks());
+            ASSERT_TRUE(loaded) << c.id;
+            EXPECT_TRUE(loaded->Unlock(kPassword)) << c.id;
+        } else {
+            EXPECT_EQ(files.persistent.at("alpha_1.json"), *c.stored) << c.id;
+        }
+    }
+}
+
+TEST_F(Create, PublicKeyFromMnemonicWritesNothingAndRefusesBadPhrases) {
+    const auto key =
+        WalletLibrary::PublicKeyFromMnemonic(kPhrase, Chain::KeyType::Sr25519, English());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(*key, Make().GetAccount().GetPublicKey());
+    EXPECT_FALSE(WalletLibrary::PublicKeyFromMnemonic(
+        "bottom drive obey lake curtain smoke basket hold race lonely fit wall",
+        Chain::KeyType::Sr25519, English()));
+    EXPECT_FALSE(WalletLibrary::PublicKeyFromMnemonic("", Chain::KeyType::Sr25519, English()));
 }
 
 TEST_F(Create, RuleRefusalsWriteNothing) {
@@ -253,7 +327,17 @@ TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
     for (const auto& [why, text] : broken) {
         storage.persistent["alpha_1.json"] = text;
         EXPECT_FALSE(WalletLibrary::LoadByName("alpha_1", storage.Hooks())) << why;
+        EXPECT_FALSE(WalletLibrary::Load("alpha_1", storage.Hooks()).problem.empty()) << why;
     }
+    // A read that fails says why, in the hook's own words.
+    auto hooks = storage.Hooks();
+    hooks.ReadPersistentFile = [](const std::string&) -> std::string {
+        throw std::runtime_error("open /data/alpha_1.json: Permission denied");
+    };
+    const Keystore::LoadResult unreadable = WalletLibrary::Load("alpha_1", hooks);
+    EXPECT_FALSE(unreadable.wallet);
+    EXPECT_NE(unreadable.problem.find("Permission denied"), std::string::npos)
+        << unreadable.problem;
 }
 
 TEST_F(Load, MembersInAnotherOrderAndUnknownMembersStillLoad) {
@@ -314,29 +398,41 @@ TEST_F(Load, ProcessWideHooksAreUsedByTheShortForms) {
     EXPECT_FALSE(WalletLibrary::LoadByName("global_1"));
 }
 
+// A changed byte cannot be told from a wrong password (the format has no MAC); a member cut
+// short or not Base64 can: no password opens it, and the unlock says the file is damaged.
 TEST_F(Unlock, TamperedCiphertextOrIvFails) {
     (void)Make();
     const auto j = FileJson();
-    auto seed = *Keystore::Base64Decode(j["EncryptedSeed"].get<std::string>());
-    auto iv = *Keystore::Base64Decode(j["Salt"].get<std::string>());
+    const std::string seedText = j["EncryptedSeed"];
+    const std::string saltText = j["Salt"];
+    auto seed = *Keystore::Base64Decode(seedText);
+    auto iv = *Keystore::Base64Decode(saltText);
     struct Case {
         const char* why;
         std::string seed, salt;
+        Keystore::UnlockStatus status;
     };
     auto flip = [](std::vector<std::uint8_t> v, std::size_t at) {
         v[at] ^= 0x01;
         return Keystore::Base64Encode(v);
     };
+    using Keystore::UnlockStatus;
     std::vector<std::uint8_t> shortSeed(seed.begin(), seed.end() - 16);
     const Case cases[] = {
-        {"last block", flip(seed, 79), j["Salt"]},
-        {"first block", flip(seed, 0), j["Salt"]},
-        {"IV", j["EncryptedSeed"], flip(iv, 3)},
-        {"one block short", Keystore::Base64Encode(shortSeed), j["Salt"]},
-        {"IV 15 bytes", j["EncryptedSeed"],
-         Keystore::Base64Encode(std::vector<std::uint8_t>(iv.begin(), iv.end() - 1))},
-        {"seed not Base64", "****", j["Salt"]},
-        {"empty seed", "", j["Salt"]},
+        {"last block", flip(seed, 79), saltText, UnlockStatus::WrongPassword},
+        {"first block", flip(seed, 0), saltText, UnlockStatus::WrongPassword},
+        {"IV", seedText, flip(iv, 3), UnlockStatus::WrongPassword},
+        {"one block short", Keystore::Base64Encode(shortSeed), saltText, UnlockStatus::Damaged},
+        {"IV 15 bytes", seedText,
+         Keystore::Base64Encode(std::vector<std::uint8_t>(iv.begin(), iv.end() - 1)),
+         UnlockStatus::Damaged},
+        {"seed not Base64", "****", saltText, UnlockStatus::Damaged},
+        {"empty seed", "", saltText, UnlockStatus::Damaged},
+        {"seed text cut to 100", seedText.substr(0, 100), saltText, UnlockStatus::Damaged},
+        {"seed text cut by one", seedText.substr(0, seedText.size() - 1), saltText,
+         UnlockStatus::Damaged},
+        {"salt text cut to 20", seedText, saltText.substr(0, 20), UnlockStatus::Damaged},
+        {"empty salt", seedText, "", UnlockStatus::Damaged},
     };
     for (const auto& c : cases) {
         auto copy = j;
@@ -345,9 +441,15 @@ TEST_F(Unlock, TamperedCiphertextOrIvFails) {
         storage.persistent["alpha_1.json"] = copy.dump();
         auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
         ASSERT_TRUE(wallet) << c.why;
+        EXPECT_EQ(wallet->TryUnlock(kPassword), c.status) << c.why;
         EXPECT_FALSE(wallet->Unlock(kPassword)) << c.why;
         EXPECT_FALSE(wallet->IsUnlocked()) << c.why;
     }
+    storage.persistent["alpha_1.json"] = j.dump();
+    auto intact = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
+    ASSERT_TRUE(intact);
+    EXPECT_EQ(intact->TryUnlock("Wrong123pw"), UnlockStatus::WrongPassword);
+    EXPECT_EQ(intact->TryUnlock(kPassword), UnlockStatus::Unlocked);
 }
 
 TEST_F(Unlock, PublicKeyCheckAndSkipFlag) {

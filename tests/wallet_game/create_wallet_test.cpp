@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 
+#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
 #include "scenes/registry.h"
 #include "services/wallet/wallet.h"
@@ -199,45 +200,50 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_FALSE(world.AnyLineContains(kPassword));
 }
 
-// Names and passwords that pass the screen's rules but not the keystore library's.
+// Passwords that pass the screen's rule but not the keystore library's: the set-up completion
+// keeps the password panel, says why in the keystore's rule, mails nothing, starts no
+// countdown and writes no file; a password the keystore takes then goes on. (Names the
+// keystore refuses stop earlier, at the name step.)
 struct RefusalCase {
     const char* id;
-    const char* name;
     const char* password;
 };
 
 class CreateWalletRefusalTest : public CreateWalletTest,
                                 public ::testing::WithParamInterface<RefusalCase> {};
 
-TEST_P(CreateWalletRefusalTest, LibraryRefusalCreatesNothing) {
+TEST_P(CreateWalletRefusalTest, LibraryRefusalKeepsThePasswordPanel) {
     const RefusalCase& c = GetParam();
-    ReachPasswordPanel(c.name);
+    ReachPasswordPanel();
     EnterPassword(c.password);
     ASSERT_TRUE(Screen().HasAcceptedPassword()) << "the screen's own rule accepts it";
     world.Click(P("PasswordScreen/ContinueButton"));
     EXPECT_TRUE(world.Logged("Temporary wallet creation failed."));
-    // Name, password and phrase are all set, so the mail step runs and finds no account; the
-    // countdown still starts.
-    EXPECT_TRUE(world.Logged("Wallet address is invalid or missing!"));
+    EXPECT_TRUE(world.Shown(P("PasswordScreen")));
+    EXPECT_FALSE(world.Shown(P("VerificationScreen")));
+    const auto& notice = world.Get<Engine::Text>(P("PasswordScreen/PasswordNotice"));
+    EXPECT_EQ(notice.text, Game::Wallet::kKeystorePasswordRuleNotice);
+    EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text, "");
+    EXPECT_FALSE(Screen().TempAccount().has_value());
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / "Hero123.json"));
+    // The mail would go out from another thread: give it real time to show up.
+    EXPECT_FALSE(world.RunUntil(
+        [&] { return !world.backend->Requests("/auth/verification-code").empty(); }, 1s));
+
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    EXPECT_TRUE(world.Shown(P("VerificationScreen")));
     EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text,
               "Resend code in: 05:00");
-    world.Click(P("VerificationScreen/CreateButton"));
-    world.Frames(2);
-    EXPECT_TRUE(world.Logged("Wallet creation failed."));
-    world.Frames(90);
-    EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
-    EXPECT_FALSE(world.Identity().GetWalletId().has_value());
-    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / (std::string(c.name) + ".json")));
-    EXPECT_TRUE(world.backend->Requests("/auth/verification-code").empty());
+    EXPECT_TRUE(std::filesystem::exists(world.dir.Path() / "Hero123.json"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScreenValidButRefused, CreateWalletRefusalTest,
-    ::testing::Values(RefusalCase{"BlankInName", "Hero 123", kPassword},
-                      RefusalCase{"NameOf21", "Hero1234567890abcdefg", kPassword},
-                      RefusalCase{"PasswordWithoutLowerCase", "Hero123", "SECRET#12"},
-                      RefusalCase{"PasswordOf7", "Hero123", "Secre#1"}),
-    [](const auto& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(ScreenValidButRefused, CreateWalletRefusalTest,
+                         ::testing::Values(RefusalCase{"PasswordWithoutLowerCase", "SECRET#12"},
+                                           RefusalCase{"PasswordOf7", "Secre#1"},
+                                           RefusalCase{"PasswordOf21", "Secret#12Secret#12Sec"}),
+                         [](const auto& info) { return std::string(info.param.id); });
 
 TEST_F(CreateWalletTest, CompletingTheSetupTwiceMailsTwiceAndRestartsTheCountdown) {
     ReachPasswordPanel();
@@ -283,19 +289,66 @@ TEST_F(CreateWalletTest, CountdownRunsFiveMinutesThenOffersResend) {
         [&] { return world.backend->Requests("/auth/verification-code").size() == 2; }));
 }
 
-TEST_F(CreateWalletTest, AFailedSignUpStillStoresTheWalletAndLoadsTheMenu) {
+// A resend without a temporary wallet asks for no mail, so no countdown claims one was sent.
+TEST_F(CreateWalletTest, AResendWithoutAWalletStartsNoCountdown) {
+    ReachPasswordPanel();
+    Screen().OnResendValidationCodeButtonClicked();
+    EXPECT_TRUE(world.Logged("Wallet address is invalid or missing!"));
+    EXPECT_EQ(world.Get<Engine::Text>(P("VerificationScreen/TimerText")).text, "");
+    EXPECT_EQ(Screen().RemainingTime(), 0);
+    EXPECT_TRUE(world.Get<Engine::Button>(P("VerificationScreen/ResendButton")).interactable);
+}
+
+// A failed sign-up still stores the wallet and loads the menu, but leaves no session of an
+// earlier account in place: the player is signed out (the menu then asks to sign in).
+struct SignUpFailure {
+    const char* id;
+    bool nameTaken;  // else the service cannot be reached
+    const char* error;
+};
+
+class CreateWalletSignUpTest : public CreateWalletTest,
+                               public ::testing::WithParamInterface<SignUpFailure> {
+protected:
+    void SignUp(const std::string& name, bool stay) {
+        auto& cloud = *world.cloud;
+        bool done = false;
+        cloud.SignUpWithUsernamePassword(name, kPassword, [&](auto r) {
+            EXPECT_TRUE(r.Ok()) << name;
+            if (!stay) cloud.SignOut(true);
+            done = true;
+        });
+        ASSERT_TRUE(world.RunUntil([&] { return done; }));
+    }
+};
+
+TEST_P(CreateWalletSignUpTest, AFailedSignUpStoresTheWalletAndSignsOut) {
+    const SignUpFailure& c = GetParam();
     ReachPasswordPanel();
     EnterPassword(kPassword);
     world.Click(P("PasswordScreen/ContinueButton"));
     ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
-    world.cloud->SetReachable(false);
+    if (c.nameTaken) SignUp("Hero123", /*stay=*/false);
+    SignUp("Previous1", /*stay=*/true);
+    ASSERT_TRUE(world.cloud->SessionTokenExists());
+    if (!c.nameTaken) world.cloud->SetReachable(false);
+
     world.Click(P("VerificationScreen/CreateButton"));
     ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
         << world.ConsoleText();
-    EXPECT_TRUE(world.AnyLineContains("Request failed: "));
+    EXPECT_TRUE(world.AnyLineContains(c.error)) << world.ConsoleText();
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_FALSE(world.cloud->IsSignedIn());
+    EXPECT_FALSE(world.cloud->SessionTokenExists()) << "the earlier account's session is gone";
+    EXPECT_NE(world.cloud->PlayerName(), "Previous1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, CreateWalletSignUpTest,
+                         ::testing::Values(SignUpFailure{"Unreachable", false, "Request failed: "},
+                                           SignUpFailure{
+                                               "NameTaken", true,
+                                               "Authentication error: Username already exists."}),
+                         [](const auto& info) { return std::string(info.param.id); });
 
 }  // namespace
 

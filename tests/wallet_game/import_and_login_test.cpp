@@ -235,7 +235,8 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     ASSERT_EQ(dropdown.options.size(), 3u);
     EXPECT_EQ(dropdown.options[0].text, "Select Wallet");
     EXPECT_EQ(world.Get<Engine::Text>(h + "WalletDropdown/Caption").text, "Select Wallet");
-    EXPECT_TRUE(world.Logged("Failed to load wallet Bad1"));
+    EXPECT_TRUE(world.AnyLineContains("Failed to load wallet Bad1 from " +
+                                      (world.dir.Path() / "Bad1.json").string() + ": "));
     int secondIndex = dropdown.options[1].text == "Second2" ? 1 : 2;
 
     dropdown.SetValue(secondIndex);

@@ -9,6 +9,7 @@
 #include "game/platform/cloud.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
+#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
@@ -75,6 +76,8 @@ void CreateWallet::ShowVerificationScreen() {
 void CreateWallet::Start() {
     try {
         generatedMnemonic = GenerateMnemonic();
+        phraseKey = Services::Keystore::WalletLibrary::PublicKeyFromMnemonic(
+            generatedMnemonic, Services::Chain::KeyType::Sr25519, EnglishWordList());
         DisplayMnemonicWords();
     } catch (const std::exception& e) {
         // No phrase: the screen stays as scene data built it.
@@ -172,17 +175,28 @@ void CreateWallet::CopyMnemonicClicked() {
 
 void CreateWallet::OnWalletNameChanged(const std::string& input) {
     const std::string n = TrimWhiteSpace(input);
-    isWalletNameValid = IsScreenWalletName(n);
+    const bool screenValid = IsScreenWalletName(n);
+    // A name the keystore would refuse, or one that holds another wallet, stops here rather
+    // than at the password step (where a stored wallet would otherwise be at stake).
+    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
+    isWalletNameValid = screenValid && refusal.empty();
     if (isWalletNameValid) {
         SetColor(walletNameNotice, kNoticeGreen);
         tempAccountName = n;
-        Log().Info("Valid Wallet Name");
     } else {
         SetColor(walletNameNotice, kNoticeRed);
         tempAccountName.clear();
-        Log().Info("Invalid Wallet Name");
     }
+    Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
+    ShowNameRefusal(refusal);
     UpdateSetupWalletNameButtonState();
+}
+
+void CreateWallet::ShowNameRefusal(const std::string& why) {
+    if (Engine::Text* t = walletNameRefusalText.get()) {
+        t->text = why;
+        t->color = kNoticeRed;
+    }
 }
 
 void CreateWallet::OnEmailChanged(const std::string& email) {
@@ -294,17 +308,22 @@ void CreateWallet::KeepAccount(const Services::Chain::Account& account) {
     tempAccount.emplace(account.GetKeyType(), account.GetPublicKey());
 }
 
-void CreateWallet::GenerateTempAccount() {
+bool CreateWallet::GenerateTempAccount() {
     std::optional<Services::Keystore::Wallet> wallet =
         Services::Keystore::WalletLibrary::CreateFromMnemonic(
             tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
             EnglishWordList(), tempAccountName);
     if (!wallet) {
         Log().Error("Temporary wallet creation failed.");
-        return;
+        if (Engine::Text* t = passwordValidationText.get()) {
+            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
+            t->color = kNoticeRed;
+        }
+        return false;
     }
     KeepAccount(wallet->GetAccount());
     Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    return true;
 }
 
 bool CreateWallet::IsWalletSetupValid() {
@@ -320,9 +339,11 @@ void CreateWallet::OnPasswordSetupCompleted() {
         Log().Info("Password is required before proceeding");
         return;
     }
+    passwordSetupDone = false;
     Log().Info("Password setup completed.");
     try {
-        GenerateTempAccount();
+        // Refused: the password panel stays with the reason; no mail, no countdown.
+        if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // A write that could not be made, or a phrase the library refused: nothing further.
         Log().Error(e.what());
@@ -332,21 +353,24 @@ void CreateWallet::OnPasswordSetupCompleted() {
         Log().Error("No wallet is set in WalletManager.");
         return;
     }
-    SendVerification();
+    if (!SendVerification()) return;
     StartCountdown();
+    passwordSetupDone = true;
 }
 
-void CreateWallet::SendVerification() {
+bool CreateWallet::SendVerification() {
     if (!tempAccount || tempAccount->GetAddress().empty()) {
         Log().Error("Wallet address is invalid or missing!");
-        return;
+        return false;
     }
     EVerifyRequestBody body;
     body.email_address = TextOf(verifyEmailField);
     body.language = "English";
     body.wallet_address = tempAccount->GetAddress();
     body.game_name = kGameName;
-    if (eVerifyAPI) StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
+    if (!eVerifyAPI) return false;
+    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
+    return true;
 }
 
 void CreateWallet::StartCountdown() {
@@ -371,7 +395,11 @@ Engine::Routine CreateWallet::CountdownRoutine() {
 
 void CreateWallet::OnResendValidationCodeButtonClicked() {
     SetUsable(resendValidationCodeButton, false);
-    SendVerification();
+    // No mail asked for: no countdown claims one was sent, and resend stays on offer.
+    if (!SendVerification()) {
+        SetUsable(resendValidationCodeButton, true);
+        return;
+    }
     if (countdownRoutine) StopRoutine(countdownRoutine);
     countdownRoutine = StartRoutine(CountdownRoutine());
 }
@@ -482,6 +510,9 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
     auto signUp = co_await signUpCall;
     if (!signUp.Ok()) {
         report(signUp.Error());
+        // No account was made for this wallet: a session of another account (an earlier
+        // player's, or a stored token) must not stand beside it. The menu then asks to sign in.
+        Game::Platform::Cloud().SignOut(/*clearCredentials=*/true);
         co_return;
     }
 

@@ -66,6 +66,9 @@ public:
     Engine::Ref<Engine::Button> resendValidationCodeButton;
     Engine::TemplateRef mnemonicWordTemplate;
     Engine::Ref<Engine::SceneObject> mnemonicWordsContainer;
+    // Why the name panel cannot go on with the typed name (the keystore's name rule, or
+    // another wallet stored under it); empty while it can.
+    Engine::Ref<Engine::Text> walletNameRefusalText;
 
     // ---- panels (bound in scene data)
     void ShowCopyMnemonicScreen();
@@ -83,7 +86,8 @@ public:
     void TogglePasswordVisibility();
     void ConfirmToggleVisibility();
     void OnPasswordSetupCompleted();
-    void SendVerification();
+    // True when the code mail was asked for.
+    bool SendVerification();
     void OnResendValidationCodeButtonClicked();
     void OnVerifyCodeButtonClicked();
     void SendRegisterEmail();
@@ -93,6 +97,9 @@ public:
     const std::string& GeneratedMnemonic() const { return generatedMnemonic; }
     const std::string& TempAccountName() const { return tempAccountName; }
     bool HasAcceptedPassword() const { return !tempAccountPassword.empty(); }
+    // The last password set-up completion stored the temporary wallet and asked for the code
+    // mail: only then may the verification panel open.
+    bool PasswordSetupDone() const { return passwordSetupDone; }
     const std::optional<Services::Chain::Account>& TempAccount() const { return tempAccount; }
     float RemainingTime() const { return remainingTime; }
     bool IsPasswordVisible() const { return isPasswordVisible; }
@@ -121,7 +128,9 @@ private:
     void UpdatePasswordVisibility();
     void confirmUpdatePasswordVisibility();
     Engine::Routine InitializeServices();
-    void GenerateTempAccount();
+    // True when the library stored the temporary wallet; a refusal shows why.
+    bool GenerateTempAccount();
+    void ShowNameRefusal(const std::string& why);
     bool IsWalletSetupValid();
     void StartCountdown();
     Engine::Routine CountdownRoutine();
@@ -138,7 +147,11 @@ private:
     bool isPasswordVisible = false;
     bool isConfirmPasswordVisible = false;
     bool isEmailValid = false;
+    bool passwordSetupDone = false;
     std::string generatedMnemonic;
+    // The public key of the phrase, to tell the screen's own wallet from another one stored
+    // under the typed name.
+    std::optional<Services::Chain::PublicKey> phraseKey;
     // Watch-only: the screen needs only the address, so no private key is kept.
     std::optional<Services::Chain::Account> tempAccount;
     std::string tempAccountName;

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
 #include "game/wallet/backend_calls.h"
+#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
@@ -91,20 +92,41 @@ void ImportWallet::OnMnemonicChanged(const std::string& input) {
         if (TrimWhiteSpace(w).empty()) valid = false;
     isMnemonicValid = valid;
     Log().Info(valid ? "Valid Mnemonic" : "Invalid Mnemonic");
+    phraseKey.reset();
+    if (valid) {
+        std::string phrase = JoinedPhrase();
+        phraseKey = Services::Keystore::WalletLibrary::PublicKeyFromMnemonic(
+            phrase, Services::Chain::KeyType::Sr25519, EnglishWordList());
+        WipeString(phrase);
+    }
+    // Another phrase may be another wallet than the one stored under the name.
+    JudgeWalletName(/*log=*/false);
     UpdateSetupWalletNameButtonState();
 }
 
 void ImportWallet::OnWalletNameChanged(const std::string& input) {
-    const std::string n = TrimWhiteSpace(input);
-    isWalletNameValid = IsScreenWalletName(n);
-    if (isWalletNameValid) {
-        tempAccountName = n;
-        Log().Info("Valid Wallet Name");
-    } else {
-        tempAccountName.clear();
-        Log().Info("Invalid Wallet Name");
-    }
+    typedWalletName = TrimWhiteSpace(input);
+    JudgeWalletName(/*log=*/true);
     UpdateSetupWalletNameButtonState();
+}
+
+void ImportWallet::JudgeWalletName(bool log) {
+    const std::string& n = typedWalletName;
+    const bool screenValid = IsScreenWalletName(n);
+    // A name the keystore would refuse, or one that holds another wallet, stops here rather
+    // than at the password step (where a stored wallet would otherwise be at stake). A phrase
+    // that is not yet a valid mnemonic is judged by the library when it is derived.
+    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
+    isWalletNameValid = screenValid && refusal.empty();
+    if (isWalletNameValid)
+        tempAccountName = n;
+    else
+        tempAccountName.clear();
+    if (log) Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
+    if (Engine::Text* t = walletNameRefusalText.get()) {
+        t->text = refusal;
+        t->color = kNoticeRed;
+    }
 }
 
 void ImportWallet::OnEmailChanged(const std::string& email) {
@@ -182,7 +204,7 @@ std::string ImportWallet::JoinedPhrase() const {
     return phrase;
 }
 
-void ImportWallet::GenerateTempAccount() {
+bool ImportWallet::GenerateTempAccount() {
     std::string phrase = JoinedPhrase();
     struct Wipe {
         std::string& s;
@@ -194,10 +216,15 @@ void ImportWallet::GenerateTempAccount() {
                                                               EnglishWordList(), tempAccountName);
     if (!wallet) {
         Log().Error("Failed to import wallet from mnemonic.");
-        return;
+        if (Engine::Text* t = passwordValidationText.get()) {
+            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
+            t->color = kNoticeRed;
+        }
+        return false;
     }
     tempAccount.emplace(wallet->GetAccount().GetKeyType(), wallet->GetAccount().GetPublicKey());
     Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    return true;
 }
 
 void ImportWallet::OnPasswordSetupCompleted() {
@@ -206,32 +233,35 @@ void ImportWallet::OnPasswordSetupCompleted() {
         return;
     }
     try {
-        GenerateTempAccount();
+        // Refused: the password panel stays with the reason; no mail.
+        if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // An invalid phrase or a write that could not be made: the panel stays, no mail.
         Log().Error(e.what());
         return;
     }
-    ShowVerificationScreen();
-    SendVerification();
+    // The verification panel opens only for a code mail that was asked for.
+    if (SendVerification()) ShowVerificationScreen();
 }
 
-void ImportWallet::SendVerification() {
+bool ImportWallet::SendVerification() {
     const std::string email = TextOf(verifyEmailField);
     if (email.empty()) {
         Log().Error("Email Address is empty!");
-        return;
+        return false;
     }
     if (!tempAccount) {
         Log().Error("Wallet address is invalid or missing!");
-        return;
+        return false;
     }
     EVerifyRequestBody body;
     body.email_address = email;
     body.language = "English";
     body.wallet_address = tempAccount->GetAddress();
     body.game_name = kMailGameName;
-    if (eVerifyAPI) StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
+    if (!eVerifyAPI) return false;
+    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
+    return true;
 }
 
 std::optional<VerifyECodeRequestBody> ImportWallet::CreateRequestBody() {

@@ -49,6 +49,9 @@ public:
     Engine::Ref<Engine::Button> importWalletButton;
     Engine::Ref<Engine::InputField> verificationCodeField;
     Engine::Ref<Engine::Button> verifyCodeButton;
+    // Why the first panel cannot go on with the typed name (the keystore's name rule, or
+    // another wallet stored under it); empty while it can.
+    Engine::Ref<Engine::Text> walletNameRefusalText;
 
     void ShowPasswordSetupScreen();
     void ShowVerificationScreen();
@@ -58,7 +61,8 @@ public:
     void SetupImportWalletName();
     void OnPasswordChanged(const std::string& input);
     void OnPasswordSetupCompleted();
-    void SendVerification();
+    // True when the code mail was asked for.
+    bool SendVerification();
     void OnVerifyCodeButtonClicked();
     void OnImportWalletButtonClicked();
 
@@ -80,7 +84,10 @@ private:
     static bool ValidateEmailFormat(const std::string& email);
     Engine::Routine ValidateAndProceed();
     void ShowNotification(const std::string& message, bool isSuccess);
-    void GenerateTempAccount();
+    // True when the library stored the temporary wallet; a refusal shows why.
+    bool GenerateTempAccount();
+    // Judges the typed name against both rules and the wallet stored under it.
+    void JudgeWalletName(bool log);
     std::optional<Assets::Scripts::VerifyECodeRequestBody> CreateRequestBody();
     Engine::Routine LoadDashboardAfterDelay();
     std::string JoinedPhrase() const;
@@ -94,6 +101,10 @@ private:
     std::string tempAccountName;
     std::string tempAccountPassword;
     std::vector<std::string> mnemonicWords;
+    std::string typedWalletName;  // the name field's text, trimmed
+    // The public key of the typed phrase when it is a valid mnemonic, to tell the same wallet
+    // from another one stored under the typed name.
+    std::optional<Services::Chain::PublicKey> phraseKey;
     Engine::Ref<Assets::Scripts::EVerifyAPI> eVerifyAPI;
     Engine::Ref<Assets::Scripts::VerifyECode> verifyECode;
     Engine::Ref<Assets::Scripts::ValidateEmail> validateEmail;

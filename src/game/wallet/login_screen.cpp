@@ -82,9 +82,18 @@ Engine::Routine LoginScreen::LoginFlow() {
         Log().Error("Wallet not found. Please create a wallet.");
         co_return;
     }
-    if (!wallet->Unlock(password, false)) {
-        Log().Error("Incorrect password. Please try again.");
-        co_return;
+    switch (wallet->TryUnlock(password, false)) {
+        case Services::Keystore::UnlockStatus::Unlocked:
+            break;
+        case Services::Keystore::UnlockStatus::WrongPassword:
+            Log().Error("Incorrect password. Please try again.");
+            co_return;
+        case Services::Keystore::UnlockStatus::Damaged:
+            // No password opens it: asking for another one would send the player in circles.
+            Log().Error("The wallet file of " + name +
+                        " is damaged and cannot be unlocked. Import the wallet again from its "
+                        "recovery phrase.");
+            co_return;
     }
     wallet.reset();  // the password is proven; the private key is not needed here
     Log().Info("Local wallet unlocked successfully!");

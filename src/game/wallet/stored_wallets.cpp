@@ -8,31 +8,64 @@
 
 namespace Game::Wallet {
 
-std::vector<std::string> WalletFiles() {
-    std::vector<std::string> names;
+namespace {
+
+struct Entry {
+    std::string name;
+    std::filesystem::path path;
+    std::string notAFile;  // why the entry is not a regular file; empty when it is one
+};
+
+// What an entry is when it is not a regular file (links followed).
+std::string NotAFileReason(const std::filesystem::directory_entry& entry) {
+    std::error_code ec;
+    const bool link = entry.is_symlink(ec);
+    const std::filesystem::file_status target = std::filesystem::status(entry.path(), ec);
+    if (std::filesystem::is_regular_file(target)) return {};
+    if (link && !std::filesystem::exists(target)) return "a link to nothing";
+    if (std::filesystem::is_directory(target)) return link ? "a link to a folder" : "a folder";
+    return link ? "a link to something that is not a regular file" : "not a regular file";
+}
+
+std::vector<Entry> KeystoreEntries() {
+    std::vector<Entry> entries;
     Assets::Scripts::CachingManager* caching = Assets::Scripts::CachingManager::GetInstance();
-    if (!caching) return names;
+    if (!caching) return entries;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(caching->PersistentPath(), ec), end;
          !ec && it != end; it.increment(ec)) {
         const std::filesystem::directory_entry& entry = *it;
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError)) continue;
         const std::string fileName = entry.path().filename().string();
         if (entry.path().extension() != ".json") continue;
         if (!Assets::Scripts::CachingManager::IsKeystoreFileName(fileName)) continue;
-        names.push_back(entry.path().stem().string());
+        entries.push_back({entry.path().stem().string(), entry.path(), NotAFileReason(entry)});
     }
+    return entries;
+}
+
+}  // namespace
+
+std::vector<std::string> WalletFiles() {
+    std::vector<std::string> names;
+    for (const Entry& e : KeystoreEntries())
+        if (e.notAFile.empty()) names.push_back(e.name);
     return names;
 }
 
 std::vector<Services::Keystore::Wallet> StoredWallets() {
     std::vector<Services::Keystore::Wallet> wallets;
-    for (const std::string& name : WalletFiles()) {
-        if (auto wallet = Services::Keystore::WalletLibrary::LoadByName(name))
-            wallets.push_back(std::move(*wallet));
-        else
-            Engine::Engine::Current().console().Info("Failed to load wallet " + name);
+    for (const Entry& e : KeystoreEntries()) {
+        std::string problem = e.notAFile;
+        if (problem.empty()) {
+            Services::Keystore::LoadResult loaded = Services::Keystore::WalletLibrary::Load(e.name);
+            if (loaded.wallet) {
+                wallets.push_back(std::move(*loaded.wallet));
+                continue;
+            }
+            problem = loaded.problem;
+        }
+        Engine::Engine::Current().console().Warning("Failed to load wallet " + e.name + " from " +
+                                                    e.path.string() + ": " + problem);
     }
     return wallets;
 }

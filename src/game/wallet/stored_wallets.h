@@ -11,10 +11,13 @@ namespace Game::Wallet {
 // Names (file names without ".json") of the files "*.json" directly in the persistent folder
 // of CachingManager (created on demand), in the folder listing's order. Files the storage
 // hooks refuse (see CachingManager::IsKeystoreFileName, e.g. the settings file) are not
-// listed. Empty when no CachingManager can be had (the application is quitting).
+// listed, nor are entries that are not regular files (a folder, a link to nothing).
+// Empty when no CachingManager can be had (the application is quitting).
 [[nodiscard]] std::vector<std::string> WalletFiles();
 
-// Every listed wallet that loads; each that does not writes "Failed to load wallet " + name.
+// Every listed wallet that loads. Each entry named like a keystore that does not load (a
+// damaged or unreadable file, a folder or a dangling link) writes the warning
+// "Failed to load wallet <name> from <path>: <reason>" and is left out.
 [[nodiscard]] std::vector<Services::Keystore::Wallet> StoredWallets();
 
 }  // namespace Game::Wallet

@@ -40,53 +40,77 @@ std::optional<Chain::PublicKey> DecodePublicKey(const KeystoreRecord& record) {
     return key;
 }
 
-// Runs a read hook; any failure (missing hook, exception) reads as "not there".
+// Runs a read hook; any failure (missing hook, exception) reads as "not there", and `why`
+// then holds ": " and the reason.
 template <class Fn, class... Args>
-auto CallHook(const Fn& hook, const Args&... args) -> std::optional<decltype(hook(args...))> {
-    if (!hook) return std::nullopt;
-    try {
-        return hook(args...);
-    } catch (...) {
+auto TryHook(const Fn& hook, std::string& why, const Args&... args)
+    -> std::optional<decltype(hook(args...))> {
+    if (!hook) {
+        why = ": no storage hook is installed";
         return std::nullopt;
     }
+    try {
+        return hook(args...);
+    } catch (const std::exception& e) {
+        why = std::string(": ") + e.what();
+    } catch (...) {
+        why = ": the storage hook failed";
+    }
+    return std::nullopt;
+}
+template <class Fn, class... Args>
+auto CallHook(const Fn& hook, const Args&... args) -> std::optional<decltype(hook(args...))> {
+    std::string ignored;
+    return TryHook(hook, ignored, args...);
 }
 
 }  // namespace
 
-bool Wallet::Unlock(std::string_view password, bool skipCheck) {
-    if (IsUnlocked() || !record_) return IsUnlocked() && IsStored();
+UnlockStatus Wallet::TryUnlock(std::string_view password, bool skipCheck) {
+    if (IsUnlocked() || !record_)
+        return IsUnlocked() && IsStored() ? UnlockStatus::Unlocked : UnlockStatus::Damaged;
     try {
+        // The record's shape first: members cut short or not Base64 cannot hold a seed,
+        // whatever the password.
         const auto keyType = static_cast<Chain::KeyType>(record_->KeyType);
         const auto cipher = Base64Decode(record_->EncryptedSeed);
         const auto ivBytes = Base64Decode(record_->Salt);
-        if (!cipher || cipher->size() != kEncryptedSeedBytes || !ivBytes) return false;
+        if (!cipher || cipher->size() != kEncryptedSeedBytes || !ivBytes)
+            return UnlockStatus::Damaged;
         const auto iv = Iv::FromSpan(*ivBytes);
-        if (!iv) return false;
+        if (!iv) return UnlockStatus::Damaged;
 
         const AesKey key = PasswordKey(password);
         const auto plain = AesCbcDecrypt(key, *iv, *cipher);
-        if (!plain) return false;
+        if (!plain) return UnlockStatus::WrongPassword;
         Chain::MiniSecret seed;
-        if (!ParseSeedHex(plain->span(), seed)) return false;
+        if (!ParseSeedHex(plain->span(), seed)) return UnlockStatus::WrongPassword;
 
         const Chain::KeyPair pair = Chain::KeyPairFromSeed(keyType, seed);
-        if (!skipCheck && !(pair.publicKey == account_.GetPublicKey())) return false;
+        if (!skipCheck && !(pair.publicKey == account_.GetPublicKey()))
+            return UnlockStatus::WrongPassword;
         account_ = Chain::Account(keyType, pair.secretKey.span(), pair.publicKey);
-        return true;
+        return UnlockStatus::Unlocked;
     } catch (...) {
-        return false;
+        return UnlockStatus::Damaged;
     }
 }
 
 std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
     std::string_view password, std::string_view mnemonic, Chain::KeyType keyType,
-    const Chain::WordList& words, std::string_view walletName, const StorageHooks& hooks) {
+    const Chain::WordList& words, std::string_view walletName, const StorageHooks& hooks,
+    ReplaceStored replace) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
     if (!IsValidPassword(password)) return std::nullopt;
 
     const Chain::MiniSecret seed =
         Chain::MiniSecretFromMnemonic(mnemonic, words);  // throws MnemonicError
     const Chain::KeyPair pair = Chain::KeyPairFromSeed(keyType, seed);
+    if (replace == ReplaceStored::SameKeyOnly) {
+        const StoredKeystore stored = StoredUnder(walletName, keyType, pair.publicKey, hooks);
+        if (stored == StoredKeystore::OtherKey || stored == StoredKeystore::Unreadable)
+            return std::nullopt;
+    }
 
     const Iv iv = RandomIv();
     const AesKey key = PasswordKey(password);
@@ -112,46 +136,113 @@ std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
                   std::string(walletName), std::move(record));
 }
 
-std::optional<Wallet> WalletLibrary::CreateFromMnemonic(std::string_view password,
-                                                        std::string_view mnemonic,
-                                                        Chain::KeyType keyType,
-                                                        const Chain::WordList& words,
-                                                        std::string_view walletName) {
-    return CreateFromMnemonic(password, mnemonic, keyType, words, walletName,
-                              CurrentStorageHooks());
+std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
+    std::string_view password, std::string_view mnemonic, Chain::KeyType keyType,
+    const Chain::WordList& words, std::string_view walletName, ReplaceStored replace) {
+    return CreateFromMnemonic(password, mnemonic, keyType, words, walletName, CurrentStorageHooks(),
+                              replace);
+}
+
+std::optional<Chain::PublicKey> WalletLibrary::PublicKeyFromMnemonic(std::string_view mnemonic,
+                                                                     Chain::KeyType keyType,
+                                                                     const Chain::WordList& words) {
+    try {
+        const Chain::MiniSecret seed = Chain::MiniSecretFromMnemonic(mnemonic, words);
+        return Chain::KeyPairFromSeed(keyType, seed).publicKey;
+    } catch (const Chain::MnemonicError&) {
+        return std::nullopt;
+    }
+}
+
+StoredKeystore WalletLibrary::StoredUnder(std::string_view walletName, Chain::KeyType keyType,
+                                          const Chain::PublicKey& key, const StorageHooks& hooks) {
+    if (!hooks.PersistentFileExists) return StoredKeystore::None;
+    const std::string fileName = std::string(walletName) + ".json";
+    const std::optional<bool> exists = CallHook(hooks.PersistentFileExists, fileName);
+    if (!exists) return StoredKeystore::Unreadable;
+    if (!*exists) return StoredKeystore::None;
+    const std::optional<std::string> text = CallHook(hooks.ReadPersistentFile, fileName);
+    if (!text) return StoredKeystore::Unreadable;
+    const LoadResult stored = ParseStored(walletName, *text);
+    if (!stored.wallet) return StoredKeystore::Unreadable;
+    const Chain::Account& account = stored.wallet->GetAccount();
+    return account.GetKeyType() == keyType && account.GetPublicKey() == key
+               ? StoredKeystore::SameKey
+               : StoredKeystore::OtherKey;
+}
+
+StoredKeystore WalletLibrary::StoredUnder(std::string_view walletName, Chain::KeyType keyType,
+                                          const Chain::PublicKey& key) {
+    return StoredUnder(walletName, keyType, key, CurrentStorageHooks());
 }
 
 std::optional<Wallet> WalletLibrary::FromKeystoreText(std::string_view walletName,
                                                       std::string_view text) {
     if (!IsValidWalletName(walletName)) return std::nullopt;
+    return ParseStored(walletName, text).wallet;
+}
+
+LoadResult WalletLibrary::ParseStored(std::string_view walletName, std::string_view text) {
+    LoadResult result;
     try {
         auto record = ParseKeystoreRecord(text);
-        if (!record) return std::nullopt;
+        if (!record) {
+            result.problem = "not a keystore record";
+            return result;
+        }
         const auto publicKey = DecodePublicKey(*record);
-        if (!publicKey) return std::nullopt;
-        return Wallet(Chain::Account(static_cast<Chain::KeyType>(record->KeyType), *publicKey),
-                      std::string(walletName), std::move(record));
+        if (!publicKey) {
+            result.problem = "its public key is not a valid key";
+            return result;
+        }
+        result.wallet =
+            Wallet(Chain::Account(static_cast<Chain::KeyType>(record->KeyType), *publicKey),
+                   std::string(walletName), std::move(record));
     } catch (...) {
-        return std::nullopt;
+        result.problem = "not a keystore record";
     }
+    return result;
+}
+
+LoadResult WalletLibrary::Load(std::string_view walletName, const StorageHooks& hooks) {
+    LoadResult failed;
+    if (!IsValidWalletName(walletName)) {
+        failed.problem = "the name breaks the wallet-name rule";
+        return failed;
+    }
+    const std::string fileName = std::string(walletName) + ".json";
+    // The persistent file always wins: when its existence cannot be told (hook missing or
+    // failing), packaged data is not a stand-in for it and the load fails.
+    std::string why;
+    const std::optional<bool> persistent = TryHook(hooks.PersistentFileExists, why, fileName);
+    if (!persistent) {
+        failed.problem = "cannot tell whether the file exists" + why;
+        return failed;
+    }
+    std::optional<std::string> text;
+    if (*persistent) {
+        text = TryHook(hooks.ReadPersistentFile, why, fileName);
+    } else {
+        if (!CallHook(hooks.PackagedDataExists, fileName).value_or(false)) {
+            failed.problem = "no keystore file of that name";
+            return failed;
+        }
+        text = TryHook(hooks.ReadPackagedData, why, fileName);
+    }
+    if (!text) {
+        failed.problem = "cannot be read" + why;
+        return failed;
+    }
+    return ParseStored(walletName, *text);
+}
+
+LoadResult WalletLibrary::Load(std::string_view walletName) {
+    return Load(walletName, CurrentStorageHooks());
 }
 
 std::optional<Wallet> WalletLibrary::LoadByName(std::string_view walletName,
                                                 const StorageHooks& hooks) {
-    if (!IsValidWalletName(walletName)) return std::nullopt;
-    const std::string fileName = std::string(walletName) + ".json";
-    // The persistent file always wins: when its existence cannot be told (hook missing or
-    // failing), packaged data is not a stand-in for it and the load fails.
-    std::optional<std::string> text;
-    const std::optional<bool> persistent = CallHook(hooks.PersistentFileExists, fileName);
-    if (!persistent) return std::nullopt;
-    if (*persistent) {
-        text = CallHook(hooks.ReadPersistentFile, fileName);
-    } else if (CallHook(hooks.PackagedDataExists, fileName).value_or(false)) {
-        text = CallHook(hooks.ReadPackagedData, fileName);
-    }
-    if (!text) return std::nullopt;
-    return FromKeystoreText(walletName, *text);
+    return Load(walletName, hooks).wallet;
 }
 
 std::optional<Wallet> WalletLibrary::LoadByName(std::string_view walletName) {
