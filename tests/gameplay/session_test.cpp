@@ -96,6 +96,8 @@ TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
     EXPECT_TRUE(One<WaveSpawner>().isSpawning) << "its countdown runs";
 
     Health().DecreaseLives(3);
+    // Kept across loads, the game object leaves the menu only by its own destruction.
+    engine.DontDestroyOnLoad(Game().gameObject());
     ButtonAt(*this, engine, "Canvas_Game Over/Button_MainMenu").Click();
     Frame();
     Frame();
