@@ -264,9 +264,12 @@ TEST(LootTableTest, ABagDropsNothingWithoutATableOrAnEntryOrATemplate) {
     auto noTemplate = std::make_shared<LootTable>();
     noTemplate->lootList = {{nullptr, "Nothing", 1, 0}};
     noTemplate->totalWeight = 1;
-    auto oneEntry = std::make_shared<LootTable>();
-    oneEntry->lootList = {{MakeTemplate("Never", nullptr), "Never", 1, 0}};
-    oneEntry->totalWeight = 1;
+    auto beyondTheEntries = std::make_shared<LootTable>();  // a draw past 1 takes no entry
+    beyondTheEntries->lootList = {{MakeTemplate("Rare", nullptr), "Rare", 1, 0}};
+    beyondTheEntries->totalWeight = 1000;
+    auto withTemplate = std::make_shared<LootTable>();
+    withTemplate->lootList = {{MakeTemplate("Pickup", nullptr), "Pickup", 1, 0}};
+    withTemplate->totalWeight = 1;
     const struct {
         const char* name;
         std::shared_ptr<const LootTable> table;
@@ -277,7 +280,10 @@ TEST(LootTableTest, ABagDropsNothingWithoutATableOrAnEntryOrATemplate) {
         {"an empty table", std::make_shared<LootTable>(), LogLevel::Info,
          "LootBag: No loot dropped."},
         {"an entry without a template", noTemplate, LogLevel::Info, "LootBag: No loot dropped."},
+        {"a draw that no entry takes", beyondTheEntries, LogLevel::Info,
+         "LootBag: No loot dropped."},
     };
+    engine.random().InitState(2);
     for (const auto& c : cases) {
         engine.console().ClearLines();
         bag.lootTable = c.table;
@@ -285,10 +291,11 @@ TEST(LootTableTest, ABagDropsNothingWithoutATableOrAnEntryOrATemplate) {
         EXPECT_TRUE(engine.console().Contains(c.level, c.line)) << c.name;
     }
     // An entry with a template drops an instance of it where the enemy died.
-    bag.lootTable = oneEntry;
-    engine.random().InitState(2);
+    bag.lootTable = withTemplate;
     bag.DropLoot({1, 0, 2});
-    EXPECT_NE(engine.Find("Never(Clone)"), nullptr);
+    SceneObject* dropped = engine.Find("Pickup(Clone)");
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->transform().position(), (Vector3{1, 0, 2}));
 }
 
 TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {
