@@ -80,7 +80,9 @@ void BM_ComponentUpdates(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-// The same work as a plain loop: a virtual Update through an array of pointers.
+// The same work as a plain loop: a virtual Update through an array of pointers. Two kinds
+// of counter, mixed by a count the compiler cannot see, keep each call an indirect one: with
+// a single kind the compiler knows the target and turns the loop into plain increments.
 struct PlainBase {
     virtual ~PlainBase() = default;
     virtual void Update() = 0;
@@ -89,14 +91,29 @@ struct PlainCounter : PlainBase {
     long long count = 0;
     void Update() override { ++count; }
 };
+struct PlainStepCounter : PlainBase {
+    long long count = 0;
+    void Update() override { count += 1; }
+};
 
 void BM_PlainArrayVirtualUpdates(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
+    int kinds = 2;
+    benchmark::DoNotOptimize(kinds);
     std::vector<std::unique_ptr<PlainBase>> items;
     items.reserve(n);
-    for (int i = 0; i < n; ++i) items.push_back(std::make_unique<PlainCounter>());
+    for (int i = 0; i < n; ++i) {
+        if (i % kinds == 0)
+            items.push_back(std::make_unique<PlainCounter>());
+        else
+            items.push_back(std::make_unique<PlainStepCounter>());
+    }
     for (auto _ : state) {
-        for (auto& p : items) p->Update();
+        for (auto& p : items) {
+            PlainBase* item = p.get();
+            benchmark::DoNotOptimize(item);
+            item->Update();
+        }
         benchmark::ClobberMemory();
     }
     state.counters["per_component"] =

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test suite: the normal build, the
 # AddressSanitizer + UndefinedBehaviorSanitizer build, the ThreadSanitizer
-# build of the threaded tests, a smoke run of the benchmarks and the fuzzers.
+# build of the threaded tests, a smoke run of the benchmarks and the fuzzers, and the
+# end-to-end scripts against the debug build and the release build that players run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -35,7 +36,13 @@ if [ -x scripts/fuzz-smoke.sh ]; then
   bash scripts/fuzz-smoke.sh
 fi
 if [ -x scripts/e2e.sh ]; then
-  echo "== end-to-end scripts"
+  echo "== end-to-end scripts, debug build"
   bash scripts/e2e.sh build/debug
+  # The release build runs frames far faster: a script that waits for real-time work by a
+  # frame count instead of a console line or the wall clock fails here.
+  echo "== end-to-end scripts, release build"
+  cmake --preset release >/dev/null
+  cmake --build --preset release -j "$JOBS" --target keepvale keepvale-backend
+  bash scripts/e2e.sh build/release
 fi
 echo "== all suites passed"

@@ -44,6 +44,29 @@ TEST_F(GameSceneTest, GameOverStopsTimeAndShowsItsScreen) {
     EXPECT_EQ(One<WaveSpawner>().currentWaveIndex, 0);
 }
 
+TEST_F(GameSceneTest, AfterGameOverTheNextWaveControlChangesNothing) {
+    WaveSpawner& waves = One<WaveSpawner>();
+    waves.predefinedWaves = {std::make_shared<const WaveSO>()};  // a first wave of no enemies
+    Run(4.5f);
+    ASSERT_FALSE(waves.isSpawning) << "the first wave is cleared";
+    ASSERT_TRUE(At("Canvas_AdvanceWave").activeSelf());
+    Health().DecreaseLives(3);
+    Game().StartNextWave();
+    EXPECT_FALSE(waves.isSpawning) << "no countdown starts";
+    EXPECT_TRUE(At("Canvas_AdvanceWave").activeSelf()) << "the control stays as it was";
+    EXPECT_EQ(waves.currentWaveIndex, 1);
+}
+
+TEST_F(GameSceneTest, ASecondGameManagerStaysAliveButUnregistered) {
+    GameManager& first = Game();
+    Ref<SceneObject> second(engine.CreateObject("SecondGameManager"));
+    second->AddComponent<GameManager>();
+    Frame();
+    Frame();
+    EXPECT_TRUE(second) << "not destroyed";
+    EXPECT_EQ(GameManager::Instance(), &first);
+}
+
 TEST_F(GameSceneTest, PauseAndResumeControlsSetTheTimeScale) {
     ButtonAt(*this, engine, "Canvas_Game/Button_Pause").Click();
     EXPECT_FLOAT_EQ(engine.time().timeScale, 0);
@@ -73,6 +96,8 @@ TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
     EXPECT_TRUE(One<WaveSpawner>().isSpawning) << "its countdown runs";
 
     Health().DecreaseLives(3);
+    // Kept across loads, the game object leaves the menu only by its own destruction.
+    engine.DontDestroyOnLoad(Game().gameObject());
     ButtonAt(*this, engine, "Canvas_Game Over/Button_MainMenu").Click();
     Frame();
     Frame();

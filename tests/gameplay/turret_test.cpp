@@ -71,10 +71,12 @@ TEST_F(GameSceneTest, TouchOverAControlNeitherAimsNorFires) {
     TowerControl& tower = Tower();
     float yaw = HeadYaw(tower);
     // The pause button sits at canvas (540, 60): screen y counts from the bottom.
+    tower.fireCooldown = 0.5f;
     Touch({540, 1920 - 60}, TouchPhase::Began);
     Run(1.0f);
     EXPECT_EQ(Pool().activeCount(), 0u);
     EXPECT_FLOAT_EQ(HeadYaw(tower), yaw);
+    EXPECT_LE(tower.fireCooldown, 0) << "the cooldown still runs down";
 }
 
 TEST_F(GameSceneTest, DamageBoostSwapsThePoolTemplateAndReactivationRestartsIt) {
@@ -118,6 +120,8 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
     NoWaves();
     TowerControl& tower = Tower();
     tower.fireRate = 2.0f;
+    // The head is turned by aiming; the side bullets fan out around its yaw.
+    tower.turretHead->transform().SetRotation(Quaternion::Euler(0, 30, 0));
     tower.ActivateSplitShot(1.0f, 10);
     EXPECT_TRUE(tower.isSplitShotActive());
     EXPECT_EQ(Pool().activeCount(), 3u) << "the first volley leaves at activation";
@@ -126,8 +130,9 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
         yaws.push_back(p->transform().rotation().YawDegrees());
     std::sort(yaws.begin(), yaws.end());
     ASSERT_EQ(yaws.size(), 3u);
-    EXPECT_NEAR(yaws[1] - yaws[0], 10, 0.01f);
-    EXPECT_NEAR(yaws[2] - yaws[1], 10, 0.01f);
+    EXPECT_NEAR(yaws[0], 20, 0.01f);
+    EXPECT_NEAR(yaws[1], 30, 0.01f);
+    EXPECT_NEAR(yaws[2], 40, 0.01f);
 
     // A held finger fires nothing of its own meanwhile.
     Touch(Screen(tower.turretHead->transform().position() + Vector3{0, 0, 10}), TouchPhase::Began);
@@ -154,8 +159,9 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
 
 namespace {
 
-TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
-    Engine::Engine engine(5);
+// The game scene after a scene with the named sounds "Fire" and "Explosion"; the waves are
+// stopped. `withoutPool` builds it with its bullet pool switched off.
+TowerControl& LoadGameWithSounds(Engine::Engine& engine, bool withoutPool = false) {
     Game::Platform::InstallAudio(engine, nullptr);
     engine.RegisterScene("Sounds", [](Engine::Engine& e) {
         auto& m = e.CreateObject("AudioManager").AddComponent<AudioManager>();
@@ -163,24 +169,49 @@ TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
                     {"Explosion", AudioClip::Silent("boom", 0.3), 1.0f, false, nullptr, {}}};
     });
     SetGameDataDirectory(engine, std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay");
-    engine.RegisterScene("GameScene", Scenes::BuildGameScene);
+    engine.RegisterScene("GameScene", [withoutPool](Engine::Engine& e) {
+        Scenes::BuildGameScene(e);
+        if (withoutPool) e.FindPath("ObjectPoolManager")->SetActive(false);
+    });
     engine.LoadScene("Sounds");
     engine.Tick(0.02f);
     engine.LoadScene("GameScene");
     engine.Tick(0.02f);
-    ASSERT_NE(AudioManager::Instance(), nullptr) << "kept from the first scene";
+    EXPECT_NE(AudioManager::Instance(), nullptr) << "kept from the first scene";
     engine.FindObjectOfType<WaveSpawner>()->StopAllRoutines();
-    auto* tower = engine.FindObjectOfType<TowerControl>();
-    tower->fireRate = 1;
-    Vector3 ahead = tower->turretHead->transform().position() + Vector3{0, 0, 10};
-    Vector3 s = Camera::main()->WorldToScreenPoint(ahead);
+    return *engine.FindObjectOfType<TowerControl>();
+}
+
+void HoldFingerAt(Engine::Engine& engine, Vector3 world) {
+    Vector3 s = Camera::main()->WorldToScreenPoint(world);
     TouchInput::Of(engine).Feed({0, {s.x, s.y}, TouchPhase::Began});
+}
+
+TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
+    Engine::Engine engine(5);
+    TowerControl* tower = &LoadGameWithSounds(engine);
+    tower->fireRate = 1;
+    HoldFingerAt(engine, tower->turretHead->transform().position() + Vector3{0, 0, 10});
     for (int i = 0; i < 75; ++i) engine.Tick(0.02f);  // 1.5 s: shots at 0 and 1 s
     EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("fire"), 2u);
     GameplayAudioManager::Instance()->PlayExplosion();
     GameplayAudioManager::Instance()->PlayGunfire();  // not in the table: silent
     EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("boom"), 1u);
     EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), 3u);
+}
+
+TEST(GameSoundsTest, WithoutAPoolTheTurretSaysSoAtStartAndStillAimsAndPlaysFire) {
+    Engine::Engine engine(5);
+    TowerControl& tower = LoadGameWithSounds(engine, /*withoutPool=*/true);
+    EXPECT_TRUE(
+        engine.console().Contains(LogLevel::Error, "ObjectPoolManager not found in the scene."));
+    tower.fireRate = 1;
+    Vector3 head = tower.turretHead->transform().position();
+    HoldFingerAt(engine, head + Vector3{10, 0, 10});
+    for (int i = 0; i < 75; ++i) engine.Tick(0.02f);
+    EXPECT_NEAR(HeadYaw(tower), 45, 1.0f);
+    EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("fire"), 2u);
+    EXPECT_TRUE(engine.FindObjectsOfType<Projectile>(false).empty()) << "no bullet without a pool";
 }
 
 }  // namespace

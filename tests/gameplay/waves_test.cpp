@@ -109,6 +109,52 @@ TEST_F(GameSceneTest, AGeneratedWavePicksFromTheSpawnersPoolAsItStandsAtEachSpaw
     EXPECT_GE(ranged, 7);
 }
 
+TEST_F(GameSceneTest, AnEmptyWaveWaitsOutItsPausesAndAnEarlyKillDoesNotEndAWave) {
+    WaveSpawner& waves = One<WaveSpawner>();
+    EnemySpawner& spawner = One<EnemySpawner>();
+    Health().currentLives = 1000;
+    NoWaves();
+    waves.isSpawning = false;
+    // No templates and an empty pool: nothing spawns, but each of the 3 pauses of 1 s passes.
+    spawner.enemyPool.clear();
+    auto empty = std::make_shared<WaveSO>();
+    empty->enemyCount = 3;
+    empty->spawnInterval = 1;
+    // Two enemies 2 s apart: the first dies before the second arrives.
+    auto two = std::make_shared<WaveSO>();
+    two->enemyTemplates = {Assets().meleeEnemy};
+    two->enemyCount = 2;
+    two->spawnInterval = 2;
+    waves.predefinedWaves = {empty, two};
+    const char* cleared = "GameManager: Wave cleared! Ready for the next wave.";
+
+    waves.StartNextWave();
+    Run(4.1f);  // the countdown; the wave begins at 4 s
+    EXPECT_EQ(At("Canvas_Game/WaveText").GetComponent<Text>()->text, "1");
+    Run(2.5f);
+    EXPECT_TRUE(waves.isSpawning) << "the last pause still runs";
+    EXPECT_EQ(Count(cleared), 0);
+    Run(1.0f);
+    EXPECT_FALSE(waves.isSpawning);
+    EXPECT_EQ(Count(cleared), 1);
+    EXPECT_TRUE(engine.FindObjectsOfType<EnemyHealth>(false).empty());
+
+    waves.StartNextWave();
+    Run(4.5f);  // countdown, then the first enemy
+    ASSERT_EQ(spawner.activeEnemies.size(), 1u);
+    KillAll(engine);
+    Run(1.0f);
+    EXPECT_TRUE(waves.isSpawning) << "the second enemy is still to come";
+    EXPECT_EQ(Count(cleared), 1);
+    Run(1.0f);  // the second spawn
+    ASSERT_EQ(spawner.activeEnemies.size(), 1u);
+    Run(2.5f);
+    EXPECT_TRUE(waves.isSpawning) << "its enemy lives";
+    KillAll(engine);
+    Run(0.5f);
+    EXPECT_EQ(Count(cleared), 2);
+}
+
 TEST_F(GameSceneTest, SpawnerForgetsEnemiesThatDieOrAreDestroyedWithoutDying) {
     NoWaves();
     EnemySpawner& spawner = One<EnemySpawner>();
@@ -182,6 +228,74 @@ TEST(LootTableTest, DrawsByStoredTotalWeightWithStrictRunningSums) {
     int none = 0;
     for (int i = 0; i < 2000; ++i) none += t.GetRandomLoot(r) == nullptr;
     EXPECT_NEAR(none, 1000, 150);
+}
+
+TEST(LootTableTest, ADrawPicksTheFirstEntryWhoseRunningSumExceedsIt) {
+    Engine::Engine engine;
+    LootTable t;
+    t.lootList = {{MakeTemplate("A", nullptr), "A", 1, 0}, {MakeTemplate("B", nullptr), "B", 3, 0}};
+    t.totalWeight = 4;
+    const struct {
+        float draw;
+        const char* picked;  // nullptr: nothing
+    } cases[] = {
+        {0.0f, "A"}, {0.999f, "A"}, {1.0f, "B"}, {3.999f, "B"}, {4.0f, nullptr},
+    };
+    for (const auto& c : cases) {
+        const Loot* l = t.GetLootForDraw(c.draw);
+        if (c.picked) {
+            ASSERT_NE(l, nullptr) << c.draw;
+            EXPECT_EQ(l->lootName, c.picked) << c.draw;
+        } else {
+            EXPECT_EQ(l, nullptr) << c.draw;
+        }
+    }
+    LootTable empty;
+    Engine::Random r(3);
+    EXPECT_EQ(empty.GetRandomLoot(r), nullptr);
+}
+
+TEST(LootTableTest, ABagDropsNothingWithoutATableOrAnEntryOrATemplate) {
+    Engine::Engine engine(1);
+    engine.RegisterScene("Bare", [](Engine::Engine& e) { e.CreateObject("Enemy"); });
+    engine.LoadScene("Bare");
+    engine.Tick(0.02f);
+    LootBag& bag = engine.Find("Enemy")->AddComponent<LootBag>();
+    auto noTemplate = std::make_shared<LootTable>();
+    noTemplate->lootList = {{nullptr, "Nothing", 1, 0}};
+    noTemplate->totalWeight = 1;
+    auto beyondTheEntries = std::make_shared<LootTable>();  // a draw past 1 takes no entry
+    beyondTheEntries->lootList = {{MakeTemplate("Rare", nullptr), "Rare", 1, 0}};
+    beyondTheEntries->totalWeight = 1000;
+    auto withTemplate = std::make_shared<LootTable>();
+    withTemplate->lootList = {{MakeTemplate("Pickup", nullptr), "Pickup", 1, 0}};
+    withTemplate->totalWeight = 1;
+    const struct {
+        const char* name;
+        std::shared_ptr<const LootTable> table;
+        LogLevel level;
+        const char* line;
+    } cases[] = {
+        {"no table", nullptr, LogLevel::Warning, "LootBag: No LootTable assigned."},
+        {"an empty table", std::make_shared<LootTable>(), LogLevel::Info,
+         "LootBag: No loot dropped."},
+        {"an entry without a template", noTemplate, LogLevel::Info, "LootBag: No loot dropped."},
+        {"a draw that no entry takes", beyondTheEntries, LogLevel::Info,
+         "LootBag: No loot dropped."},
+    };
+    engine.random().InitState(2);
+    for (const auto& c : cases) {
+        engine.console().ClearLines();
+        bag.lootTable = c.table;
+        bag.DropLoot({1, 0, 2});
+        EXPECT_TRUE(engine.console().Contains(c.level, c.line)) << c.name;
+    }
+    // An entry with a template drops an instance of it where the enemy died.
+    bag.lootTable = withTemplate;
+    bag.DropLoot({1, 0, 2});
+    SceneObject* dropped = engine.Find("Pickup(Clone)");
+    ASSERT_NE(dropped, nullptr);
+    EXPECT_EQ(dropped->transform().position(), (Vector3{1, 0, 2}));
 }
 
 TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {

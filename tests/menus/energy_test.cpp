@@ -113,13 +113,16 @@ TEST_F(Energy, PartOfAnIntervalBeyondTheFullOnesIsDropped) {
 }
 
 TEST_F(Energy, SpendingFromFullDoesNotRestartTheInterval) {
-    Stored(20, Ago(3600));
+    const std::string lastRecharge = Ago(3600);
+    Stored(20, lastRecharge);
     Start();
+    Advance(1);  // the first check, while full, leaves the last recharge where it was
     EXPECT_TRUE(store->TryUseEnergy(1));
+    EXPECT_EQ(Game::Platform::Settings().GetString("LastRechargeTime"), lastRecharge);
     EXPECT_EQ(Label("Text_EnergyVal"), "19/20");
     EXPECT_EQ(Label("Text_Energy"), "Recharging...");
     EXPECT_EQ(Game::Platform::Settings().GetInt("PlayerEnergy"), 19);
-    Advance(1);
+    Advance(300);  // the next check
     EXPECT_EQ(store->GetCurrentEnergy(), 20);
 }
 

@@ -40,6 +40,7 @@ protected:
                 &e.CreateObject("SignIn", &auth.gameObject()).AddComponent<Engine::Button>();
             auth.gameObject().SetActive(false);  // inactive when the scene starts
             MakePanel<Panel>(e, a, "Second", "two");
+            MakePanel<Panel>(e, a, "SecondAgain", "two");
             Engine::SceneObject& b = e.CreateObject("CanvasB");
             b.AddComponent<Engine::Canvas>();
             MakePanel<Panel>(e, b, "Duplicate", "one");
@@ -84,6 +85,12 @@ TEST_F(Panels, FirstPanelFoundKeepsADuplicatedId) {
     EXPECT_TRUE(Visible(shown));
     EXPECT_FALSE(Visible(other));
     EXPECT_FALSE(At(other).IsOpen());
+    // Within one canvas the search is depth first: the earlier of two keeps the id.
+    EXPECT_EQ(PanelManager::GetSingleton("two"), &At("CanvasA/Second"));
+    EXPECT_EQ(At("CanvasA/SecondAgain").Canvas(), nullptr) << "not given a canvas";
+    PanelManager::Open("two");
+    EXPECT_TRUE(Visible("CanvasA/Second"));
+    EXPECT_FALSE(Visible("CanvasA/SecondAgain"));
 }
 
 TEST_F(Panels, OpeningRaisesAboveSiblingsAgain) {

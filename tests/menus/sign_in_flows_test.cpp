@@ -220,6 +220,17 @@ TEST_F(SignInFlows, LogoutKeepsTheSessionSoTheNextStartResumesIt) {
     EXPECT_EQ(world.TextAt(std::string(World::kMain) + "PlayerNameText"), "Player");
 }
 
+TEST_F(SignInFlows, ASignOutFromOutsideTheMenuClosesEveryPanelAndOpensTheSignIn) {
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Click(std::string(World::kAuth) + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+    Error().Open(Action::SignIn, "shown", "over main");
+    ASSERT_EQ(world.Shown(), "main error");
+    world.cloud->SignOut(false);  // the service's own sign-out: only its event reaches the menu
+    EXPECT_TRUE(world.ShownIs("auth")) << world.Shown();
+}
+
 TEST_F(SignInFlows, RefusedStoredSessionOffersTheSignInPanel) {
     // A stored token the service does not know: the anonymous resumption is refused.
     {

@@ -198,10 +198,34 @@ TEST_F(CachingManagerTest, PackagedWalletsAreReadOnTheMainThreadAndPersistentFil
     EXPECT_NE(persistent->GetAccount().GetAddress(), made->GetAccount().GetAddress());
 }
 
-TEST_F(CachingManagerTest, WithoutADispatcherAPackagedOnlyWalletDoesNotLoad) {
+TEST_F(CachingManagerTest, WithoutADispatcherAPackagedOnlyWalletLoadsOnTheMainThreadOnly) {
+    TempDir packaged;
+    std::filesystem::copy_file(DataDir() / "bip39-english.txt",
+                               packaged.Path() / "bip39-english.txt");
+    Game::Platform::InstallStorage(world.engine, Folder(), packaged.Path());
+    auto made = WalletLibrary::CreateFromMnemonic(
+        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Packed1");
+    ASSERT_TRUE(made);
+    std::filesystem::rename(Folder() / "Packed1.json", packaged.Path() / "Packed1.json");
     world.engine.Destroy(*world.engine.Find("MainThreadExecutor"));
     world.Frames(1);
-    EXPECT_FALSE(WalletLibrary::LoadByName("Nowhere1"));
+    ASSERT_FALSE(Assets::Scripts::VeyraMainThreadDispatcher::Exists());
+
+    // The main thread keeps its identity and reads the packaged data itself.
+    auto loaded = WalletLibrary::LoadByName("Packed1");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->GetAccount().GetAddress(), made->GetAccount().GetAddress());
+    // A worker has no dispatcher to hand the read to.
+    int result = -1;
+    std::thread worker([&] {
+        try {
+            result = WalletLibrary::LoadByName("Packed1").has_value() ? 1 : 0;
+        } catch (const std::exception&) {
+            result = 2;
+        }
+    });
+    worker.join();
+    EXPECT_NE(result, 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The chain session (NetworkWalletManager) and the dashboard texts.
 #include <filesystem>
 #include <set>
+#include <type_traits>
 #include <utility>  // before Asio, whose awaitable.hpp uses std::exchange
 
 #include "chain/ws_test_server.h"
@@ -50,12 +51,14 @@ TEST_F(ChainSessionTest, DevelopmentAccountIsTheWellKnownOne) {
               "d43593c715fdd31c61141abd04a99fd6822c8558854ccde39a5684e7a56da27d");
     EXPECT_TRUE(a.HasPrivateKey());
     EXPECT_EQ(a.GetAddress(), b.GetAddress());
-    EXPECT_NE(&a, &b);
+    static_assert(!std::is_reference_v<decltype(session->Alice())>, "each read makes its own");
 
+    // Each read builds the account again from the settings: none is kept from an earlier read.
     Game::Platform::AppSettings bad = Game::Platform::InstallationSettings();
     bad.devAccountMiniSecret = "0x1234";
     Game::Platform::InstallAppSettings(world.engine, bad);
     EXPECT_THROW((void)session->MiniSecretAlice(), std::invalid_argument);
+    EXPECT_THROW((void)session->Alice(), std::invalid_argument);
 }
 
 TEST_F(ChainSessionTest, PollReportsTheClientStateOnceAndKeepsTheFirstClient) {

@@ -4,7 +4,10 @@
 
 const Loot* LootTable::GetRandomLoot(Engine::Random& random) const {
     if (lootList.empty()) return nullptr;
-    float draw = random.Range(0.0f, totalWeight);
+    return GetLootForDraw(random.Range(0.0f, totalWeight));
+}
+
+const Loot* LootTable::GetLootForDraw(float draw) const {
     float sum = 0;
     for (const Loot& l : lootList) {
         sum += l.weight;

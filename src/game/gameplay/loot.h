@@ -25,6 +25,8 @@ struct LootTable {
     // Draws in [0, totalWeight] with the stored total; the entry whose running sum first
     // exceeds the draw, or none.
     const Loot* GetRandomLoot(Engine::Random& random) const;
+    // The entry a given draw picks: the first whose running sum of weights exceeds it, or none.
+    const Loot* GetLootForDraw(float draw) const;
     // Recomputes totalWeight and every chancePercent (done when a table is loaded).
     void CalculateDropChances();
 };
