@@ -240,10 +240,14 @@ TEST(WalletScreenTexts, ImportScreen) {
              h.OpenImport().OnImportWalletButtonClicked();
          },
          LogLevel::Info, "Invalid wallet details."},
-        {"a name the library refuses",
+        {"the library refuses the create",
          [](Hub& h) {
              h.Open();
-             h.FillImport("Hero-123");  // the screen's rule takes a hyphen, the library's not
+             h.FillImport("Imported1");
+             h.Import().OnPasswordSetupCompleted();
+             // After the name step passed, a file the library cannot read appears under the
+             // name; the library keeps it rather than replace it, so the import fails.
+             std::ofstream(h.world.dir.Path() / "Imported1.json") << "{not a keystore";
              h.Import().OnImportWalletButtonClicked();
          },
          LogLevel::Info, "Wallet import failed."},
