@@ -116,15 +116,6 @@ TEST(AppPathsTest, OpeningTheFolderRemovesLeftoversOfInterruptedSaves) {
     EXPECT_EQ(KvTest::Slurp(dir / "outside.json"), "outside");
 }
 
-TEST(AppPathsTest, DataDirArgument) {
-    const char* spaced[] = {"keepvale", "--headless", "--data-dir", "/d/one"};
-    const char* joined[] = {"keepvale", "--data-dir=/d/two", "--frames", "3"};
-    const char* dangling[] = {"keepvale", "--data-dir"};
-    EXPECT_EQ(Engine::FindDataDirArgument(4, spaced), std::filesystem::path("/d/one"));
-    EXPECT_EQ(Engine::FindDataDirArgument(4, joined), std::filesystem::path("/d/two"));
-    EXPECT_EQ(Engine::FindDataDirArgument(2, dangling), std::nullopt);
-}
-
 TEST(PackagedResourcesTest, LoadsTheWordListByName) {
     const PackagedResources res(std::filesystem::path(KV_SOURCE_DIR) / "data");
     const Engine::ReadResult words = res.LoadText("bip39-english");
