@@ -1,21 +1,19 @@
 #include "app/script_runner.h"
 
-#include <functional>
-
-#include <thread>
-
-#include <chrono>
-
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/input/touch.h"
+#include "engine/text/ascii.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
 #include "game/frame/audio_source.h"
@@ -29,12 +27,7 @@ struct ScriptFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+using Engine::Ascii::Trim;
 
 // Takes one word, or a "quoted" text, off the front of `rest`.
 std::string NextToken(std::string_view& rest) {

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/text/ascii.h"
+
 namespace Http {
 
 std::string_view ResultKindName(ResultKind kind) {
@@ -105,13 +107,6 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == s.npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 // One running transfer. Owns the easy handle and everything libcurl points into.
@@ -177,11 +172,12 @@ struct Transfer {
         const std::string_view line(data, bytes);
         if (line.starts_with("HTTP/")) {
             // A new answer begins (after a 1xx interim answer): keep only the last one.
-            self.statusLine = Trim(line);
+            self.statusLine = Engine::Ascii::Trim(line);
             self.headers.clear();
         } else if (const auto colon = line.find(':'); colon != line.npos) {
             self.headers.push_back(
-                Header{std::string(line.substr(0, colon)), Trim(line.substr(colon + 1))});
+                Header{std::string(line.substr(0, colon)),
+                       std::string(Engine::Ascii::Trim(line.substr(colon + 1)))});
         }
         return bytes;
     }
