@@ -79,6 +79,16 @@ void RequireUsable(const Engine::Selectable& control, const std::string& path, c
         throw ScriptFailure(std::string(kind) + " at '" + path + "' is not usable");
 }
 
+// The control of type T on `object` (at `path`), which a player must be able to use.
+template <class T>
+T& UsableControl(Engine::SceneObject& object, const std::string& path, const char* type,
+                 const char* kind) {
+    T* control = object.GetComponent<T>();
+    if (!control) throw ScriptFailure("object at '" + path + "' has no " + type);
+    RequireUsable(*control, path, kind);
+    return *control;
+}
+
 Engine::TouchPhase ParsePhase(const std::string& word) {
     if (word == "began") return Engine::TouchPhase::Began;
     if (word == "moved") return Engine::TouchPhase::Moved;
@@ -253,10 +263,8 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
          "sets the InputField's text to TEXT (the rest of the line) and raises its change",
          [](ScriptRunner& r, std::string_view rest) {
              std::string path = NextToken(rest);
-             auto* f = r.Resolve(path).GetComponent<Engine::InputField>();
-             if (!f) throw ScriptFailure("object at '" + path + "' has no InputField");
-             RequireUsable(*f, path, "input field");
-             f->SetText(std::string(rest));
+             UsableControl<Engine::InputField>(r.Resolve(path), path, "InputField", "input field")
+                 .SetText(std::string(rest));
              return true;
          }},
         {"toggle", "PATH on|off", "sets the Toggle",
@@ -277,14 +285,13 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
              std::string path = NextToken(rest);
              int index = ParseNumber<int>(NextToken(rest), "an option index");
              RequireDone(rest, "select");
-             auto* d = r.Resolve(path).GetComponent<Engine::Dropdown>();
-             if (!d) throw ScriptFailure("object at '" + path + "' has no Dropdown");
-             RequireUsable(*d, path, "dropdown");
-             if (index < 0 || index >= static_cast<int>(d->options.size()))
+             auto& d =
+                 UsableControl<Engine::Dropdown>(r.Resolve(path), path, "Dropdown", "dropdown");
+             if (index < 0 || index >= static_cast<int>(d.options.size()))
                  throw ScriptFailure("dropdown at '" + path + "' has no option " +
                                      std::to_string(index) + " (it has " +
-                                     std::to_string(d->options.size()) + ")");
-             d->SetValue(index);
+                                     std::to_string(d.options.size()) + ")");
+             d.SetValue(index);
              return true;
          }},
         {"slider", "PATH VALUE", "sets the Slider's value",
@@ -292,10 +299,8 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
              std::string path = NextToken(rest);
              float value = ParseNumber<float>(NextToken(rest), "a number");
              RequireDone(rest, "slider");
-             auto* s = r.Resolve(path).GetComponent<Engine::Slider>();
-             if (!s) throw ScriptFailure("object at '" + path + "' has no Slider");
-             RequireUsable(*s, path, "slider");
-             s->SetValue(value);
+             UsableControl<Engine::Slider>(r.Resolve(path), path, "Slider", "slider")
+                 .SetValue(value);
              return true;
          }},
         {"touch", "X Y PHASE [FINGER]",
