@@ -437,7 +437,10 @@ void ScriptRunner::PrintCommands(std::ostream& out) {
            "skipped):\n";
     for (const ScriptCommand& c : Commands()) {
         std::string usage(c.name);
-        if (!c.arguments.empty()) usage += " " + std::string(c.arguments);
+        if (!c.arguments.empty()) {
+            usage += ' ';  // piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + string
+            usage += c.arguments;
+        }
         out << "  " << usage << std::string(width + 2 - usage.size(), ' ') << c.help << '\n';
     }
     out << "PATH is the \"/\"-separated name path of an object from its scene root; for click, "

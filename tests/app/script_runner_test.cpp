@@ -209,8 +209,12 @@ TEST_F(ScriptRunnerTest, ControlsUnderANonInteractableGroupAreNotUsable) {
 namespace {
 
 std::string Usage(const App::ScriptCommand& c) {
-    return c.arguments.empty() ? std::string(c.name)
-                               : std::string(c.name) + " " + std::string(c.arguments);
+    std::string usage(c.name);
+    if (!c.arguments.empty()) {
+        usage += ' ';
+        usage += c.arguments;
+    }
+    return usage;
 }
 
 // The README's command table lists exactly the runner's commands, in its order and with its
