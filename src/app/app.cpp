@@ -31,9 +31,9 @@ constexpr const char* kUsage =
     "usage: keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--seed N]\n"
     "       keepvale --headless [--data-dir DIR] [--data DIR] [--scene NAME] [--script FILE]\n"
     "                [--frames N] [--seed N]\n"
-    "       keepvale --help | --version\n"
+    "       keepvale --help | --script-help | --version\n"
     "Without --headless the game opens its window. Options take their value as\n"
-    "'--name value' or '--name=value'.\n";
+    "'--name value' or '--name=value'. --script-help lists the commands of a --script file.\n";
 
 // The file every copy of the game's data holds.
 constexpr const char* kDataMarker = "bip39-english.txt";
@@ -83,6 +83,9 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
         } else if (a == "--help" || a == "-h") {
             if (!noValue()) return std::nullopt;
             o.help = true;
+        } else if (a == "--script-help") {
+            if (!noValue()) return std::nullopt;
+            o.scriptHelp = true;
         } else if (a == "--version") {
             if (!noValue()) return std::nullopt;
             o.version = true;
@@ -190,6 +193,10 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     const Options& opt = *parsed;
     if (opt.help) {
         out << kUsage;
+        return 0;
+    }
+    if (opt.scriptHelp) {
+        ScriptRunner::PrintCommands(out);
         return 0;
     }
     if (opt.version) {

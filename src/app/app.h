@@ -4,7 +4,7 @@
 //   keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--seed N]
 //   keepvale --headless [--data-dir DIR] [--data DIR] [--scene NAME] [--script FILE]
 //            [--frames N] [--seed N]
-//   keepvale --help | --version
+//   keepvale --help | --script-help | --version
 //
 // Every option that takes a value also takes it as --name=value.
 //
@@ -35,6 +35,7 @@ struct Options {
     std::optional<long long> frames;
     std::uint32_t seed = 5489u;
     bool help = false;
+    bool scriptHelp = false;  // --script-help: the commands a script may use
     bool version = false;
 };
 

@@ -1,21 +1,20 @@
 #include "app/script_runner.h"
 
-#include <functional>
-
-#include <thread>
-
-#include <chrono>
-
+#include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/input/touch.h"
+#include "engine/text/ascii.h"
 #include "engine/ui/controls.h"
 #include "engine/ui/rect_transform.h"
 #include "game/frame/audio_source.h"
@@ -29,12 +28,7 @@ struct ScriptFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+using Engine::Ascii::Trim;
 
 // Takes one word, or a "quoted" text, off the front of `rest`.
 std::string NextToken(std::string_view& rest) {
@@ -83,6 +77,16 @@ void RequireDone(std::string_view rest, const char* command) {
 void RequireUsable(const Engine::Selectable& control, const std::string& path, const char* kind) {
     if (!control.IsInteractable())
         throw ScriptFailure(std::string(kind) + " at '" + path + "' is not usable");
+}
+
+// The control of type T on `object` (at `path`), which a player must be able to use.
+template <class T>
+T& UsableControl(Engine::SceneObject& object, const std::string& path, const char* type,
+                 const char* kind) {
+    T* control = object.GetComponent<T>();
+    if (!control) throw ScriptFailure("object at '" + path + "' has no " + type);
+    RequireUsable(*control, path, kind);
+    return *control;
 }
 
 Engine::TouchPhase ParsePhase(const std::string& word) {
@@ -208,118 +212,18 @@ bool ScriptRunner::RunRealtime(double seconds, const std::function<bool()>& unti
     return !engine_.QuitRequested();
 }
 
-bool ScriptRunner::Execute(std::string_view line) {
-    std::string_view rest = line;
-    const std::string command = NextToken(rest);
-
-    if (command == "click") {
-        std::string path = RestAsPath(rest);
-        Engine::SceneObject& o = Resolve(path);
-        if (auto* b = o.GetComponent<Engine::Button>()) {
-            RequireUsable(*b, path, "button");
-            b->Click();
-        } else if (auto* t = o.GetComponent<Engine::Toggle>()) {
-            RequireUsable(*t, path, "toggle");
-            t->Click();
-        } else {
-            throw ScriptFailure("object at '" + path + "' has no Button or Toggle to click");
-        }
-        return true;
-    }
-    if (command == "type") {
-        std::string path = NextToken(rest);
-        auto* f = Resolve(path).GetComponent<Engine::InputField>();
-        if (!f) throw ScriptFailure("object at '" + path + "' has no InputField");
-        RequireUsable(*f, path, "input field");
-        f->SetText(std::string(rest));
-        return true;
-    }
-    if (command == "toggle") {
-        std::string path = NextToken(rest);
-        std::string state = NextToken(rest);
-        RequireDone(rest, "toggle");
-        auto* t = Resolve(path).GetComponent<Engine::Toggle>();
-        if (!t) throw ScriptFailure("object at '" + path + "' has no Toggle");
-        if (state != "on" && state != "off")
-            throw ScriptFailure("toggle expects on or off, got '" + state + "'");
-        RequireUsable(*t, path, "toggle");
-        t->SetIsOn(state == "on");
-        return true;
-    }
-    if (command == "select") {
-        std::string path = NextToken(rest);
-        int index = ParseNumber<int>(NextToken(rest), "an option index");
-        RequireDone(rest, "select");
-        auto* d = Resolve(path).GetComponent<Engine::Dropdown>();
-        if (!d) throw ScriptFailure("object at '" + path + "' has no Dropdown");
-        RequireUsable(*d, path, "dropdown");
-        if (index < 0 || index >= static_cast<int>(d->options.size()))
-            throw ScriptFailure("dropdown at '" + path + "' has no option " +
-                                std::to_string(index) + " (it has " +
-                                std::to_string(d->options.size()) + ")");
-        d->SetValue(index);
-        return true;
-    }
-    if (command == "slider") {
-        std::string path = NextToken(rest);
-        float value = ParseNumber<float>(NextToken(rest), "a number");
-        RequireDone(rest, "slider");
-        auto* s = Resolve(path).GetComponent<Engine::Slider>();
-        if (!s) throw ScriptFailure("object at '" + path + "' has no Slider");
-        RequireUsable(*s, path, "slider");
-        s->SetValue(value);
-        return true;
-    }
-    if (command == "touch") {
-        Engine::Touch t;
-        t.position.x = ParseNumber<float>(NextToken(rest), "an x position");
-        t.position.y = ParseNumber<float>(NextToken(rest), "a y position");
-        t.phase = ParsePhase(NextToken(rest));
-        if (!Trim(rest).empty()) t.fingerId = ParseNumber<int>(NextToken(rest), "a finger id");
-        RequireDone(rest, "touch");
-        Engine::TouchInput::Of(engine_).Feed(t);
-        return true;
-    }
-    if (command == "wait") {
-        float seconds = ParseNumber<float>(NextToken(rest), "seconds");
-        RequireDone(rest, "wait");
-        if (seconds < 0) throw ScriptFailure("wait needs a duration of 0 or more seconds");
-        auto frames = static_cast<long long>(std::ceil(seconds / kFrameSeconds - 1e-4));
-        return RunFrames(frames);
-    }
-    if (command == "realtime") {
-        // Frames paced to the wall clock, as the real game loop runs them: work that other
-        // threads do in real time (the cloud service, the network) gets its time.
-        float seconds = ParseNumber<float>(NextToken(rest), "seconds");
-        RequireDone(rest, "realtime");
-        if (seconds < 0) throw ScriptFailure("realtime needs a duration of 0 or more seconds");
-        return RunRealtime(seconds, {});
-    }
-    if (command == "wait-log") {
-        // Real-time paced frames until a console line containing TEXT was written (30 s at most).
-        std::string text(Trim(rest));
-        if (text.empty()) throw ScriptFailure("wait-log needs a text");
-        auto seen = [&] {
-            for (const Engine::LogLine& l : engine_.console().Lines())
-                if (l.text.find(text) != std::string::npos) return true;
-            return false;
-        };
-        if (seen()) return true;
-        bool running = RunRealtime(kWaitLogTimeoutSeconds, seen);
-        if (!seen()) {
-            if (!running) return false;
-            throw ScriptFailure("no console line containing " + Quoted(text) + " within " +
-                                std::to_string(static_cast<int>(kWaitLogTimeoutSeconds)) + " s");
-        }
-        return running;
-    }
-    if (command == "frames") {
-        long long n = ParseNumber<long long>(NextToken(rest), "a frame count");
-        RequireDone(rest, "frames");
-        if (n < 0) throw ScriptFailure("frames needs a count of 0 or more");
-        return RunFrames(n);
-    }
-    if (command == "expect-log" || command == "expect-log-contains") {
+// Every script command, in the order `--script-help` and the README list them. An action gets
+// the line after the command's name and returns false when the run must end (quit).
+std::span<const ScriptCommand> ScriptRunner::Commands() {
+    using Engine::SceneObject;
+    // The text the label (or the input field, as shown: masked for passwords) reads, or none
+    // when the object has neither.
+    static constexpr auto shownText = [](const SceneObject& o) -> std::optional<std::string> {
+        if (auto* t = o.GetComponent<Engine::Text>()) return t->text;
+        if (auto* f = o.GetComponent<Engine::InputField>()) return f->DisplayText();
+        return std::nullopt;
+    };
+    static constexpr auto expectLog = [](ScriptRunner& r, std::string_view rest, bool exact) {
         std::string_view text = Trim(rest);
         std::optional<Engine::LogLevel> level;
         for (auto l :
@@ -330,72 +234,226 @@ bool ScriptRunner::Execute(std::string_view line) {
                 text.remove_prefix(prefix.size());
             }
         }
-        const bool exact = command == "expect-log";
-        for (const Engine::LogLine& l : engine_.console().Lines()) {
+        for (const Engine::LogLine& l : r.engine_.console().Lines()) {
             if (level && l.level != *level) continue;
             if (exact ? l.text == text : l.text.find(text) != std::string::npos) return true;
         }
         throw ScriptFailure(std::string("expected a console line ") + (exact ? "" : "containing ") +
                             Quoted(text) + ", none was written");
-    }
-    if (command == "expect-scene") {
-        std::string name = RestAsPath(rest);
-        if (!engine_.IsSceneLoaded(name)) {
-            std::string loaded;
-            for (const auto& sc : engine_.LoadedScenes())
-                loaded += (loaded.empty() ? "" : ", ") + Quoted(sc.name());
-            throw ScriptFailure("expected scene " + Quoted(name) +
-                                " to be loaded; loaded: " + loaded);
+    };
+
+    static const ScriptCommand commands[] = {
+        {"click", "PATH",
+         "clicks the object's Button (or flips its Toggle) as a player's tap would",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = RestAsPath(rest);
+             SceneObject& o = r.Resolve(path);
+             if (auto* b = o.GetComponent<Engine::Button>()) {
+                 RequireUsable(*b, path, "button");
+                 b->Click();
+             } else if (auto* t = o.GetComponent<Engine::Toggle>()) {
+                 RequireUsable(*t, path, "toggle");
+                 t->Click();
+             } else {
+                 throw ScriptFailure("object at '" + path + "' has no Button or Toggle to click");
+             }
+             return true;
+         }},
+        {"type", "PATH TEXT",
+         "sets the InputField's text to TEXT (the rest of the line) and raises its change",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = NextToken(rest);
+             UsableControl<Engine::InputField>(r.Resolve(path), path, "InputField", "input field")
+                 .SetText(std::string(rest));
+             return true;
+         }},
+        {"toggle", "PATH on|off", "sets the Toggle",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = NextToken(rest);
+             std::string state = NextToken(rest);
+             RequireDone(rest, "toggle");
+             auto* t = r.Resolve(path).GetComponent<Engine::Toggle>();
+             if (!t) throw ScriptFailure("object at '" + path + "' has no Toggle");
+             if (state != "on" && state != "off")
+                 throw ScriptFailure("toggle expects on or off, got '" + state + "'");
+             RequireUsable(*t, path, "toggle");
+             t->SetIsOn(state == "on");
+             return true;
+         }},
+        {"select", "PATH INDEX", "picks option INDEX (0-based) of the Dropdown",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = NextToken(rest);
+             int index = ParseNumber<int>(NextToken(rest), "an option index");
+             RequireDone(rest, "select");
+             auto& d =
+                 UsableControl<Engine::Dropdown>(r.Resolve(path), path, "Dropdown", "dropdown");
+             if (index < 0 || index >= static_cast<int>(d.options.size()))
+                 throw ScriptFailure("dropdown at '" + path + "' has no option " +
+                                     std::to_string(index) + " (it has " +
+                                     std::to_string(d.options.size()) + ")");
+             d.SetValue(index);
+             return true;
+         }},
+        {"slider", "PATH VALUE", "sets the Slider's value",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = NextToken(rest);
+             float value = ParseNumber<float>(NextToken(rest), "a number");
+             RequireDone(rest, "slider");
+             UsableControl<Engine::Slider>(r.Resolve(path), path, "Slider", "slider")
+                 .SetValue(value);
+             return true;
+         }},
+        {"touch", "X Y PHASE [FINGER]",
+         "feeds a finger to the touch list: screen pixels, origin bottom-left; PHASE began, "
+         "moved, stationary, ended or canceled; FINGER default 0",
+         [](ScriptRunner& r, std::string_view rest) {
+             Engine::Touch t;
+             t.position.x = ParseNumber<float>(NextToken(rest), "an x position");
+             t.position.y = ParseNumber<float>(NextToken(rest), "a y position");
+             t.phase = ParsePhase(NextToken(rest));
+             if (!Trim(rest).empty()) t.fingerId = ParseNumber<int>(NextToken(rest), "a finger id");
+             RequireDone(rest, "touch");
+             Engine::TouchInput::Of(r.engine_).Feed(t);
+             return true;
+         }},
+        {"wait", "SECONDS", "runs frames of 1/60 s until SECONDS have passed (whole frames)",
+         [](ScriptRunner& r, std::string_view rest) {
+             float seconds = ParseNumber<float>(NextToken(rest), "seconds");
+             RequireDone(rest, "wait");
+             if (seconds < 0) throw ScriptFailure("wait needs a duration of 0 or more seconds");
+             auto frames = static_cast<long long>(std::ceil(seconds / kFrameSeconds - 1e-4));
+             return r.RunFrames(frames);
+         }},
+        {"frames", "N", "runs N frames",
+         [](ScriptRunner& r, std::string_view rest) {
+             long long n = ParseNumber<long long>(NextToken(rest), "a frame count");
+             RequireDone(rest, "frames");
+             if (n < 0) throw ScriptFailure("frames needs a count of 0 or more");
+             return r.RunFrames(n);
+         }},
+        // Frames paced to the wall clock, as the real game loop runs them: work that other
+        // threads do in real time (the cloud service, the network) gets its time.
+        {"realtime", "SECONDS",
+         "runs frames paced to the wall clock for SECONDS, so other threads' work gets its time",
+         [](ScriptRunner& r, std::string_view rest) {
+             float seconds = ParseNumber<float>(NextToken(rest), "seconds");
+             RequireDone(rest, "realtime");
+             if (seconds < 0) throw ScriptFailure("realtime needs a duration of 0 or more seconds");
+             return r.RunRealtime(seconds, {});
+         }},
+        // The object may appear meanwhile (a scene still loading).
+        {"wait-text", "PATH TEXT",
+         "runs frames until the object's label (or input field as shown) reads TEXT; fails "
+         "after 60 s",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = NextToken(rest);
+             std::string want(Trim(rest));
+             auto reads = [&] {
+                 const SceneObject* o = r.engine_.FindPath(path);
+                 return o && shownText(*o) == want;
+             };
+             const long long limit = static_cast<long long>(kWaitTextLimitSeconds / kFrameSeconds);
+             for (long long i = 0; i < limit && !reads(); ++i)
+                 if (!r.RunFrames(1)) return false;
+             if (!reads())
+                 throw ScriptFailure(
+                     "text at '" + path + "' did not read " + Quoted(want) + " within " +
+                     std::to_string(static_cast<int>(kWaitTextLimitSeconds)) + " s");
+             return true;
+         }},
+        {"wait-log", "TEXT",
+         "runs real-time paced frames until a console line containing TEXT is written; fails "
+         "after 30 s",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string text(Trim(rest));
+             if (text.empty()) throw ScriptFailure("wait-log needs a text");
+             auto seen = [&] {
+                 for (const Engine::LogLine& l : r.engine_.console().Lines())
+                     if (l.text.find(text) != std::string::npos) return true;
+                 return false;
+             };
+             if (seen()) return true;
+             bool running = r.RunRealtime(kWaitLogTimeoutSeconds, seen);
+             if (!seen()) {
+                 if (!running) return false;
+                 throw ScriptFailure("no console line containing " + Quoted(text) + " within " +
+                                     std::to_string(static_cast<int>(kWaitLogTimeoutSeconds)) +
+                                     " s");
+             }
+             return running;
+         }},
+        {"expect-log", "TEXT",
+         "fails unless a console line reads exactly TEXT; a leading \"[info] \", \"[warning] \" "
+         "or \"[error] \" also pins the level",
+         [](ScriptRunner& r, std::string_view rest) { return expectLog(r, rest, true); }},
+        {"expect-log-contains", "TEXT", "the same, for a line that contains TEXT",
+         [](ScriptRunner& r, std::string_view rest) { return expectLog(r, rest, false); }},
+        {"expect-scene", "NAME", "fails unless a scene of that name is loaded",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string name = RestAsPath(rest);
+             if (!r.engine_.IsSceneLoaded(name)) {
+                 std::string loaded;
+                 for (const auto& sc : r.engine_.LoadedScenes())
+                     loaded += (loaded.empty() ? "" : ", ") + Quoted(sc.name());
+                 throw ScriptFailure("expected scene " + Quoted(name) +
+                                     " to be loaded; loaded: " + loaded);
+             }
+             return true;
+         }},
+        {"expect-text", "PATH TEXT",
+         "fails unless the object's label (or input field as shown, masked for passwords) "
+         "reads exactly TEXT",
+         [](ScriptRunner& r, std::string_view rest) {
+             std::string path = NextToken(rest);
+             std::string_view want = Trim(rest);
+             std::optional<std::string> got = shownText(r.Resolve(path));
+             if (!got) throw ScriptFailure("object at '" + path + "' has no Text or InputField");
+             if (*got != want)
+                 throw ScriptFailure("text at '" + path + "' is " + Quoted(*got) + ", expected " +
+                                     Quoted(want));
+             return true;
+         }},
+        {"dump", "PATH", "prints the object and its subtree with its components' key values",
+         [](ScriptRunner& r, std::string_view rest) {
+             Dump(r.Resolve(RestAsPath(rest)), r.out_);
+             r.out_.flush();
+             return true;
+         }},
+        {"quit", "", "asks the game to quit and ends the script",
+         [](ScriptRunner& r, std::string_view rest) {
+             RequireDone(rest, "quit");
+             r.engine_.Quit();
+             return false;
+         }},
+    };
+    return commands;
+}
+
+void ScriptRunner::PrintCommands(std::ostream& out) {
+    std::size_t width = 0;
+    for (const ScriptCommand& c : Commands())
+        width = std::max(width, c.name.size() + 1 + c.arguments.size());
+    out << "Script commands (one per line; blank lines and lines starting with '#' are "
+           "skipped):\n";
+    for (const ScriptCommand& c : Commands()) {
+        std::string usage(c.name);
+        if (!c.arguments.empty()) {
+            usage += ' ';  // piece by piece: GCC 12 warns falsely (-Wrestrict) on " " + string
+            usage += c.arguments;
         }
-        return true;
+        out << "  " << usage << std::string(width + 2 - usage.size(), ' ') << c.help << '\n';
     }
-    if (command == "expect-text") {
-        std::string path = NextToken(rest);
-        std::string_view want = Trim(rest);
-        Engine::SceneObject& o = Resolve(path);
-        std::string got;
-        if (auto* t = o.GetComponent<Engine::Text>())
-            got = t->text;
-        else if (auto* f = o.GetComponent<Engine::InputField>())
-            got = f->DisplayText();
-        else
-            throw ScriptFailure("object at '" + path + "' has no Text or InputField");
-        if (got != want)
-            throw ScriptFailure("text at '" + path + "' is " + Quoted(got) + ", expected " +
-                                Quoted(want));
-        return true;
-    }
-    if (command == "wait-text") {
-        // Frames of 1/60 s until the label (or input field as shown) reads TEXT; the object may
-        // appear meanwhile (a scene still loading). Fails after 60 s of frames.
-        std::string path = NextToken(rest);
-        std::string want(Trim(rest));
-        auto reads = [&] {
-            Engine::SceneObject* o = engine_.FindPath(path);
-            if (!o) return false;
-            if (auto* t = o->GetComponent<Engine::Text>()) return t->text == want;
-            if (auto* f = o->GetComponent<Engine::InputField>()) return f->DisplayText() == want;
-            return false;
-        };
-        const long long limit = static_cast<long long>(kWaitTextLimitSeconds / kFrameSeconds);
-        for (long long i = 0; i < limit && !reads(); ++i)
-            if (!RunFrames(1)) return false;
-        if (!reads())
-            throw ScriptFailure("text at '" + path + "' did not read " + Quoted(want) + " within " +
-                                std::to_string(static_cast<int>(kWaitTextLimitSeconds)) + " s");
-        return true;
-    }
-    if (command == "dump") {
-        Dump(Resolve(RestAsPath(rest)), out_);
-        out_.flush();
-        return true;
-    }
-    if (command == "quit") {
-        RequireDone(rest, "quit");
-        engine_.Quit();
-        return false;
-    }
-    throw ScriptFailure("unknown command '" + command + "'");
+    out << "PATH is the \"/\"-separated name path of an object from its scene root; for click, "
+           "dump and\nexpect-scene it is the rest of the line, elsewhere one word or a \"quoted "
+           "text\".\n";
+}
+
+bool ScriptRunner::Execute(std::string_view line) {
+    std::string_view rest = line;
+    const std::string name = NextToken(rest);
+    for (const ScriptCommand& c : Commands())
+        if (c.name == name) return c.action(*this, rest);
+    throw ScriptFailure("unknown command '" + name + "'");
 }
 
 ScriptResult ScriptRunner::Run(std::string_view text) {

@@ -1,37 +1,19 @@
 // ScriptRunner: drives a running engine as a player would, one command per line.
 //
-// clang-format off
-//   click PATH            Button::Click, or a Toggle's click; fails when the control is not usable
-//   type PATH TEXT        InputField::SetText(TEXT) (raises its change); TEXT is the rest of the line
-//   toggle PATH on|off    Toggle::SetIsOn
-//   select PATH INDEX     Dropdown::SetValue (INDEX must name an option)
-//   slider PATH VALUE     Slider::SetValue
-//   touch X Y PHASE [FINGER]  feeds TouchInput (screen pixels, origin bottom-left;
-//                         PHASE began|moved|stationary|ended|canceled; FINGER default 0)
-//   wait SECONDS          advances the clock in frames of 1/60 s (rounded up to whole frames)
-//   frames N              runs N frames of 1/60 s
-//   expect-log TEXT       fails unless a console line with exactly TEXT was written since the
-//                         engine started; a leading "[info] ", "[warning] " or "[error] " also
-//                         pins the level
-//   expect-log-contains TEXT  the same, for a line that contains TEXT
-//   expect-scene NAME     fails unless a scene of that name is loaded
-//   expect-text PATH TEXT fails unless the object's Text label (or InputField, as shown:
-//                         masked for passwords) reads exactly TEXT
-//   dump PATH             writes the object and its subtree to the output
-//   quit                  requests the application's quit and ends the script
-// clang-format on
-//
+// The commands are the table ScriptRunner::Commands() (name, arguments, one line of help,
+// action); `keepvale --script-help` prints it, and the README's command table lists the same.
 // Blank lines and lines starting with '#' are skipped. PATH is the "/"-separated name path
-// of an object from its scene root (inactive objects included). For click and dump PATH is
-// the rest of the line; for the other commands it is one word, or a "quoted" text when a
-// name holds spaces. The first failing command ends the run. Controls that a player could
-// not use (not interactable, inactive, or under a non-interactable canvas group) fail.
+// of an object from its scene root (inactive objects included). For click, dump and
+// expect-scene PATH is the rest of the line; for the other commands it is one word, or a
+// "quoted" text when a name holds spaces. The first failing command ends the run. Controls
+// that a player could not use (not interactable, inactive, or under a non-interactable canvas
+// group) fail. Touch positions are screen pixels with the origin at the bottom-left.
 #pragma once
 
-#include <functional>
-
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +26,18 @@ struct ScriptResult {
     bool quit = false;    // the script's quit command, or the game requested quit
     int line = 0;         // line of the failing command (1-based), 0 when ok
     std::string message;  // why it failed
+};
+
+class ScriptRunner;
+
+// One script command: `name arguments` is how a line starts; the action gets the rest of the
+// line, throws on a failure and returns false when the run must end (quit, or the game asked
+// to quit).
+struct ScriptCommand {
+    std::string_view name;
+    std::string_view arguments;  // e.g. "PATH on|off"; empty for none
+    std::string_view help;
+    bool (*action)(ScriptRunner& runner, std::string_view rest);
 };
 
 class ScriptRunner {
@@ -65,6 +59,11 @@ public:
     // Runs frames paced to the wall clock for `seconds`, or until `until` returns true.
     // Returns false when the game asked to quit.
     bool RunRealtime(double seconds, const std::function<bool()>& until);
+
+    // Every command, in the order the help lists them.
+    static std::span<const ScriptCommand> Commands();
+    // The help for scripts: one line per command, then how paths are written.
+    static void PrintCommands(std::ostream& out);
 
     // Writes the object at `path` and its subtree, one object per line.
     static void Dump(const Engine::SceneObject& object, std::ostream& out, int depth = 0);

@@ -167,8 +167,11 @@ TEST_F(AppTest, HelpShowsBothFormsAndVersionPrintsTheVersion) {
     EXPECT_NE(out.str().find("usage: keepvale [--data-dir DIR]"), std::string::npos) << out.str();
     EXPECT_NE(out.str().find("keepvale --headless [--data-dir DIR]"), std::string::npos);
     EXPECT_NE(out.str().find("--name=value"), std::string::npos);
+    EXPECT_NE(out.str().find("keepvale --help | --script-help | --version"), std::string::npos);
     EXPECT_EQ(Run({"--version"}), 0);
     EXPECT_EQ(out.str(), "keepvale " KV_TEST_VERSION "\n");
+    EXPECT_EQ(Run({"--script-help"}), 0);
+    EXPECT_NE(out.str().find("  expect-log-contains TEXT "), std::string::npos) << out.str();
 }
 
 // Without --data-dir the player's folder follows the XDG base-directory rule: a relative or

@@ -1,13 +1,13 @@
 #include "app/script_runner.h"
 
-#include <thread>
-
-#include <chrono>
-
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/engine.h"
 #include "engine/input/touch.h"
@@ -202,6 +202,48 @@ TEST_F(ScriptRunnerTest, ControlsUnderANonInteractableGroupAreNotUsable) {
     auto r = Run("type Canvas/Name x\n");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.message, "input field at 'Canvas/Name' is not usable");
+}
+
+}  // namespace
+
+namespace {
+
+std::string Usage(const App::ScriptCommand& c) {
+    std::string usage(c.name);
+    if (!c.arguments.empty()) {
+        usage += ' ';
+        usage += c.arguments;
+    }
+    return usage;
+}
+
+// The README's command table lists exactly the runner's commands, in its order and with its
+// arguments; the script help prints a line for each.
+TEST(ScriptCommands, ReadmeTableAndHelpListTheRunnersCommands) {
+    std::ifstream readme(KV_SOURCE_DIR "/README.md");
+    ASSERT_TRUE(readme);
+    std::vector<std::string> listed;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| command |")) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.starts_with("|---")) continue;
+        if (!line.starts_with("| `")) break;
+        std::string cell = line.substr(3, line.find('`', 3) - 3);
+        for (auto at = cell.find("\\|"); at != std::string::npos; at = cell.find("\\|"))
+            cell.erase(at, 1);  // "\|" is a "|" inside a table cell
+        listed.push_back(cell);
+    }
+    std::vector<std::string> known;
+    for (const App::ScriptCommand& c : App::ScriptRunner::Commands()) known.push_back(Usage(c));
+    EXPECT_EQ(listed, known);
+
+    std::ostringstream help;
+    App::ScriptRunner::PrintCommands(help);
+    for (const App::ScriptCommand& c : App::ScriptRunner::Commands())
+        EXPECT_NE(help.str().find("\n  " + Usage(c) + " "), std::string::npos) << Usage(c);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "http/support/loopback.h"
@@ -406,6 +408,35 @@ TEST_F(StallingServerTest, ClientDestroyedWithRequestsInFlight) {
         op->Cancel();  // the client is gone: harmless
     }
 }
+
+#ifndef NDEBUG
+// The client is a main-thread object with no lock: a debug build stops a call made from
+// another thread instead of letting it race with the frame's Poll.
+TEST_F(StallingServerTest, UseFromAnotherThreadStopsADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        const char* name;
+        std::function<void(Http::HttpClient&, std::shared_ptr<Http::HttpOperation>&)> call;
+    };
+    const Case cases[] = {
+        {"Send", [&](Http::HttpClient& c, auto&) { (void)c.Send(Post(server_.Url("/"))); }},
+        {"Poll", [](Http::HttpClient& c, auto&) { c.Poll(); }},
+        {"InFlight", [](Http::HttpClient& c, auto&) { (void)c.InFlight(); }},
+        {"Cancel", [](Http::HttpClient&, auto& op) { op->Cancel(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(
+            {
+                Http::HttpClient client;
+                auto op = client.Send(Post(server_.Url("/")));
+                client.Poll();
+                std::thread([&] { c.call(client, op); }).join();
+            },
+            "off the thread that made it");
+    }
+}
+#endif
 
 // ---- TLS ----------------------------------------------------------------------------------
 

@@ -84,9 +84,15 @@ TEST(AppPathsTest, OpeningTheFolderRemovesLeftoversOfInterruptedSaves) {
         {".Alice1.json.tmp-0123456789abcdef", true},
         {".settings.json.tmp-fedcba9876543210", true},
         {".x.tmp-00000000000000ff", true},
+        {".Alice1.json.tmp-a1B2c3", true},
+        {".settings.json.tmp-ZZZZZZ", true},
         {"Alice1.json", false},
         {"settings.json.damaged", false},
         {".Alice1.json.tmp-0123", false},
+        {".Alice1.json.tmp-a1B2c", false},
+        {".Alice1.json.tmp-a1B2c3d", false},
+        {".Alice1.json.tmp-a1B_c3", false},
+        {".tmp-a1B2c3", false},
         {".Alice1.json.tmp-0123456789ABCDEF", false},
         {".Alice1.json.tmp-0123456789abcdeg", false},
         {"Alice1.json.tmp-0123456789abcdef", false},
@@ -108,15 +114,6 @@ TEST(AppPathsTest, OpeningTheFolderRemovesLeftoversOfInterruptedSaves) {
     EXPECT_TRUE(std::filesystem::is_directory(data / ".Dir1.json.tmp-0123456789abcdef"));
     EXPECT_TRUE(std::filesystem::is_symlink(data / ".Link1.json.tmp-0123456789abcdef"));
     EXPECT_EQ(KvTest::Slurp(dir / "outside.json"), "outside");
-}
-
-TEST(AppPathsTest, DataDirArgument) {
-    const char* spaced[] = {"keepvale", "--headless", "--data-dir", "/d/one"};
-    const char* joined[] = {"keepvale", "--data-dir=/d/two", "--frames", "3"};
-    const char* dangling[] = {"keepvale", "--data-dir"};
-    EXPECT_EQ(Engine::FindDataDirArgument(4, spaced), std::filesystem::path("/d/one"));
-    EXPECT_EQ(Engine::FindDataDirArgument(4, joined), std::filesystem::path("/d/two"));
-    EXPECT_EQ(Engine::FindDataDirArgument(2, dangling), std::nullopt);
 }
 
 TEST(PackagedResourcesTest, LoadsTheWordListByName) {

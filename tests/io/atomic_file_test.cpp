@@ -122,6 +122,34 @@ TEST(AtomicSave, ShortWriteThenErrorKeepsEarlierFile) {
     EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"f"});
 }
 
+// A save killed in the middle of its write (the file size limit's signal, left at its default
+// action) leaves its temporary file behind; both sweeps recognise it and nothing else.
+TEST(AtomicSave, LeftoverOfAKilledSaveIsSwept) {
+    TempDir dir;
+    const auto path = dir / "f";
+    ASSERT_TRUE(SaveFileAtomically(path, "earlier"));
+    ASSERT_TRUE(SaveFileAtomically(dir / "other", "other"));
+    for (const bool wholeFolder : {false, true}) {
+        SCOPED_TRACE(wholeFolder ? "RemoveStaleTempFilesIn" : "RemoveStaleTempFiles");
+        const ChildResult r = RunInChild([&](std::string&) {
+            rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+            ::signal(SIGXFSZ, SIG_DFL);
+            rlimit lim{100, 100};
+            ::setrlimit(RLIMIT_FSIZE, &lim);
+            (void)SaveFileAtomically(path, std::string(5000, 'x'));
+            return 0;
+        });
+        ASSERT_EQ(r.status, 1000 + SIGXFSZ) << "the save was not cut short";
+        ASSERT_EQ(Entries(dir.Path()).size(), 3u) << "no temporary file left to sweep";
+        EXPECT_EQ(wholeFolder ? Engine::RemoveStaleTempFilesIn(dir.Path())
+                              : Engine::RemoveStaleTempFiles(path),
+                  1u);
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"f", "other"}));
+        EXPECT_EQ(Slurp(path), "earlier");
+    }
+}
+
 // Tests run as root, which ignores folder permissions; the save is therefore attempted by a
 // child that has given up root.
 TEST(AtomicSave, UnwritableFolderFailsAndKeepsEarlierFile) {

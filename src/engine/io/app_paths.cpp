@@ -56,18 +56,6 @@ SaveResult AppPaths::EnsurePersistentDataPath() const {
     return made;
 }
 
-std::optional<fs::path> FindDataDirArgument(int argc, const char* const* argv) {
-    constexpr std::string_view flag = "--data-dir";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == flag && i + 1 < argc) return fs::path(argv[i + 1]);
-        if (arg.size() > flag.size() + 1 && arg.substr(0, flag.size()) == flag &&
-            arg[flag.size()] == '=')
-            return fs::path(std::string(arg.substr(flag.size() + 1)));
-    }
-    return std::nullopt;
-}
-
 PackagedResources::PackagedResources(fs::path packagedDataDir)
     : folder_(std::move(packagedDataDir)) {}
 

@@ -45,9 +45,6 @@ private:
     std::filesystem::path packaged_;
 };
 
-// Finds "--data-dir DIR" (or "--data-dir=DIR") among the program arguments; nullopt if absent.
-std::optional<std::filesystem::path> FindDataDirArgument(int argc, const char* const* argv);
-
 // Packaged text resources looked up by bare name: "bip39-english" is data/bip39-english.txt.
 // A name is a single file name without extension; names that are empty, contain "/", "\\",
 // ".." or a NUL, or are absolute are refused (ReadError::InvalidName) so no lookup leaves the

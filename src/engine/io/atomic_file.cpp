@@ -1,11 +1,10 @@
 #include "engine/io/atomic_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -64,19 +63,6 @@ private:
     int fd_;
 };
 
-std::string TempSuffix() {
-    std::uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-        static std::atomic<std::uint64_t> counter{0};
-        bits = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++counter ^
-               static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&bits));
-    }
-    static const char* hex = "0123456789abcdef";
-    std::string s(16, '0');
-    for (int i = 0; i < 16; ++i) s[static_cast<std::size_t>(i)] = hex[(bits >> (i * 4)) & 0xF];
-    return s;
-}
-
 std::string TempPrefix(const fs::path& path) {
     // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + string.
     std::string prefix = ".";
@@ -86,16 +72,31 @@ std::string TempPrefix(const fs::path& path) {
 }
 
 constexpr std::string_view kTempMarker = ".tmp-";
-constexpr std::size_t kTempSuffixLength = 16;
+// mkostemp fills the template's last six characters from [A-Za-z0-9].
+constexpr std::string_view kTempTemplate = "XXXXXX";
+// Earlier builds named their temporaries with 16 lower-case hex digits; what a kill left of
+// those is still swept.
+constexpr std::size_t kOldTempSuffixLength = 16;
 
-// True when `name` ends in the marker and a suffix as TempSuffix makes it.
-bool EndsWithTempSuffix(std::string_view name) {
-    if (name.size() < kTempMarker.size() + kTempSuffixLength) return false;
-    const std::string_view suffix = name.substr(name.size() - kTempSuffixLength);
-    const std::string_view marker =
-        name.substr(name.size() - kTempSuffixLength - kTempMarker.size(), kTempMarker.size());
-    return marker == kTempMarker &&
-           suffix.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+bool IsAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The length of the temporary-file suffix `name` ends in (after the marker), or 0 when it
+// ends in none.
+std::size_t TempSuffixLength(std::string_view name) {
+    auto endsWith = [&](std::size_t length, auto isSuffixChar) {
+        if (name.size() < kTempMarker.size() + length) return false;
+        const std::string_view suffix = name.substr(name.size() - length);
+        return name.substr(name.size() - length - kTempMarker.size(), kTempMarker.size()) ==
+                   kTempMarker &&
+               std::all_of(suffix.begin(), suffix.end(), isSuffixChar);
+    };
+    if (endsWith(kTempTemplate.size(), IsAsciiAlnum)) return kTempTemplate.size();
+    if (endsWith(kOldTempSuffixLength,
+                 [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+        return kOldTempSuffixLength;
+    return 0;
 }
 
 // Removes `entry` when it is a regular file (never a folder, and never what a link points
@@ -137,20 +138,11 @@ SaveResult SaveFileAtomically(const fs::path& path, std::string_view bytes) {
     const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
     const std::string prefix = TempPrefix(path);
 
-    fs::path temp;
-    Fd fd;
-    for (int attempt = 0; attempt < 16 && fd.Get() < 0; ++attempt) {
-        temp = dir / (prefix + TempSuffix());
-        const int raw =
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (raw >= 0) {
-            fd.Reset(raw);
-            break;
-        }
-        if (errno == EINTR || errno == EEXIST) continue;
-        return Fail("create", temp, errno);
-    }
-    if (fd.Get() < 0) return Fail("create", temp, EEXIST);
+    // mkostemp creates the file 0600 with O_EXCL under a fresh name, retrying names itself.
+    std::string name = (dir / (prefix + std::string(kTempTemplate))).string();
+    Fd fd(::mkostemp(name.data(), O_CLOEXEC));
+    const fs::path temp = name;
+    if (fd.Get() < 0) return Fail("create", temp, errno);
 
     // From here on every failure removes the temporary file.
     auto abandon = [&](std::string_view step, int code) {
@@ -185,8 +177,9 @@ std::size_t RemoveStaleTempFiles(const fs::path& path) {
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + kTempSuffixLength && name.starts_with(prefix) &&
-            EndsWithTempSuffix(name) && RemoveIfRegularFile(*it))
+        const std::size_t suffix = TempSuffixLength(name);
+        if (suffix != 0 && name.size() == prefix.size() + suffix && name.starts_with(prefix) &&
+            RemoveIfRegularFile(*it))
             ++removed;
     }
     return removed;
@@ -198,8 +191,9 @@ std::size_t RemoveStaleTempFilesIn(const fs::path& folder) {
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         // "." + at least one character of the saved file's name + ".tmp-" + suffix.
-        if (name.size() > 1 + kTempMarker.size() + kTempSuffixLength && name.front() == '.' &&
-            EndsWithTempSuffix(name) && RemoveIfRegularFile(*it))
+        const std::size_t suffix = TempSuffixLength(name);
+        if (suffix != 0 && name.size() > 1 + kTempMarker.size() + suffix && name.front() == '.' &&
+            RemoveIfRegularFile(*it))
             ++removed;
     }
     return removed;

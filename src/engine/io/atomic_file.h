@@ -11,7 +11,7 @@
 namespace Engine {
 
 // Outcome of a save. On failure `error` names the step and the path and carries the system's
-// error text, e.g. "write /data/.settings.json.tmp-3f2a...: No space left on device";
+// error text, e.g. "write /data/.settings.json.tmp-3fQa9Z: No space left on device";
 // `errorCode` is the errno value (0 on success).
 struct [[nodiscard]] SaveResult {
     int errorCode = 0;
@@ -25,8 +25,8 @@ struct [[nodiscard]] SaveResult {
 };
 
 // Replaces `path` with exactly `bytes`, or leaves it untouched.
-// Steps: a new owner-only (0600) temporary file in the same folder (O_CREAT|O_EXCL, unique
-// name starting with "." + file name + ".tmp-"), a full write loop (EINTR and short writes),
+// Steps: a new owner-only (0600) temporary file in the same folder (mkostemp: O_CREAT|O_EXCL,
+// named "." + file name + ".tmp-" + six letters or digits), a full write loop (EINTR and short writes),
 // fsync, a checked close, rename over `path`, fsync of the folder.
 // On any failure before the rename the temporary file is removed and `path` keeps its earlier
 // contents. If only the final fsync of the folder fails, the new contents are already in place
@@ -43,7 +43,8 @@ std::size_t RemoveStaleTempFiles(const std::filesystem::path& path);
 
 // Removes the temporary files that interrupted saves of any file directly in `folder` left
 // behind (a kill mid-save leaves a whole copy of what was being saved, e.g. a keystore).
-// Only regular files named as SaveFileAtomically names them are touched; links, folders and
+// Only regular files named as SaveFileAtomically names them (or as earlier builds did, with
+// 16 lower-case hex digits after ".tmp-") are touched; links, folders and
 // subfolders are left alone. Returns how many were removed. Only call it when no save into
 // `folder` is under way, i.e. when the folder is opened at start.
 std::size_t RemoveStaleTempFilesIn(const std::filesystem::path& folder);

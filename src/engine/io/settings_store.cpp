@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "engine/log/console.h"
+#include "engine/text/ascii.h"
 
 namespace Engine {
 
@@ -61,18 +62,6 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string ToHex(std::string_view s) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    out.reserve(s.size() * 2);
-    for (const char ch : s) {
-        const auto b = static_cast<unsigned char>(ch);
-        out.push_back(hex[b >> 4]);
-        out.push_back(hex[b & 0xF]);
-    }
-    return out;
-}
-
 std::string FromHex(std::string_view s) {
     if (s.size() % 2 != 0) throw std::runtime_error("odd hex length");
     auto nibble = [](char c) -> int {
@@ -93,7 +82,7 @@ void PutText(Json& obj, const char* name, std::string_view text) {
     if (IsValidUtf8(text))
         obj[name] = std::string(text);
     else
-        obj[std::string(name) + "Hex"] = ToHex(text);
+        obj[std::string(name) + "Hex"] = Ascii::HexEncode(text);
 }
 
 std::string GetText(const Json& obj, const char* name) {

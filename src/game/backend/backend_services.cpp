@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/engine.h"
+#include "game/logging/log.h"
 #include "game/platform/http.h"
 
 namespace Assets::Scripts {
@@ -17,10 +18,6 @@ const BackendUrls& BackendClient::Urls() {
 }
 
 namespace {
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 
 // What a finished request leaves behind once its handle has been released.
 struct Completion {
@@ -42,7 +39,7 @@ template <class Answer>
 Engine::Routine RequestRoutine(std::function<Http::HttpRequest()> build, const char* payloadPrefix,
                                FailureBranch onFailed, AnswerBranch<Answer> onAnswer) {
     Http::HttpRequest request = build();
-    if (payloadPrefix) Log().Info(std::string(payloadPrefix) + request.body);
+    if (payloadPrefix) Game::Log().Info(std::string(payloadPrefix) + request.body);
     std::shared_ptr<Http::HttpOperation> op = BackendClient::Client().Send(request);
     co_await op;
 
@@ -119,10 +116,11 @@ Engine::Routine EVerifyAPI::EmailVerificationAddress(
             return BuildEmailVerificationRequest(BackendClient::Urls(), body);
         },
         "Sending JSON Payload: ",
-        [](const Completion& done) { Log().Error("Error: " + done.error); },
+        [](const Completion& done) { Game::Log().Error("Error: " + done.error); },
         [](const EVerifyResult& answer, const Completion&) {
             if (answer.success) {
-                Log().Info("Wallet address added successfully: " + answer.data.wallet_address);
+                Game::Log().Info("Wallet address added successfully: " +
+                                 answer.data.wallet_address);
             }
         });
 }
@@ -134,12 +132,12 @@ Engine::Routine VerifyECode::EmailVerificationCodeAddress(
             return BuildEmailVerificationCodeRequest(BackendClient::Urls(), code, body);
         },
         "Sending JSON Payload: ",
-        [](const Completion& done) { Log().Error("Error: " + done.error); },
+        [](const Completion& done) { Game::Log().Error("Error: " + done.error); },
         [](const VerifyECodeResult& answer, const Completion& done) {
             if (answer.success) {
-                Log().Info("Email Verify successful: " + answer.data.wallet_address);
+                Game::Log().Info("Email Verify successful: " + answer.data.wallet_address);
             } else {
-                Log().Error("Failed: " + done.text);
+                Game::Log().Error("Failed: " + done.text);
             }
         });
 }
@@ -151,9 +149,9 @@ Engine::Routine RegisterEmail::RegisterEmailAddress(
             return BuildRegisterEmailRequest(BackendClient::Urls(), body);
         },
         "Sending JSON Register Email Payload: ",
-        [](const Completion& done) { Log().Error("Error: " + done.error); },
+        [](const Completion& done) { Game::Log().Error("Error: " + done.error); },
         [](const RegisterEmailResult& answer, const Completion& done) {
-            if (answer.success) Log().Info("Register request response: " + done.text);
+            if (answer.success) Game::Log().Info("Register request response: " + done.text);
         });
 }
 
@@ -169,11 +167,11 @@ Engine::Routine FeedbackAPIService::AddFeedbackAddress(
             Call(callback, false,
                  "Cannot Send Feedback: " +
                      (done.unreadable ? done.error : std::string(Http::ResultKindName(done.kind))));
-            Log().Info("Error: " + done.error);
+            Game::Log().Info("Error: " + done.error);
         },
         [callback](const FeedbackResponse& answer, const Completion& done) {
             Call(callback, answer.success, answer.message);
-            Log().Info("Response Text: " + done.text);
+            Game::Log().Info("Response Text: " + done.text);
         });
 }
 
@@ -183,12 +181,13 @@ Engine::Routine ApiService::AddWalletAddress(std::optional<WalletRequestBody> re
             return BuildAddWalletAddressRequest(BackendClient::Urls(), body);
         },
         "Sending JSON Payload: ",
-        [](const Completion& done) { Log().Info("Error: " + done.error); },
+        [](const Completion& done) { Game::Log().Info("Error: " + done.error); },
         [](const WalletResult& answer, const Completion& done) {
             if (answer.success) {
-                Log().Info("Wallet address added successfully: " + answer.data.wallet_address);
+                Game::Log().Info("Wallet address added successfully: " +
+                                 answer.data.wallet_address);
             } else {
-                Log().Error("Failed to add wallet address: " + done.text);
+                Game::Log().Error("Failed to add wallet address: " + done.text);
             }
         });
 }

@@ -3,14 +3,11 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "game/backend/wallet_identity.h"
+#include "game/logging/log.h"
 #include "game/platform/storage.h"
 
 namespace Assets::Scripts {
 namespace {
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 
 void SaveStore(Engine::SettingsStore& settings) {
     // A failed save is reported on the console by the store; the values stay in memory.
@@ -38,8 +35,8 @@ void SaveSelectedToggle::SetToggleFromPrefs(const std::vector<Engine::Ref<Engine
         Engine::Toggle* toggle = toggles[i].get();
         if (!toggle) continue;
         toggle->SetIsOn(stored == static_cast<int>(i) + 1);
-        Log().Info("Toggle " + std::to_string(i) + " for " + key +
-                   " is set to: " + (toggle->isOn() ? "True" : "False"));
+        Game::Log().Info("Toggle " + std::to_string(i) + " for " + key +
+                         " is set to: " + (toggle->isOn() ? "True" : "False"));
     }
 }
 
@@ -48,12 +45,12 @@ void SaveSelectedToggle::LoadFeedback() {
     if (settings.HasKey(FeedbackKey)) {
         if (feedbackInputField) {
             feedbackInputField->SetText(settings.GetString(FeedbackKey));
-            Log().Info("Loaded feedback: " + feedbackInputField->text());
+            Game::Log().Info("Loaded feedback: " + feedbackInputField->text());
         } else {
-            Log().Info("Loaded feedback: " + settings.GetString(FeedbackKey));
+            Game::Log().Info("Loaded feedback: " + settings.GetString(FeedbackKey));
         }
     } else {
-        Log().Info("No feedback found in Savebook.");
+        Game::Log().Info("No feedback found in Savebook.");
     }
 }
 
@@ -82,7 +79,7 @@ void SaveSelectedToggle::SaveToggleSelection(const char* key, int toggleIndex) {
     Engine::SettingsStore& settings = Game::Platform::Settings();
     settings.SetInt(key, toggleIndex + 1);
     SaveStore(settings);
-    Log().Info(std::string("Saved ") + key + " as index: " + std::to_string(toggleIndex + 1));
+    Game::Log().Info(std::string("Saved ") + key + " as index: " + std::to_string(toggleIndex + 1));
 }
 
 void SaveSelectedToggle::SaveSelectedToggles() {
@@ -104,7 +101,7 @@ void SaveSelectedToggle::SaveFeedback() {
     const std::string text = feedbackInputField ? feedbackInputField->text() : std::string();
     settings.SetString(FeedbackKey, text);
     SaveStore(settings);
-    Log().Info("Feedback saved: " + text);
+    Game::Log().Info("Feedback saved: " + text);
 }
 
 void SaveSelectedToggle::OnSubmitButtonClicked() {
@@ -118,12 +115,12 @@ void SaveSelectedToggle::OnSubmitButtonClicked() {
     // No identity holder, or no wallet set yet: the address goes out as empty text.
     const std::string wallet = CurrentWalletId().value_or(std::nullopt).value_or(std::string());
     StartRoutine(SendDataToServer(wallet, gameplay, visual, feedback));
-    Log().Info("Feedback submitted and toggles saved.");
+    Game::Log().Info("Feedback submitted and toggles saved.");
 }
 
 Engine::Routine SaveSelectedToggle::SendDataToServer(std::string walletAddress, int gameplayToggle,
                                                      int visualToggle, std::string feedback) {
-    Log().Info("Sending data to server with wallet address: " + walletAddress);
+    Game::Log().Info("Sending data to server with wallet address: " + walletAddress);
     FeedbackAPIService& service = gameObject().AddComponent<FeedbackAPIService>();
     feedbackAPIService = &service;
     FeedbackWalletRequestBodyContainer::FeedbackWalletRequestBody body;
@@ -144,7 +141,7 @@ void SaveSelectedToggle::OnFeedbackAnswer(bool success) {
 }
 
 Engine::Routine SaveSelectedToggle::DelayFeedback() {
-    Log().Info("Feedback loading");
+    Game::Log().Info("Feedback loading");
     SetActive(loadingScreen, true);
     co_await Engine::Wait::Seconds{3.0f};
     SetActive(loadingScreen, false);
@@ -152,7 +149,7 @@ Engine::Routine SaveSelectedToggle::DelayFeedback() {
 }
 
 Engine::Routine SaveSelectedToggle::DelayFailFeedback() {
-    Log().Info("Feedback loading");
+    Game::Log().Info("Feedback loading");
     SetActive(loadingScreen, true);
     co_await Engine::Wait::Seconds{3.0f};
     SetActive(loadingScreen, false);

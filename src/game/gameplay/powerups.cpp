@@ -8,6 +8,7 @@
 #include "engine/ui/controls.h"
 #include "game/gameplay/player_health.h"
 #include "game/gameplay/tower_control.h"
+#include "game/logging/log.h"
 
 namespace {
 struct PowerupStatics {
@@ -16,10 +17,6 @@ struct PowerupStatics {
 };
 PowerupStatics& Statics() {
     return Engine::Engine::Current().Static<PowerupStatics>();
-}
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
 }
 
 void Announce(const std::string& name, float seconds) {
@@ -40,41 +37,42 @@ std::string FloatText(float v) {
 void DamageBuff::Apply(Engine::SceneObject& target) const {
     auto* tower = target.GetComponent<TowerControl>();
     if (!tower) {
-        Log().Warning("Target does not have a TowerControl component.");
+        Game::Log().Warning("Target does not have a TowerControl component.");
         return;
     }
     tower->ActivateDamageBoost(boostedProjectileTemplate, duration);
-    Log().Info("Damage boost applied to TowerControl.");
+    Game::Log().Info("Damage boost applied to TowerControl.");
     Announce("Damage", duration);
 }
 
 void FirerateBuff::Apply(Engine::SceneObject& target) const {
     auto* tower = target.GetComponent<TowerControl>();
     if (!tower) {
-        Log().Warning("Target does not have a TowerControl component.");
+        Game::Log().Warning("Target does not have a TowerControl component.");
         return;
     }
     tower->ActivateFirerateBoost(amount, duration);
-    Log().Info("Firerate boost applied.");
+    Game::Log().Info("Firerate boost applied.");
     Announce("Firerate", duration);
 }
 
 void SplitShotBuff::Apply(Engine::SceneObject& target) const {
     auto* tower = target.GetComponent<TowerControl>();
     if (!tower) {
-        Log().Warning("Target does not have a TowerControl component.");
+        Game::Log().Warning("Target does not have a TowerControl component.");
         return;
     }
     tower->ActivateSplitShot(duration, angleOffset);
-    Log().Info("Split Shot Activated!");
+    Game::Log().Info("Split Shot Activated!");
     Announce("Splitshot", duration);
 }
 
 void HealthBuff::Apply(Engine::SceneObject& target) const {
     auto* health = target.GetComponent<PlayerHealth>();
     if (!health) return;
-    Log().Info("Current Shield Durability: " + std::to_string(health->CurrentShieldDurability()));
-    Log().Info("Activating Health Buff...");
+    Game::Log().Info("Current Shield Durability: " +
+                     std::to_string(health->CurrentShieldDurability()));
+    Game::Log().Info("Activating Health Buff...");
     health->IncreaseShieldDurability(amount);
     Announce("Health", 5);
 }
@@ -82,17 +80,17 @@ void HealthBuff::Apply(Engine::SceneObject& target) const {
 void CooldownReductionBuff::Apply(Engine::SceneObject& target) const {
     auto* health = target.GetComponent<PlayerHealth>();
     if (!health) {
-        Log().Warning("Target does not have a PlayerHealth component.");
+        Game::Log().Warning("Target does not have a PlayerHealth component.");
         return;
     }
-    Log().Info("Applying cooldown reduction buff...");
+    Game::Log().Info("Applying cooldown reduction buff...");
     health->ReduceShieldCooldownTimer(amount);
     Announce("Cooldown", 5);
     // Halves go to the even neighbour (the default rounding mode).
     float exact = shieldRegenPercentage / 100.0f * static_cast<float>(health->shieldDurability);
     int gain = static_cast<int>(std::nearbyint(exact));
     health->IncreaseShieldDurability(gain);
-    Log().Info(
+    Game::Log().Info(
         "Shield restored by " + FloatText(shieldRegenPercentage) +
         "%. Current shield durability: " + std::to_string(health->CurrentShieldDurability()));
 }

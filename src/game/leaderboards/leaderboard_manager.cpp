@@ -10,16 +10,13 @@
 #include "engine/core/engine.h"
 #include "engine/core/scene_object.h"
 #include "engine/ui/controls.h"
+#include "game/logging/log.h"
 #include "game/platform/cloud.h"
 #include "services/json/json.h"
 
 namespace Cloud = Services::Cloud;
 
 namespace {
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 
 void SetLabel(Engine::SceneObject& row, const char* child, const std::string& text) {
     Engine::Transform* t = row.transform().Find(child);
@@ -35,19 +32,19 @@ struct RowTexts {
 RowTexts ReadMetadata(const std::string& metadata) {
     RowTexts row;
     if (metadata.empty()) {
-        Log().Warning("Metadata is null or empty for this score.");
+        Game::Log().Warning("Metadata is null or empty for this score.");
         return row;
     }
     try {
         std::optional<Json::Dictionary> map = Json::ReadDictionary(metadata);
         if (!map) {
-            Log().Warning("Metadata could not be deserialized.");
+            Game::Log().Warning("Metadata could not be deserialized.");
             return row;
         }
         if (auto it = map->find("PlayerName"); it != map->end()) row.name = it->second.ToText();
         if (auto it = map->find("WalletID"); it != map->end()) row.wallet = it->second.ToText();
     } catch (const std::exception& e) {
-        Log().Warning(std::string("Failed to deserialize metadata: ") + e.what());
+        Game::Log().Warning(std::string("Failed to deserialize metadata: ") + e.what());
         row.wallet = "Unknown";
     }
     return row;
@@ -69,7 +66,7 @@ Engine::Task<> LeaderboardManager::InitializeVGS() {
         failure = e.what();
         if (failure.empty()) failure = "unknown failure";
     }
-    if (!failure.empty()) Log().Error("Failed to initialize VGS: " + failure);
+    if (!failure.empty()) Game::Log().Error("Failed to initialize VGS: " + failure);
 }
 
 void LeaderboardManager::DisplayLeaderboard() {
@@ -116,14 +113,14 @@ Engine::Task<> LeaderboardManager::FetchFlow(Engine::Ref<LeaderboardManager> sel
             SetLabel(row, "WalletText", texts.wallet);
             SetLabel(row, "ScoreText", ScoreText(entry.score));
         }
-        Log().Info("Leaderboard fetched successfully.");
+        Game::Log().Info("Leaderboard fetched successfully.");
         if (onSuccess) onSuccess();
     } catch (const std::exception& e) {
         failed = true;
         failure = e.what();
     }
     if (failed) {
-        Log().Error("Failed to fetch leaderboard: " + failure);
+        Game::Log().Error("Failed to fetch leaderboard: " + failure);
         if (onFailure) onFailure(failure);
     }
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "engine/core/scene_object.h"
+#include "game/logging/log.h"
 #include "game/platform/storage.h"
 
 namespace {
@@ -17,10 +18,6 @@ struct EnergyStatics {
 };
 EnergyStatics& Statics() {
     return Engine::Engine::Current().Static<EnergyStatics>();
-}
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
 }
 
 // Reads exactly `digits` digits (min..max of them) at `pos`.
@@ -133,7 +130,7 @@ void EnergySystem::Update() {
 
 bool EnergySystem::TryUseEnergy(std::int32_t amount) {
     if (currentEnergy < amount) {
-        Log().Info("Not enough energy!");
+        Game::Log().Info("Not enough energy!");
         return false;
     }
     currentEnergy -= amount;
@@ -144,7 +141,7 @@ bool EnergySystem::TryUseEnergy(std::int32_t amount) {
 
 void EnergySystem::AddEnergy(std::int32_t amount) {
     RechargeEnergy(amount);
-    Log().Info("Added " + std::to_string(amount) + " energy.");
+    Game::Log().Info("Added " + std::to_string(amount) + " energy.");
 }
 
 void EnergySystem::TryRechargeEnergy() {
@@ -223,18 +220,18 @@ void EnergySystem::FindUIElements() {
         if (Engine::SceneObject* o = engine.Find("Text_EnergyVal"))
             energyText = o->GetComponent<Engine::Text>();
         else
-            Log().Warning("EnergyText object not found in the scene.");
+            Game::Log().Warning("EnergyText object not found in the scene.");
     }
     if (!energyBar) {
         if (Engine::SceneObject* o = engine.Find("EnergySlider"))
             energyBar = o->GetComponent<Engine::Slider>();
         else
-            Log().Warning("EnergyBar object not found in the scene.");
+            Game::Log().Warning("EnergyBar object not found in the scene.");
     }
     if (!timerText) {
         if (Engine::SceneObject* o = engine.Find("Text_Energy"))
             timerText = o->GetComponent<Engine::Text>();
         else
-            Log().Warning("TimerText object not found in the scene.");
+            Game::Log().Warning("TimerText object not found in the scene.");
     }
 }

@@ -67,16 +67,7 @@ std::optional<std::vector<std::uint8_t>> HexToBytes(std::string_view text) {
 }
 
 std::string BytesToHex(std::span<const std::uint8_t> bytes, HexCase hexCase) {
-    static constexpr char kLower[] = "0123456789abcdef";
-    static constexpr char kUpper[] = "0123456789ABCDEF";
-    const char* digits = hexCase == HexCase::Upper ? kUpper : kLower;
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (std::uint8_t b : bytes) {
-        out.push_back(digits[b >> 4]);
-        out.push_back(digits[b & 0x0f]);
-    }
-    return out;
+    return Engine::Ascii::HexEncode(bytes, hexCase);
 }
 
 }  // namespace Services::Chain

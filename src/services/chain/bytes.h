@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/text/ascii.h"
+
 namespace Services::Chain {
 
 // Clears memory in a way the optimiser cannot drop (sodium_memzero).
@@ -161,11 +163,13 @@ using SecretKey = SecretBytes<kSecretKeyBytes>;
 using PublicKey = FixedBytes<kPublicKeyBytes>;
 
 // Hex text <-> bytes. Decoding accepts an optional "0x"/"0X" prefix and either case; it
-// refuses odd length and non-hex characters (nullopt).
+// refuses odd length and non-hex characters (nullopt). Secrets are read through it, so it is
+// libsodium's constant-time decoder; encoding is the runtime's one encoder, which is
+// branch-free already (upper case is what the keystore format writes).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> HexToBytes(std::string_view text);
 // Decodes into a buffer of exactly out.size() bytes; false on any mismatch (out is then zeroed).
 [[nodiscard]] bool HexToBytes(std::string_view text, std::span<std::uint8_t> out);
-enum class HexCase { Lower, Upper };
+using HexCase = Engine::Ascii::HexCase;
 [[nodiscard]] std::string BytesToHex(std::span<const std::uint8_t> bytes,
                                      HexCase hexCase = HexCase::Lower);
 

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <chrono>
 #include <map>
 #include <stdexcept>
+#include <thread>
 #include <utility>
+
+#include "engine/text/ascii.h"
 
 namespace Http {
 
@@ -105,17 +109,11 @@ bool IsValidUtf8(std::string_view s) {
     return true;
 }
 
-std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == s.npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 }  // namespace
 
 // One running transfer. Owns the easy handle and everything libcurl points into.
 struct Transfer {
+    std::uint64_t id = 0;  // the client's key for it; libcurl hands the Transfer back as PRIVATE
     HeaderList headerList;
     std::string upload;
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
@@ -151,7 +149,9 @@ struct Transfer {
         return bytes;
     }
 
-    // Ends the transfer when no byte has moved for the stall limit.
+    // Ends the transfer when no byte has moved for the stall limit. libcurl's own low-speed
+    // limit judges an average over its last few seconds, so a stall right after the headers
+    // would end seconds later than the limit says; this counts from the last byte moved.
     static int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t,
                           curl_off_t uploaded) {
         auto& self = *static_cast<Transfer*>(user);
@@ -177,11 +177,12 @@ struct Transfer {
         const std::string_view line(data, bytes);
         if (line.starts_with("HTTP/")) {
             // A new answer begins (after a 1xx interim answer): keep only the last one.
-            self.statusLine = Trim(line);
+            self.statusLine = Engine::Ascii::Trim(line);
             self.headers.clear();
         } else if (const auto colon = line.find(':'); colon != line.npos) {
             self.headers.push_back(
-                Header{std::string(line.substr(0, colon)), Trim(line.substr(colon + 1))});
+                Header{std::string(line.substr(0, colon)),
+                       std::string(Engine::Ascii::Trim(line.substr(colon + 1)))});
         }
         return bytes;
     }
@@ -196,6 +197,7 @@ public:
     }
 
     ~ClientCore() {
+        AssertOwnerThread();
         for (auto& [id, transfer] : transfers_) {
             curl_multi_remove_handle(multi_.get(), transfer->easy.get());
             Fail(*transfer->outcome, "client shut down");
@@ -207,13 +209,17 @@ public:
     ClientCore& operator=(const ClientCore&) = delete;
 
     const ClientOptions& Options() const { return options_; }
-    std::size_t InFlight() const { return transfers_.size(); }
+    std::size_t InFlight() const {
+        AssertOwnerThread();
+        return transfers_.size();
+    }
 
     std::pair<std::uint64_t, std::shared_ptr<Outcome>> Start(const HttpRequest& request) {
+        AssertOwnerThread();
         auto outcome = std::make_shared<Outcome>();
         const std::uint64_t id = nextId_++;
         std::string problem;
-        auto transfer = Prepare(request, outcome, problem);
+        auto transfer = Prepare(id, request, outcome, problem);
         if (!transfer) {
             Fail(*outcome, problem);
             return {id, outcome};
@@ -222,12 +228,12 @@ public:
             Fail(*outcome, "request could not be started");
             return {id, outcome};
         }
-        byEasy_[transfer->easy.get()] = id;
         transfers_.emplace(id, std::move(transfer));
         return {id, outcome};
     }
 
     void Cancel(std::uint64_t id) {
+        AssertOwnerThread();
         auto it = transfers_.find(id);
         if (it == transfers_.end()) return;
         Fail(*it->second->outcome, "request cancelled");
@@ -235,6 +241,7 @@ public:
     }
 
     void Poll() {
+        AssertOwnerThread();
         if (transfers_.empty()) return;
         int running = 0;
         curl_multi_perform(multi_.get(), &running);
@@ -244,15 +251,24 @@ public:
             // The message dies with the handle's removal: copy what is needed first.
             CURL* easy = message->easy_handle;
             const CURLcode result = message->data.result;
-            auto found = byEasy_.find(easy);
-            if (found == byEasy_.end()) continue;
-            auto it = transfers_.find(found->second);
+            char* owner = nullptr;
+            if (curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner) != CURLE_OK || !owner) continue;
+            auto it = transfers_.find(reinterpret_cast<const Transfer*>(owner)->id);
+            if (it == transfers_.end()) continue;
             Complete(*it->second, result);
             Remove(it);
         }
     }
 
 private:
+    // The client and its transfers belong to the thread that made the client (the main
+    // thread); libcurl's handles and the transfer map have no lock. Debug builds stop at once
+    // on a call from elsewhere rather than racing.
+    void AssertOwnerThread() const {
+        assert(std::this_thread::get_id() == owner_ &&
+               "Http::HttpClient used off the thread that made it");
+    }
+
     using TransferMap = std::map<std::uint64_t, std::unique_ptr<Transfer>>;
 
     static void Fail(Outcome& outcome, std::string error) {
@@ -261,16 +277,15 @@ private:
     }
 
     void Remove(TransferMap::iterator it) {
-        CURL* easy = it->second->easy.get();
-        curl_multi_remove_handle(multi_.get(), easy);
-        byEasy_.erase(easy);
+        curl_multi_remove_handle(multi_.get(), it->second->easy.get());
         transfers_.erase(it);  // releases the easy handle and its header list, exactly once
     }
 
-    std::unique_ptr<Transfer> Prepare(const HttpRequest& request,
+    std::unique_ptr<Transfer> Prepare(std::uint64_t id, const HttpRequest& request,
                                       const std::shared_ptr<Outcome>& outcome,
                                       std::string& problem) {
         auto t = std::make_unique<Transfer>();
+        t->id = id;
         t->outcome = outcome;
         t->limit = options_.maxResponseBytes;
         t->easy.reset(curl_easy_init());
@@ -309,6 +324,7 @@ private:
         auto set = [&](CURLoption option, auto value) {
             ok = ok && curl_easy_setopt(e, option, value) == CURLE_OK;
         };
+        set(CURLOPT_PRIVATE, t.get());
         set(CURLOPT_ERRORBUFFER, t->errorBuffer.data());
         set(CURLOPT_URL, request.url.c_str());
         set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -403,9 +419,9 @@ private:
     }
 
     ClientOptions options_;
+    const std::thread::id owner_ = std::this_thread::get_id();
     MultiHandle multi_;
     TransferMap transfers_;
-    std::map<CURL*, std::uint64_t> byEasy_;
     std::uint64_t nextId_ = 1;
 };
 

@@ -4,7 +4,8 @@
 // moves every transfer on without waiting and completes the finished ones. Completions are
 // therefore seen on the main thread only, and no thread of ours is involved. An operation is
 // cheap to query (IsDone() reads one field), which is what a routine awaiting it does each
-// frame. HttpClient and its operations are main-thread objects: not thread-safe.
+// frame. HttpClient and its operations are main-thread objects: not thread-safe. Debug builds
+// assert that the client is used only on the thread that made it.
 #pragma once
 
 #include <chrono>
