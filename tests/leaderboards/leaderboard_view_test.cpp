@@ -304,16 +304,20 @@ TEST_F(LeaderboardView, DisplayWithoutCallbacksAndSignOut) {
 }
 
 TEST_F(LeaderboardView, InitialisationFailureIsLoggedAndFetchesStillRun) {
-    cloud->initFailure = Cloud::CloudError{Cloud::ErrorKind::Request,
-                                           Cloud::ErrorCode::InitializationFailed, "no store"};
-    engine.LoadScene("Board");
-    engine.Tick(0.016f);
-    engine.Tick(0.016f);
-    EXPECT_TRUE(
-        engine.console().Contains(Engine::LogLevel::Error, "Failed to initialize VGS: no store"));
-    cloud->entries = {Entry(0, 1, "")};
-    Fetch();
-    EXPECT_EQ(Rows().size(), 1u);
+    // The service's message follows the fixed text as it comes, an empty one included.
+    for (const char* message : {"no store", ""}) {
+        SCOPED_TRACE(message);
+        cloud->initFailure = Cloud::CloudError{Cloud::ErrorKind::Request,
+                                               Cloud::ErrorCode::InitializationFailed, message};
+        engine.LoadScene("Board");
+        engine.Tick(0.016f);
+        engine.Tick(0.016f);
+        EXPECT_TRUE(engine.console().Contains(Engine::LogLevel::Error,
+                                              std::string("Failed to initialize VGS: ") + message));
+        cloud->entries = {Entry(0, 1, "")};
+        Fetch();
+        EXPECT_EQ(Rows().size(), 1u);
+    }
 }
 
 class ViewWithoutScoreLabel : public LeaderboardView {

@@ -1,3 +1,4 @@
+#include <optional>
 #include "game/leaderboards/leaderboard_manager.h"
 
 #include <charconv>
@@ -57,16 +58,16 @@ void LeaderboardManager::Start() {
 }
 
 Engine::Task<> LeaderboardManager::InitializeVGS() {
-    std::string failure;
+    // The service's message stands as it comes, also when it is empty.
+    std::optional<std::string> failure;
     try {
         auto r = co_await Engine::Await<Cloud::Result<Cloud::Done>>(
             [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
         r.ValueOrThrow();
     } catch (const std::exception& e) {
         failure = e.what();
-        if (failure.empty()) failure = "unknown failure";
     }
-    if (!failure.empty()) Game::Log().Error("Failed to initialize VGS: " + failure);
+    if (failure) Game::Log().Error("Failed to initialize VGS: " + *failure);
 }
 
 void LeaderboardManager::DisplayLeaderboard() {
