@@ -341,10 +341,12 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
              if (seconds < 0) throw ScriptFailure("realtime needs a duration of 0 or more seconds");
              return r.RunRealtime(seconds, {});
          }},
-        // The object may appear meanwhile (a scene still loading).
+        // The object may appear meanwhile (a scene still loading). Frames are paced to the
+        // wall clock, so a text that another thread's work sets (a service's answer) gets its
+        // time on a fast build as on a slow one.
         {"wait-text", "PATH TEXT",
-         "runs frames until the object's label (or input field as shown) reads TEXT; fails "
-         "after 60 s",
+         "runs real-time paced frames until the object's label (or input field as shown) reads "
+         "TEXT; fails after 60 s",
          [](ScriptRunner& r, std::string_view rest) {
              std::string path = NextToken(rest);
              std::string want(Trim(rest));
@@ -352,14 +354,15 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
                  const SceneObject* o = r.engine_.FindPath(path);
                  return o && shownText(*o) == want;
              };
-             const long long limit = static_cast<long long>(kWaitTextLimitSeconds / kFrameSeconds);
-             for (long long i = 0; i < limit && !reads(); ++i)
-                 if (!r.RunFrames(1)) return false;
-             if (!reads())
-                 throw ScriptFailure(
-                     "text at '" + path + "' did not read " + Quoted(want) + " within " +
-                     std::to_string(static_cast<int>(kWaitTextLimitSeconds)) + " s");
-             return true;
+             if (reads()) return true;
+             bool running = r.RunRealtime(r.waitTextSeconds_, reads);
+             if (!reads()) {
+                 if (!running) return false;
+                 throw ScriptFailure("text at '" + path + "' did not read " + Quoted(want) +
+                                     " within " +
+                                     std::to_string(static_cast<int>(r.waitTextSeconds_)) + " s");
+             }
+             return running;
          }},
         {"wait-log", "TEXT",
          "runs real-time paced frames until a console line containing TEXT is written; fails "
@@ -373,11 +376,11 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
                  return false;
              };
              if (seen()) return true;
-             bool running = r.RunRealtime(kWaitLogTimeoutSeconds, seen);
+             bool running = r.RunRealtime(r.waitLogSeconds_, seen);
              if (!seen()) {
                  if (!running) return false;
                  throw ScriptFailure("no console line containing " + Quoted(text) + " within " +
-                                     std::to_string(static_cast<int>(kWaitLogTimeoutSeconds)) +
+                                     std::to_string(static_cast<int>(r.waitLogSeconds_)) +
                                      " s");
              }
              return running;

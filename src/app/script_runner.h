@@ -48,6 +48,13 @@ public:
 
     ScriptRunner(Engine::Engine& engine, std::ostream& out) : engine_(engine), out_(out) {}
 
+    // How long wait-log and wait-text wait on the wall clock before they fail; a test that
+    // checks the failure shortens them.
+    void SetWaitLimits(double logSeconds, double textSeconds) {
+        waitLogSeconds_ = logSeconds;
+        waitTextSeconds_ = textSeconds;
+    }
+
     // Runs every command of the text in order; stops at the first failure or at quit.
     ScriptResult Run(std::string_view text);
     // Reads and runs a script file; a file that cannot be read fails at line 0.
@@ -76,6 +83,8 @@ private:
 
     Engine::Engine& engine_;
     std::ostream& out_;
+    double waitLogSeconds_ = kWaitLogTimeoutSeconds;
+    double waitTextSeconds_ = kWaitTextLimitSeconds;
 };
 
 }  // namespace App

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -41,8 +42,10 @@ protected:
         engine.LoadScene("Form");
         engine.Tick(1.0f / 60);
     }
-    App::ScriptResult Run(const std::string& script) {
+    // `waitLimit`: how long wait-log and wait-text wait on the wall clock before they fail.
+    App::ScriptResult Run(const std::string& script, double waitLimit = 30.0) {
         App::ScriptRunner runner(engine, out);
+        runner.SetWaitLimits(waitLimit, waitLimit);
         return runner.Run(script);
     }
     template <class T>
@@ -103,9 +106,26 @@ TEST_F(ScriptRunnerTest, WaitTextRunsFramesUntilALabelReadsTheText) {
     auto ok = Run("wait-text Later ready\n");
     EXPECT_TRUE(ok.ok) << ok.message;
     EXPECT_EQ(frames, 30);
-    auto missing = Run("wait-text Nowhere ready\n");
+    auto missing = Run("wait-text Nowhere ready\n", 0.2);
     EXPECT_FALSE(missing.ok);
     EXPECT_NE(missing.message.find("did not read"), std::string::npos) << missing.message;
+}
+
+TEST_F(ScriptRunnerTest, WaitTextWaitsOnTheWallClockForAnotherThreadsWork) {
+    // The text is set after a real-time delay, as a service's answer sets it; frames alone
+    // would run out their limit long before on a fast build.
+    auto& label = engine.CreateObject("Answer").AddComponent<Engine::Text>();
+    std::atomic<bool> arrived{false};
+    engine.AddLateHook([&] {
+        if (arrived) label.text = "ready";
+    });
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        arrived = true;
+    });
+    auto r = Run("wait-text Answer ready\n", 5.0);
+    worker.join();
+    EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST_F(ScriptRunnerTest, TouchFeedsTheTouchList) {
