@@ -13,6 +13,7 @@
 
 #include "engine/log/console.h"
 #include "engine/text/ascii.h"
+#include "engine/text/unicode.h"
 
 namespace Engine {
 
@@ -24,43 +25,6 @@ constexpr const char* kFormat = "keepvale-settings";
 constexpr int kVersion = 1;
 // Settings files stay tiny; anything near this is not ours.
 constexpr std::size_t kMaxSettingsFile = 8u * 1024u * 1024u;
-
-// Strict UTF-8 check (no overlongs, no surrogates, at most U+10FFFF). Text that fails it is
-// stored as hex so that arbitrary bytes round-trip.
-bool IsValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > s.size()) return false;
-        for (std::size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(s[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000))
-            return false;
-        if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += len;
-    }
-    return true;
-}
 
 std::string FromHex(std::string_view s) {
     if (s.size() % 2 != 0) throw std::runtime_error("odd hex length");
@@ -79,7 +43,7 @@ std::string FromHex(std::string_view s) {
 
 // Writes a text field as "<name>" when it is UTF-8, else as "<name>Hex".
 void PutText(Json& obj, const char* name, std::string_view text) {
-    if (IsValidUtf8(text))
+    if (Engine::Unicode::IsWellFormedUtf8(text))
         obj[name] = std::string(text);
     else
         obj[std::string(name) + "Hex"] = Ascii::HexEncode(text);

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "engine/text/ascii.h"
+#include "engine/text/unicode.h"
 
 namespace Http {
 
@@ -73,40 +74,6 @@ bool ValidHeaderName(std::string_view s) {
         const auto u = static_cast<unsigned char>(c);
         return u > 0x20 && u < 0x7f && c != ':';
     });
-}
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            if (c == 0xE0) low = 0xA0;
-            if (c == 0xED) high = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            if (c == 0xF0) low = 0x90;
-            if (c == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > s.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 }  // namespace
@@ -401,7 +368,7 @@ private:
         } else if (code >= 300) {
             out.kind = ResultKind::ProtocolError;
             out.error = status + " (redirects are not followed)";
-        } else if (!IsValidUtf8(out.text)) {
+        } else if (!Engine::Unicode::IsWellFormedUtf8(out.text)) {
             out.kind = ResultKind::DataProcessingError;
             out.error = "answer is not valid UTF-8 text";
         } else {
