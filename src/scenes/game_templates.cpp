@@ -32,6 +32,8 @@ TemplateRef TowerBulletTemplate(std::string name, int damage, Color color, std::
         auto& col = root.AddComponent<SphereCollider>();
         col.radius = 0.3f;
         col.isTrigger = true;
+        col.layer = GameLayers::kTowerBullet;
+        col.layerMask = ~(1u << GameLayers::kTowerBullet);
         auto& p = root.AddComponent<Projectile>();
         p.speed = 15.0f;
         p.lifetime = 5.0f;
@@ -76,6 +78,8 @@ void AddEnemyBody(SceneObject& root, std::shared_ptr<const AnimatorController> a
     col.radius = 0.5f;
     col.height = 2.0f;
     col.isTrigger = true;
+    col.layer = GameLayers::kEnemy;
+    col.layerMask = ~(1u << GameLayers::kEnemy);
     auto& animator = root.AddComponent<Animator>();
     animator.controller = std::move(anim);
     auto& health = root.AddComponent<EnemyHealth>();
