@@ -4,7 +4,6 @@
 // by every load of the scene.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include "game/gameplay/loot.h"
 #include "game/gameplay/powerups.h"
 #include "game/gameplay/waves.h"
+#include "scenes/game_layers.h"
 
 namespace Scenes {
 // Builds the scene into the engine (the scene registry registers it as "GameScene").
@@ -28,14 +28,6 @@ void BuildGameScene(Engine::Engine& engine);
 // repository's data/gameplay. Set it before the first build of the scene.
 void SetGameDataDirectory(Engine::Engine& engine, std::filesystem::path dir);
 std::filesystem::path GameDataDirectory(Engine::Engine& engine);
-
-// Collision layers of the scene's colliders (everything else stays on layer 0). Enemies do not
-// meet enemies and tower bullets do not meet tower bullets: no component on either side reacts
-// to such a contact, so those pairs are kept out of the collision work.
-namespace GameLayers {
-inline constexpr std::uint8_t kEnemy = 8;
-inline constexpr std::uint8_t kTowerBullet = 9;
-}  // namespace GameLayers
 
 // The shared templates and data of the scene.
 struct GameSceneAssets {

@@ -33,7 +33,7 @@ TemplateRef TowerBulletTemplate(std::string name, int damage, Color color, std::
         col.radius = 0.3f;
         col.isTrigger = true;
         col.layer = GameLayers::kTowerBullet;
-        col.layerMask = ~(1u << GameLayers::kTowerBullet);
+        col.layerMask = GameLayers::kTowerBulletMask;
         auto& p = root.AddComponent<Projectile>();
         p.speed = 15.0f;
         p.lifetime = 5.0f;
@@ -79,7 +79,7 @@ void AddEnemyBody(SceneObject& root, std::shared_ptr<const AnimatorController> a
     col.height = 2.0f;
     col.isTrigger = true;
     col.layer = GameLayers::kEnemy;
-    col.layerMask = ~(1u << GameLayers::kEnemy);
+    col.layerMask = GameLayers::kEnemyMask;
     auto& animator = root.AddComponent<Animator>();
     animator.controller = std::move(anim);
     auto& health = root.AddComponent<EnemyHealth>();
@@ -159,6 +159,8 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
         auto& col = root.AddComponent<SphereCollider>();
         col.radius =
             0.25f;  // solid: it strikes the shield (ripple) and enters the player's trigger
+        col.layer = GameLayers::kEnemyBullet;
+        col.layerMask = GameLayers::kEnemyBulletMask;
         root.AddComponent<ProjectileEnemy>().hitEffectTemplate = hitEffect;
         auto& shape = root.AddComponent<ShapeRenderer>();
         shape.shape = Shape::Sphere;
@@ -187,6 +189,8 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
                 col.center = {0, 1, 0};
                 col.radius = 0.8f;
                 col.isTrigger = true;
+                col.layer = GameLayers::kPickup;
+                col.layerMask = GameLayers::kPickupMask;
                 root.AddComponent<Powerup>().powerupEffect = fx;
                 auto& shape = root.AddComponent<ShapeRenderer>();
                 shape.shape = Shape::Sphere;

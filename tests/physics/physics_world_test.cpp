@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scenes/game_layers.h"
+
 using namespace Engine;
 
 namespace {
@@ -303,6 +305,42 @@ INSTANTIATE_TEST_SUITE_P(
                       LayerCase{"only one side refuses", 8, ~(1u << 9), 9, kAll, false},
                       LayerCase{"only the other side refuses", 8, kAll, 9, ~(1u << 8), false},
                       LayerCase{"top layer", 31, 1u << 31, 31, 1u << 31, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// The game scene's layers: every pair that a component on one side reacts to still meets
+// (tower bullets with enemies and pickups, enemy bullets with the shield and the player,
+// layer-0 objects such as the player with everything); the rest never pair.
+namespace L = GameLayers;
+INSTANTIATE_TEST_SUITE_P(
+    GameScene, LayerFilterTest,
+    ::testing::Values(
+        LayerCase{"enemy, enemy", L::kEnemy, L::kEnemyMask, L::kEnemy, L::kEnemyMask, false},
+        LayerCase{"enemy, tower bullet", L::kEnemy, L::kEnemyMask, L::kTowerBullet,
+                  L::kTowerBulletMask, true},
+        LayerCase{"enemy, player", L::kEnemy, L::kEnemyMask, 0, kAll, true},
+        LayerCase{"enemy, shield", L::kEnemy, L::kEnemyMask, L::kShield, L::kShieldMask, false},
+        LayerCase{"enemy, enemy bullet", L::kEnemy, L::kEnemyMask, L::kEnemyBullet,
+                  L::kEnemyBulletMask, false},
+        LayerCase{"enemy, pickup", L::kEnemy, L::kEnemyMask, L::kPickup, L::kPickupMask, false},
+        LayerCase{"tower bullet, tower bullet", L::kTowerBullet, L::kTowerBulletMask,
+                  L::kTowerBullet, L::kTowerBulletMask, false},
+        LayerCase{"tower bullet, pickup", L::kTowerBullet, L::kTowerBulletMask, L::kPickup,
+                  L::kPickupMask, true},
+        LayerCase{"tower bullet, shield", L::kTowerBullet, L::kTowerBulletMask, L::kShield,
+                  L::kShieldMask, false},
+        LayerCase{"tower bullet, player", L::kTowerBullet, L::kTowerBulletMask, 0, kAll, true},
+        LayerCase{"enemy bullet, shield", L::kEnemyBullet, L::kEnemyBulletMask, L::kShield,
+                  L::kShieldMask, true},
+        LayerCase{"enemy bullet, player", L::kEnemyBullet, L::kEnemyBulletMask, 0, kAll, true},
+        LayerCase{"enemy bullet, enemy bullet", L::kEnemyBullet, L::kEnemyBulletMask,
+                  L::kEnemyBullet, L::kEnemyBulletMask, false},
+        LayerCase{"pickup, player", L::kPickup, L::kPickupMask, 0, kAll, true},
+        LayerCase{"shield, player", L::kShield, L::kShieldMask, 0, kAll, true}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)
