@@ -126,6 +126,9 @@ public:
     SceneObject* Find(std::string_view name) const;  // active objects only
     SceneObject* FindWithTag(std::string_view tag) const;
     std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // The first object FindGameObjectsWithTag would list for which `accept` holds, found
+    // without a search of the scene while at most one object carries the tag (no allocation).
+    SceneObject* FindWithTag(std::string_view tag, bool (*accept)(const SceneObject&)) const;
     // Object by "/"-separated name path from a root, also inactive ones.
     SceneObject* FindPath(std::string_view path) const;
     template <class T>
@@ -200,9 +203,12 @@ public:
     void OnComponentAttached(Component& c);
     void OnActiveChanged(SceneObject& obj, bool nowActive);
     void OnEnabledChanged(Component& c, bool nowEnabled);
+    // Without `fn`, the call runs the component's operation of that name.
     void AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
                    float repeat);
     void CancelInvoke(const Component& c, std::string_view name, bool all);
+    // Keeps the tag index right when an object's tag changes from `from` to `to` (empty: none).
+    void IndexTag(SceneObject& obj, std::string_view from, std::string_view to);
     bool IsInvoking(const Component& c, std::string_view name) const;
     SceneRecord* KeptRecord() { return &kept_; }
 
@@ -225,7 +231,9 @@ private:
         std::function<void()> fn;
         double due;
         float repeat;  // < 0: once
+        std::uint32_t epoch;  // the owner's invoke epoch when it was made
         bool cancelled = false;
+        bool Void() const { return cancelled || epoch != owner->invokeEpoch_; }
     };
     struct DelayedDestroy {
         Ref<SceneObject> obj;
@@ -250,9 +258,14 @@ private:
     void UnloadRecord(SceneRecord* rec);
     void QueueDestroy(SceneObject& obj);
     void FlushDestroyed();
+    void CallOperationByName(Component& c, const std::string& name);
+    // Lists of objects reused by the passes over a tree (activation, waking), one per nesting
+    // level, since hooks run inside those passes may start another.
+    std::vector<Ref<SceneObject>>& TreeScratch();
     void DestroyNow(SceneObject& obj);
     void RunHooks(std::vector<Hook>& hooks);
     SceneRecord* ActiveRecord() const;
+    bool FoundBySearch(const SceneObject& o) const;
 
     Time time_;
     Random random_;
@@ -283,9 +296,17 @@ private:
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> pendingComponents_;
     std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<std::unique_ptr<std::vector<Ref<SceneObject>>>> treeScratch_;
+    std::size_t treeDepth_ = 0;
+    // Reused by FlushDestroyed (which runs again only after it is done with them).
+    std::vector<SceneObject*> dying_, flushStack_;
+    std::vector<Component*> dyingComponents_;
 
     std::vector<Hook> fixedHooks_, lateHooks_, presentHooks_;
     HookId nextHookId_ = 0;
+
+    // Objects by tag (every tag but the default "Untagged"), in no particular order.
+    std::map<std::string, std::vector<SceneObject*>, std::less<>> tagIndex_;
 
     std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> statics_;
     std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> services_;

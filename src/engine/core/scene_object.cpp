@@ -133,8 +133,15 @@ SceneObject::SceneObject(Engine& engine, std::string name)
     : engine_(engine), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() {
+    engine_.IndexTag(*this, tag_, {});
     MarkDead();
     components_.clear();
+}
+
+void SceneObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    engine_.IndexTag(*this, tag_, t);
+    tag_ = std::move(t);
 }
 
 const std::string& SceneObject::sceneName() const {

@@ -7,9 +7,12 @@
 namespace Engine {
 
 Camera* Camera::main() {
-    for (SceneObject* o : Engine::Current().FindGameObjectsWithTag("MainCamera"))
-        if (auto* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
-    return nullptr;
+    constexpr auto usable = [](const SceneObject& o) {
+        const auto* c = o.GetComponent<Camera>();
+        return c && c->isActiveAndEnabled();
+    };
+    SceneObject* o = Engine::Current().FindWithTag("MainCamera", usable);
+    return o ? o->GetComponent<Camera>() : nullptr;
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
