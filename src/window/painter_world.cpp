@@ -284,8 +284,8 @@ float Progress(const Engine::ParticleRenderer& p, double now) {
 // a shield ripple: rings spreading from the struck point instead.
 void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRenderer& p, double now) {
     const float progress = Progress(p, now);
-    const Color c = Times(p.color, p.material().color);
-    const Engine::Material& m = p.material();
+    const Engine::Material& m = p.materialOrDefault();
+    const Color c = Times(p.color, m.color);
     if (m.HasVector("_SphereCenter")) {
         const Vector3 at = m.GetVector("_SphereCenter");
         Vector3 s = cam.WorldToScreenPoint(at);

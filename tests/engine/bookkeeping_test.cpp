@@ -165,4 +165,59 @@ TEST(SteadyFrames, PooledObjectHandedOutAndTakenBackAllocatesNothing) {
     EXPECT_EQ(pooled.backs, 1) << "only the last hand-out's return is still booked";
 }
 
+// A hit effect's parts: a component with state of its own, and a long-named child.
+struct Spark : Component {
+    std::string label = "spark";
+    int awakes = 0, starts = 0;
+    void Awake() override { ++awakes; }
+    void Start() override { ++starts; }
+};
+
+// A template made and destroyed over and over takes up the storage of the clones that went:
+// once warm it allocates nothing, and each clone is still a new object.
+TEST(SteadyFrames, TemplateMadeAndDestroyedOverAndOverAllocatesNothing) {
+    Engine::Engine engine;
+    auto effect = MakeTemplate("HitEffectTemplate", [](SceneObject& root) {
+        root.SetTag("Effect");
+        root.AddComponent<Spark>().label += "s";
+        root.AddComponent<ParticleRenderer>().Play();
+        root.engine().CreateObject("Sparks of the effect", &root).AddComponent<Spark>();
+    });
+    std::vector<Ref<SceneObject>> earlier;
+    auto cycle = [&](bool keep) {
+        SceneObject& fx = engine.Instantiate(*effect, {1, 2, 3}, {});
+        if (keep) earlier.emplace_back(&fx);
+        engine.Destroy(fx);
+        engine.Tick(0.01f);
+    };
+    for (int i = 0; i < 3; ++i) cycle(false);
+    const long before = g_allocations.load();
+    for (int i = 0; i < 20; ++i) cycle(false);
+    EXPECT_EQ(g_allocations.load() - before, 0);
+
+    for (int i = 0; i < 3; ++i) cycle(true);
+    for (const auto& r : earlier) EXPECT_FALSE(r) << "a destroyed clone stays destroyed";
+    SceneObject& fx = engine.Instantiate(*effect, {4, 5, 6}, {});
+    EXPECT_EQ(fx.name(), "HitEffectTemplate(Clone)");
+    EXPECT_EQ(fx.transform().position(), (Vector3{4, 5, 6}));
+    EXPECT_TRUE(fx.activeSelf());
+    EXPECT_EQ(engine.FindWithTag("Effect"), &fx);
+    ASSERT_EQ(fx.components().size(), 2u);
+    ASSERT_EQ(fx.transform().childCount(), 1);
+    SceneObject& child = fx.transform().GetChild(0).gameObject();
+    EXPECT_EQ(child.name(), "Sparks of the effect");
+    EXPECT_EQ(child.transform().parent(), &fx.transform());
+    EXPECT_EQ(child.tag(), "Untagged");
+    EXPECT_EQ(child.transform().childCount(), 0);
+    const Spark& spark = *fx.GetComponent<Spark>();
+    EXPECT_EQ(spark.label, "sparks");
+    engine.Tick(0.01f);
+    EXPECT_EQ(spark.awakes, 1);
+    EXPECT_EQ(spark.starts, 1);
+    EXPECT_EQ(child.GetComponent<Spark>()->starts, 1);
+    engine.Destroy(fx);
+    engine.Tick(0.01f);
+    EXPECT_EQ(engine.FindWithTag("Effect"), nullptr);
+}
+
 }  // namespace

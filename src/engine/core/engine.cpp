@@ -40,6 +40,7 @@ Engine::~Engine() {
     scheduler_.Clear();
     invokes_.clear();
     objects_.clear();
+    spareObjects_.clear();
     services_.clear();
     statics_.clear();
     g_current = nullptr;
@@ -247,8 +248,18 @@ bool Engine::IsInvoking(const Component& c, std::string_view name) const {
 
 // ---------------------------------------------------------------- objects
 
-SceneObject& Engine::NewObject(std::string name, SceneObject* parent, SceneRecord* scene) {
-    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+SceneObject& Engine::NewObject(std::string_view name, std::string_view suffix,
+                               SceneObject* parent, SceneRecord* scene) {
+    std::unique_ptr<SceneObject> obj;
+    if (!spareObjects_.empty()) {
+        obj = std::move(spareObjects_.back());
+        spareObjects_.pop_back();
+        obj->Reuse(name, suffix);
+    } else {
+        std::string full(name);
+        full.append(suffix);
+        obj = std::make_unique<SceneObject>(*this, std::move(full));
+    }
     SceneObject& ref = *obj;
     ref.scene_ = scene;
     ref.index_ = objects_.size();
@@ -262,13 +273,13 @@ SceneObject& Engine::NewObject(std::string name, SceneObject* parent, SceneRecor
     return ref;
 }
 
-SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+SceneObject& Engine::CreateObject(std::string_view name, SceneObject* parent) {
     if (building_) {
-        SceneObject& o = NewObject(std::move(name), parent, building_);
+        SceneObject& o = NewObject(name, {}, parent, building_);
         if (!parent) builtRoots_.push_back(&o);
         return o;
     }
-    SceneObject& o = NewObject(std::move(name), parent, parent ? parent->scene_ : ActiveRecord());
+    SceneObject& o = NewObject(name, {}, parent, parent ? parent->scene_ : ActiveRecord());
     o.live_ = parent ? parent->live_ : true;
     return o;
 }
@@ -285,7 +296,7 @@ SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quatern
 SceneObject& Engine::InstantiateTree(const Template& tmpl, SceneObject* parent,
                                      const Vector3* position, const Quaternion* rotation) {
     bool deferred = building_ != nullptr;
-    SceneObject& root = NewObject(tmpl.name() + "(Clone)", parent,
+    SceneObject& root = NewObject(tmpl.name(), "(Clone)", parent,
                                   parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
     // The pose is applied before the creation hooks run, as they may read it.
     if (position) root.transform_.SetPosition(*position);
@@ -532,7 +543,17 @@ void Engine::FlushDestroyed() {
         }
     }
     for (SceneObject* o : dying) o->MarkDeadPublic();
-    for (SceneObject* o : dying) objects_[o->index_].reset();
+    // Up to a bound, the storage of what goes is kept for the objects made next.
+    constexpr std::size_t kSpareObjects = 1024;
+    for (SceneObject* o : dying) {
+        std::unique_ptr<SceneObject>& slot = objects_[o->index_];
+        if (shuttingDown_ || spareObjects_.size() >= kSpareObjects) {
+            slot.reset();
+            continue;
+        }
+        slot->ClearForReuse();
+        spareObjects_.push_back(std::move(slot));
+    }
     std::size_t w = 0;
     for (std::size_t r = 0; r < objects_.size(); ++r)
         if (objects_[r]) {

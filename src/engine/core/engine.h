@@ -110,7 +110,7 @@ public:
 
     // ---- objects
     // A new empty object in the active scene (or under `parent`); live at once.
-    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    SceneObject& CreateObject(std::string_view name, SceneObject* parent = nullptr);
     // Builds an instance of the template named template.name + "(Clone)"; creation hooks of
     // its components run inside the call (after the whole tree is built).
     SceneObject& Instantiate(const Template& tmpl, SceneObject* parent = nullptr);
@@ -240,7 +240,8 @@ private:
         double due;
     };
 
-    SceneObject& NewObject(std::string name, SceneObject* parent, SceneRecord* scene);
+    SceneObject& NewObject(std::string_view name, std::string_view suffix, SceneObject* parent,
+                           SceneRecord* scene);
     SceneObject& InstantiateTree(const Template& tmpl, SceneObject* parent, const Vector3* position,
                                  const Quaternion* rotation);
     void Awaken(SceneObject& root);
@@ -274,6 +275,8 @@ private:
     double fixedAccumulator_ = 0;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    // Destroyed objects whose storage (name, lists) the next new objects take up again.
+    std::vector<std::unique_ptr<SceneObject>> spareObjects_;
     std::vector<std::unique_ptr<SceneRecord>> scenes_;
     SceneRecord kept_{"DontDestroyOnLoad", -1, true, true};
     SceneRecord* active_ = nullptr;

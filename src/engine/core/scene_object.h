@@ -167,6 +167,10 @@ private:
     friend class Transform;
     friend class Component;
     void MarkDeadPublic() { MarkDead(); }
+    // Keeping a destroyed object's storage for a later one: drops its components, children and
+    // tag; Reuse() then makes it a new, empty object named `name` + `suffix`.
+    void ClearForReuse();
+    void Reuse(std::string_view name, std::string_view suffix);
     void AttachComponent(std::unique_ptr<Component> c);
     void UpdateActiveInHierarchy(bool parentActive);
 

@@ -54,6 +54,16 @@ void VirtualCamera::LateUpdate() {
                         a * std::sin(phase_ * 1.7f + 2.0f)};
 }
 
+Material& ParticleRenderer::material() {
+    if (!material_) material_ = std::make_shared<Material>("Particles (Instance)");
+    return *material_;
+}
+
+const Material& ParticleRenderer::materialOrDefault() const {
+    static const Material defaults("Particles (Instance)");
+    return material_ ? *material_ : defaults;
+}
+
 void ParticleRenderer::Play() { startedAt_ = gameObject().engine().time().time; }
 
 bool ParticleRenderer::isPlaying() const {
