@@ -35,7 +35,7 @@ std::uint32_t KeyB(std::uint64_t k) {
 // A pair found touching in this step, with the manifold that holds its points.
 struct TouchingPair {
     std::uint64_t key;
-    const btPersistentManifold* manifold;
+    btPersistentManifold* manifold;
 };
 
 // A pair that started or stopped touching in this step.
@@ -106,29 +106,28 @@ struct PairDispatcher : btCollisionDispatcher {
 };
 
 // Bullet keeps a pair's points from earlier steps and only refreshes them; such a point can
-// outlive the overlap (for instance one whose normal degenerated while the centres met). So each
-// pair enters its narrow phase with empty manifolds and is judged on this step's points alone.
-// The narrow phase also records points a little apart (within the contact threshold), so a pair
-// counts once a point reaches zero separation.
+// outlive the overlap (for instance one whose normal degenerated while the centres met). So
+// every manifold is emptied once this step is done with it (here, or after Step() has read the
+// touching ones), and each pair is judged on this step's points alone. The narrow phase also
+// records points a little apart (within the contact threshold), so a pair counts once a point
+// reaches zero separation.
 void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
                   const btDispatcherInfo& info) {
     auto& d = static_cast<PairDispatcher&>(dispatcher);
-    if (pair.m_algorithm) {
-        d.manifolds.resize(0);
-        pair.m_algorithm->getAllContactManifolds(d.manifolds);
-        for (int i = 0; i < d.manifolds.size(); ++i) d.manifolds[i]->clearManifold();
-    }
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
     if (!pair.m_algorithm) return;
     d.manifolds.resize(0);
     pair.m_algorithm->getAllContactManifolds(d.manifolds);
     for (int i = 0; i < d.manifolds.size(); ++i) {
-        const btPersistentManifold* m = d.manifolds[i];
+        btPersistentManifold* m = d.manifolds[i];
         const int n = m->getNumContacts();
         bool touching = false;
         for (int j = 0; j < n && !touching; ++j)
             touching = m->getContactPoint(j).getDistance() <= 0;
-        if (!touching) continue;
+        if (!touching) {
+            if (n > 0) m->clearManifold();
+            continue;
+        }
         auto a = static_cast<std::uint32_t>(m->getBody0()->getUserIndex());
         auto b = static_cast<std::uint32_t>(m->getBody1()->getUserIndex());
         d.touching->push_back({PairKey(a, b), m});
@@ -438,6 +437,7 @@ void PhysicsWorld::Step() {
         events_.push_back(e);
     };
     for (const PairChange& c : w.changes) addEvent(c.key, c.enter, c.manifold);
+    for (const TouchingPair& t : w.touching) t.manifold->clearManifold();
 }
 
 std::span<const ContactPoint> PhysicsWorld::Points(const ContactEvent& e, bool fromB) const {
