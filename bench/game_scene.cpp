@@ -6,9 +6,11 @@
 //
 // Each size plays 30 s of game time (from the spawn, through the crowding) once; its figures are
 // reported per 5-s phase, one entry per size and phase: p50, p99 and worst frame cost, heap
-// allocations per frame (operator new calls), bytes our side allocates per enemy (net, while
-// the enemies are made: objects, components, collider and agent slots; Bullet's and Detour's
-// own allocations are not counted), and how many enemies stand near the player. The entry
+// allocations per frame (operator new calls), bytes our side holds per enemy (net, while the
+// enemies are made: objects, components, collider and agent slots, whether from the heap or
+// from the runtime's kept object storage; Bullet's and Detour's own allocations are not
+// counted), how many enemies stand near the player, and the resident and peak resident
+// memory of the process (run one size per process for a size's own peak). The entry
 // "GameScene/scaling" carries the least-squares slope of log mean frame cost over log N.
 //
 // The layer entries time our collider and agent components against the bare libraries in the
@@ -41,6 +43,7 @@
 #include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/object_storage.h"
 #include "engine/nav/components.h"
 #include "engine/nav/detail/nav_mesh_impl.h"
 #include "engine/physics/components.h"
@@ -123,6 +126,23 @@ double ResidentMegabytes() {
     return static_cast<double>(resident) * 4096.0 / (1024.0 * 1024.0);
 }
 
+double PeakResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    double kb = 0;
+    while (status >> key)
+        if (key == "VmHWM:" && status >> kb) break;
+    return kb / 1024.0;
+}
+
+// Bytes our side holds: heap bytes, with the runtime's object storage counted by what it hands
+// out rather than by what it has taken from the heap.
+long long HeldBytes() {
+    const Engine::ObjectStorage::Stats s = Engine::ObjectStorage::ThreadStats();
+    return g_liveBytes.load() - static_cast<long long>(s.fromHeap) +
+           static_cast<long long>(s.inUse);
+}
+
 // A loaded game scene on a field large enough for the crowd, with N immortal enemies spawned.
 struct LoadedScene {
     Engine::Engine engine{20270101u};
@@ -149,10 +169,10 @@ struct LoadedScene {
         EnemySpawner* spawner = engine.FindObjectOfType<EnemySpawner>();
         spawner->spawnAreaCenter = {0, 0, 40};
         spawner->spawnAreaSize = {90, 1, 56};
-        long long before = g_liveBytes.load();
+        long long before = HeldBytes();
         for (int i = 0; i < n; ++i) spawner->SpawnEnemy({});
         engine.Tick(kFrame);  // their start steps and first crowd update
-        bytesPerEnemy = static_cast<double>(g_liveBytes.load() - before) / n;
+        bytesPerEnemy = static_cast<double>(HeldBytes() - before) / n;
         for (EnemyHealth* h : engine.FindObjectsOfType<EnemyHealth>(false))
             h->currentHealth = INT_MAX / 2;
     }
@@ -185,6 +205,7 @@ struct GameRun {
     double meanMs = 0;
     double bytesPerEnemy = 0;
     double rssMb = 0;
+    double peakRssMb = 0;
 };
 
 std::map<int, GameRun>& Runs() {
@@ -229,6 +250,7 @@ const GameRun& PlayGame(int n) {
     }
     run.meanMs = total / frames;
     run.rssMb = ResidentMegabytes();
+    run.peakRssMb = PeakResidentMegabytes();
     return Runs().emplace(n, std::move(run)).first->second;
 }
 
@@ -245,6 +267,7 @@ void BM_GameScene(benchmark::State& state, int n, int phase) {
     state.counters["bytes_per_enemy"] = run.bytesPerEnemy;
     state.counters["near_player"] = ph.nearPlayer;
     state.counters["rss_mb"] = run.rssMb;
+    state.counters["peak_rss_mb"] = run.peakRssMb;
 }
 
 void BM_GameSceneScaling(benchmark::State& state) {
@@ -546,11 +569,8 @@ void LayerSizes(benchmark::internal::Benchmark* b) {
 
 }  // namespace
 
-BENCHMARK(BM_PhysicsLayer)->Apply(LayerSizes);
-BENCHMARK(BM_NavLayer)->Apply(LayerSizes);
-BENCHMARK(BM_PoolGetBullet)->Unit(benchmark::kMicrosecond);
-
 int main(int argc, char** argv) {
+    // The games first, so that no other entry has warmed the process before them.
     for (int n : GameSizes())
         for (int p = 0; p < PhaseCount(); ++p) {
             std::string name = "GameScene/" + std::to_string(n) + "/" +
@@ -563,6 +583,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("GameScene/scaling", BM_GameSceneScaling)
         ->Iterations(1)
         ->UseManualTime();
+    benchmark::RegisterBenchmark("BM_PhysicsLayer", BM_PhysicsLayer)->Apply(LayerSizes);
+    benchmark::RegisterBenchmark("BM_NavLayer", BM_NavLayer)->Apply(LayerSizes);
+    benchmark::RegisterBenchmark("BM_PoolGetBullet", BM_PoolGetBullet)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -26,6 +26,7 @@ struct FreeBlock {
 // while the thread (or the program) ends, after its other thread-locals are gone.
 struct Pool {
     FreeBlock* heads[kClasses];
+    Stats stats;
 };
 
 Pool& ThisThread() {
@@ -39,35 +40,52 @@ std::size_t ClassOf(std::size_t bytes) {
 
 }  // namespace
 
+Stats ThreadStats() {
+    return ThisThread().stats;
+}
+
 void* Allocate(std::size_t bytes) {
+    if (bytes == 0) bytes = 1;
+    Pool& pool = ThisThread();
 #ifdef KV_OBJECT_STORAGE_DIRECT
+    pool.stats.inUse += bytes;
+    pool.stats.fromHeap += bytes;
     return ::operator new(bytes);
 #else
-    if (bytes == 0) bytes = 1;
-    if (bytes > kLargest) return ::operator new(bytes);
+    if (bytes > kLargest) {
+        pool.stats.inUse += bytes;
+        pool.stats.fromHeap += bytes;
+        return ::operator new(bytes);
+    }
     const std::size_t c = ClassOf(bytes);
-    Pool& pool = ThisThread();
+    const std::size_t size = (c + 1) * kGrain;
+    pool.stats.inUse += size;
     if (FreeBlock* b = pool.heads[c]) {
         pool.heads[c] = b->next;
         return b;
     }
-    return ::operator new((c + 1) * kGrain);
+    pool.stats.fromHeap += size;
+    return ::operator new(size);
 #endif
 }
 
 void Free(void* p, std::size_t bytes) noexcept {
     if (!p) return;
+    if (bytes == 0) bytes = 1;
+    Pool& pool = ThisThread();
 #ifdef KV_OBJECT_STORAGE_DIRECT
-    (void)bytes;
+    pool.stats.inUse -= bytes;
+    pool.stats.fromHeap -= bytes;
     ::operator delete(p);
 #else
-    if (bytes == 0) bytes = 1;
     if (bytes > kLargest) {
+        pool.stats.inUse -= bytes;
+        pool.stats.fromHeap -= bytes;
         ::operator delete(p);
         return;
     }
     const std::size_t c = ClassOf(bytes);
-    Pool& pool = ThisThread();
+    pool.stats.inUse -= (c + 1) * kGrain;
     auto* b = static_cast<FreeBlock*>(p);
     b->next = pool.heads[c];
     pool.heads[c] = b;

@@ -14,6 +14,14 @@ namespace Engine::ObjectStorage {
 void* Allocate(std::size_t bytes);
 void Free(void* p, std::size_t bytes) noexcept;
 
+// This thread's figures, for measuring what objects hold: bytes handed out and not yet freed,
+// and bytes the pool has taken from the heap (kept blocks included).
+struct Stats {
+    std::size_t inUse = 0;
+    std::size_t fromHeap = 0;
+};
+Stats ThreadStats();
+
 // An allocator over the pool, for std::allocate_shared.
 template <class T>
 struct Allocator {
