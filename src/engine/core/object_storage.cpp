@@ -34,7 +34,7 @@ Pool& ThisThread() {
     return pool;
 }
 
-std::size_t ClassOf(std::size_t bytes) {
+[[maybe_unused]] std::size_t ClassOf(std::size_t bytes) {
     return (bytes + kGrain - 1) / kGrain - 1;
 }
 
@@ -42,6 +42,14 @@ std::size_t ClassOf(std::size_t bytes) {
 
 Stats ThreadStats() {
     return ThisThread().stats;
+}
+
+bool KeepsBlocks() {
+#ifdef KV_OBJECT_STORAGE_DIRECT
+    return false;
+#else
+    return true;
+#endif
 }
 
 void* Allocate(std::size_t bytes) {

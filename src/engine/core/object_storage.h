@@ -22,6 +22,9 @@ struct Stats {
 };
 Stats ThreadStats();
 
+// False where every block goes straight to the heap (under AddressSanitizer).
+bool KeepsBlocks();
+
 // An allocator over the pool, for std::allocate_shared.
 template <class T>
 struct Allocator {
