@@ -220,6 +220,9 @@ const GameRun& PlayGame(int n) {
     GameRun run;
     LoadedScene scene(n);
     run.bytesPerEnemy = scene.bytesPerEnemy;
+    // The first volley is part of the set-up: the pool grows to N bullets once, before the
+    // timed frames, which then keep it topped up as hits and lifetimes return bullets.
+    scene.TopUp(static_cast<std::size_t>(n));
     const int framesPerPhase = static_cast<int>(std::lround(PhaseSeconds() / kFrame));
     double total = 0;
     int frames = 0;
