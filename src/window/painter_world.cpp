@@ -402,9 +402,17 @@ void Painter::DrawWorld(ImDrawList& dl, Engine::Engine& engine) const {
     std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.depth > b.depth;
     });
+    // World fills go without ImGui's anti-aliasing fringe (outlines and the big shapes keep
+    // a smooth edge); the hundreds of small shapes (enemies, bullets, effects) draw their
+    // lines without it too. Under a software rasteriser each fringe triangle costs set-up.
     const ImDrawListFlags saved = dl.Flags;
-    dl.Flags &= ~ImDrawListFlags_AntiAliasedFill;
-    for (const WorldShape& s : shapes) DrawKind(dl, *cam, *s.renderer, seconds, now, font_);
+    const ImDrawListFlags smooth = saved & ~ImDrawListFlags_AntiAliasedFill;
+    const ImDrawListFlags small = smooth & ~ImDrawListFlags_AntiAliasedLines;
+    for (const WorldShape& s : shapes) {
+        const bool many = s.layer == 2 || s.layer == 3 || StartsWith(s.renderer->kind, "enemy.");
+        dl.Flags = many ? small : smooth;
+        DrawKind(dl, *cam, *s.renderer, seconds, now, font_);
+    }
     dl.Flags = saved;
     for (Engine::ParticleRenderer* p : engine.FindObjectsOfType<Engine::ParticleRenderer>(false))
         if (p->isActiveAndEnabled() && p->isPlaying()) DrawBurst(dl, *cam, *p, now);
