@@ -208,17 +208,19 @@ void NavSystem::Update(float dt) {
     if (dt <= 0) return;
     const float step = stepSeconds();
     pending_ += dt;
-    int steps = 0;
-    while (pending_ >= step - 1e-7 && steps < 16) {
+    int due = 0;
+    while (pending_ >= step - 1e-7 && due < 16) {
         pending_ -= step;
-        StepCrowd(step);
-        ++steps;
+        ++due;
     }
-    if (steps == 16) pending_ = std::min<double>(pending_, step);
-    WritePoses(static_cast<float>(std::clamp(pending_ / step, 0.0, 1.0)));
+    if (due == 16) pending_ = std::min<double>(pending_, step);
+    const float share = static_cast<float>(std::clamp(pending_ / step, 0.0, 1.0));
+    // The last step of the frame writes the poses in the same pass over the agents.
+    for (int k = 1; k <= due; ++k) StepCrowd(step, k == due ? &share : nullptr);
+    if (due == 0) WritePoses(share);
 }
 
-void NavSystem::StepCrowd(float step) {
+void NavSystem::StepCrowd(float step, const float* writeShare) {
     crowd_->Update(step);
     ++steps_;
     for (NavMeshAgent* a : agents_) {
@@ -230,6 +232,7 @@ void NavSystem::StepCrowd(float step) {
         const bool turnedBefore = a->turned_;
         a->turned_ = TurnTowardsVelocity(*a, step);
         a->turning_ = a->turned_ || turnedBefore;
+        if (writeShare) WritePose(*a, *writeShare);
     }
 }
 
@@ -251,14 +254,16 @@ bool NavSystem::TurnTowardsVelocity(NavMeshAgent& a, float step) {
 }
 
 void NavSystem::WritePoses(float share) {
-    for (NavMeshAgent* a : agents_) {
-        if (!a->handle_) continue;
-        Transform& t = a->transform();
-        t.SetPosition(a->from_ + (a->to_ - a->from_) * share);
-        if (!a->turning_) continue;
-        float yaw = a->fromYaw_ + std::remainder(a->yaw_ - a->fromYaw_, 360.0f) * share;
-        t.SetRotation(Quaternion::AngleAxis(yaw, Vector3::up()));
-    }
+    for (NavMeshAgent* a : agents_)
+        if (a->handle_) WritePose(*a, share);
+}
+
+void NavSystem::WritePose(NavMeshAgent& a, float share) {
+    Transform& t = a.transform();
+    t.SetPosition(a.from_ + (a.to_ - a.from_) * share);
+    if (!a.turning_) return;
+    float yaw = a.fromYaw_ + std::remainder(a.yaw_ - a.fromYaw_, 360.0f) * share;
+    t.SetRotation(Quaternion::AngleAxis(yaw, Vector3::up()));
 }
 
 }  // namespace Engine

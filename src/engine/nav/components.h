@@ -123,9 +123,10 @@ private:
     void Unregister(NavMeshAgent& a);
     void Join(NavMeshAgent& a);
     void Leave(NavMeshAgent& a);
-    void StepCrowd(float step);
+    void StepCrowd(float step, const float* writeShare);
     bool TurnTowardsVelocity(NavMeshAgent& a, float step);
     void WritePoses(float share);
+    void WritePose(NavMeshAgent& a, float share);
 
     Engine& engine_;
     std::unique_ptr<NavMesh> mesh_;
