@@ -103,9 +103,9 @@ void PhysicsSystem::Step() {
         }
     }
     for (Collider* c : colliders_) {
-        if (!c->handle_ || !world_.IsEnabled(c->handle_)) continue;
+        if (!c->handle_) continue;
         const Transform& t = c->gameObject().transform();
-        world_.SetPose(c->handle_, t.position(), t.rotation());
+        world_.SetPoseIfEnabled(c->handle_, t.position(), t.rotation());
     }
     world_.Step();
     // Both sides of a contact hear of it, the lower slot first, unless one side is already out
@@ -124,7 +124,7 @@ void PhysicsSystem::Step() {
 }
 
 bool PhysicsSystem::Live(ColliderHandle h) const {
-    return world_.Contains(h) && world_.IsEnabled(h);
+    return world_.IsLive(h);
 }
 
 void PhysicsSystem::Deliver(Collider& self, ColliderHandle selfHandle, Collider& other,

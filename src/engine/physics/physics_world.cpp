@@ -268,8 +268,23 @@ void PhysicsWorld::Remove(ColliderHandle h) {
     freeSlots_.push_back(index);
 }
 
+bool PhysicsWorld::IsLive(ColliderHandle h) const {
+    const Slot* s = Find(h);
+    return s && s->enabled;
+}
+
+bool PhysicsWorld::SetPoseIfEnabled(ColliderHandle h, Vector3 position, Quaternion rotation) {
+    const Slot* s = Find(h);
+    if (!s || !s->enabled) return false;
+    Place(const_cast<Slot&>(*s), position, rotation);
+    return true;
+}
+
 void PhysicsWorld::SetPose(ColliderHandle h, Vector3 position, Quaternion rotation) {
-    Slot& s = At(h);
+    Place(At(h), position, rotation);
+}
+
+void PhysicsWorld::Place(Slot& s, Vector3 position, Quaternion rotation) {
     s.position = position;
     s.rotation = rotation;
     Vector3 c = position + rotation * s.center;

@@ -108,6 +108,10 @@ public:
 
     [[nodiscard]] bool Contains(ColliderHandle h) const;
     [[nodiscard]] bool IsEnabled(ColliderHandle h) const;
+    // The handle names a collider and it is enabled (false for empty or stale handles).
+    [[nodiscard]] bool IsLive(ColliderHandle h) const;
+    // SetPose for an enabled collider; false (and nothing set) for a disabled, empty or stale one.
+    bool SetPoseIfEnabled(ColliderHandle h, Vector3 position, Quaternion rotation);
     [[nodiscard]] bool IsTrigger(ColliderHandle h) const;
     [[nodiscard]] ColliderShape Shape(ColliderHandle h) const;
     [[nodiscard]] std::string_view Tag(ColliderHandle h) const;
@@ -154,6 +158,7 @@ private:
     Slot& At(ColliderHandle h);
     const Slot& At(ColliderHandle h) const;
     const Slot* Find(ColliderHandle h) const;
+    static void Place(Slot& s, Vector3 position, Quaternion rotation);
     void ForgetPairsOf(std::uint32_t slot);
 
     std::unique_ptr<Impl> impl_;
