@@ -129,6 +129,8 @@ void BuildGameScene(::Engine::Engine& e) {
     auto& shieldCol = shield.AddComponent<SphereCollider>();
     shieldCol.center = {0, 1, 0};
     shieldCol.radius = 4.0f;
+    shieldCol.layer = GameLayers::kShield;
+    shieldCol.layerMask = GameLayers::kShieldMask;
     shield.AddComponent<ShieldRipples>().ripplesFX = assets.shieldRipple;
     auto& shieldShape = shield.AddComponent<ShapeRenderer>();
     shieldShape.shape = Shape::Sphere;

@@ -16,6 +16,7 @@
 #include "game/gameplay/loot.h"
 #include "game/gameplay/powerups.h"
 #include "game/gameplay/waves.h"
+#include "scenes/game_layers.h"
 
 namespace Scenes {
 // Builds the scene into the engine (the scene registry registers it as "GameScene").

@@ -33,6 +33,8 @@ TemplateRef TowerBulletTemplate(std::string name, int damage, Color color, std::
         auto& col = root.AddComponent<SphereCollider>();
         col.radius = 0.3f;
         col.isTrigger = true;
+        col.layer = GameLayers::kTowerBullet;
+        col.layerMask = GameLayers::kTowerBulletMask;
         auto& p = root.AddComponent<Projectile>();
         p.speed = 15.0f;
         p.lifetime = 5.0f;
@@ -79,6 +81,8 @@ void AddEnemyBody(SceneObject& root, std::shared_ptr<const AnimatorController> a
     col.radius = 0.5f;
     col.height = 2.0f;
     col.isTrigger = true;
+    col.layer = GameLayers::kEnemy;
+    col.layerMask = GameLayers::kEnemyMask;
     auto& animator = root.AddComponent<Animator>();
     animator.controller = std::move(anim);
     auto& health = root.AddComponent<EnemyHealth>();
@@ -163,6 +167,8 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
         auto& col = root.AddComponent<SphereCollider>();
         col.radius =
             0.25f;  // solid: it strikes the shield (ripple) and enters the player's trigger
+        col.layer = GameLayers::kEnemyBullet;
+        col.layerMask = GameLayers::kEnemyBulletMask;
         root.AddComponent<ProjectileEnemy>().hitEffectTemplate = hitEffect;
         root.AddComponent<Scenes::GameplaySoundCues>().gunfireOnAwake = true;  // the shot
         auto& shape = root.AddComponent<ShapeRenderer>();
@@ -192,6 +198,8 @@ std::shared_ptr<const GameSceneAssets> MakeAssets(::Engine::Engine& e) {
                 col.center = {0, 1, 0};
                 col.radius = 0.8f;
                 col.isTrigger = true;
+                col.layer = GameLayers::kPickup;
+                col.layerMask = GameLayers::kPickupMask;
                 root.AddComponent<Powerup>().powerupEffect = fx;
                 auto& shape = root.AddComponent<ShapeRenderer>();
                 shape.shape = Shape::Sphere;

@@ -30,6 +30,17 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 }
 
 // Drawing layers, lowest first; inside a layer the farthest shape first.
+// Segments for a world circle of `radius` pixels. The many small ones (enemies, bullets,
+// effects) stay within about a pixel of the true circle, as round as the eye sees at that size
+// with a third of the triangles of ImGui's finer default (each costs a software rasteriser its
+// set-up); the few large ones keep the default (0).
+int Segments(float radius) {
+    if (radius > 24) return 0;
+    if (radius <= 1.5f) return 6;
+    const float step = std::acos(1.0f - 1.0f / radius);
+    return std::clamp(static_cast<int>(std::ceil(3.14159265f / step)), 6, 24);
+}
+
 int LayerOf(std::string_view kind) {
     if (kind == "ground") return 0;
     if (StartsWith(kind, "bullet")) return 2;
@@ -130,8 +141,8 @@ void DrawPlain(ImDrawList& dl, const View& v, Color c) {
             if (s.z <= v.cam.nearClipPlane) return;
             float radius = std::max(1.0f, v.size.x / 2 * PixelsPerUnit(v.cam, s.z));
             ImVec2 centre = ToImGui(s, v.h);
-            dl.AddCircleFilled(centre, radius, fill, 0);
-            dl.AddCircle(centre, radius, edge, 0, sphere ? 1.0f : 2.5f);
+            dl.AddCircleFilled(centre, radius, fill, Segments(radius));
+            dl.AddCircle(centre, radius, edge, Segments(radius), sphere ? 1.0f : 2.5f);
             if (!sphere) {
                 // A short mark along the object's forward axis shows where it faces.
                 Vector3 f = top + v.rot * Vector3{0, 0, v.size.x / 2};
@@ -161,8 +172,9 @@ void DrawGround(ImDrawList& dl, const View& v, Color c) {
 void DrawTurretBase(ImDrawList& dl, const View& v, Color c) {
     ImVec2 centre = v.At(v.pos);
     float radius = std::max(2.0f, v.Px(v.size.x / 2));
-    dl.AddCircleFilled(centre, radius, ToU32(Scaled(c, 0.8f)), 0);
-    dl.AddCircle(centre, radius, ToU32(Scaled(c, 0.4f)), 0, std::max(1.5f, radius * 0.12f));
+    dl.AddCircleFilled(centre, radius, ToU32(Scaled(c, 0.8f)), Segments(radius));
+    dl.AddCircle(centre, radius, ToU32(Scaled(c, 0.4f)), Segments(radius),
+                 std::max(1.5f, radius * 0.12f));
 }
 
 // The turret head: its turned top face and a barrel along its facing, out past the front.
@@ -175,7 +187,7 @@ void DrawTurretHead(ImDrawList& dl, const View& v, Color c) {
     if (!v.Visible(top) || !v.Visible(muzzle)) return;
     float width = std::max(3.0f, v.Px(0.35f));
     dl.AddLine(v.At(top), v.At(muzzle), ToU32(dark), width);
-    dl.AddCircleFilled(v.At(muzzle), width * 0.7f, ToU32(dark), 0);
+    dl.AddCircleFilled(v.At(muzzle), width * 0.7f, ToU32(dark), Segments(width * 0.7f));
 }
 
 void DrawEnemy(ImDrawList& dl, const View& v, Color c, bool ranged) {
@@ -195,8 +207,8 @@ void DrawEnemy(ImDrawList& dl, const View& v, Color c, bool ranged) {
         ImVec2 l{centre.x - dy * radius * 0.7f, centre.y + dx * radius * 0.7f};
         ImVec2 r{centre.x + dy * radius * 0.7f, centre.y - dx * radius * 0.7f};
         dl.AddTriangleFilled(l, tip, r, edge);
-        dl.AddCircleFilled(centre, radius, fill, 0);
-        dl.AddCircle(centre, radius, edge, 0, edgeW);
+        dl.AddCircleFilled(centre, radius, fill, Segments(radius));
+        dl.AddCircle(centre, radius, edge, Segments(radius), edgeW);
     } else {
         // Ranged: a diamond with a gun barrel along its facing.
         ImVec2 front{centre.x + dx * radius * 1.25f, centre.y + dy * radius * 1.25f};
@@ -207,7 +219,7 @@ void DrawEnemy(ImDrawList& dl, const View& v, Color c, bool ranged) {
         dl.AddQuad(front, l, back, r, edge, edgeW);
         ImVec2 muzzle{centre.x + dx * radius * 2.0f, centre.y + dy * radius * 2.0f};
         dl.AddLine(centre, muzzle, edge, std::max(2.0f, radius * 0.35f));
-        dl.AddCircleFilled(centre, radius * 0.35f, edge, 0);
+        dl.AddCircleFilled(centre, radius * 0.35f, edge, Segments(radius * 0.35f));
     }
 }
 
@@ -217,8 +229,10 @@ void DrawBullet(ImDrawList& dl, const View& v, Color c, float scale, bool hostil
     // A short trail behind it shows its flight.
     Vector3 back = v.pos - (v.rot * Vector3{0, 0, 1}) * 1.2f;
     if (v.Visible(back)) dl.AddLine(v.At(back), centre, ToU32(c, 0.45f), radius * 1.2f);
-    dl.AddCircleFilled(centre, radius, ToU32(c), 0);
-    if (hostile) dl.AddCircle(centre, radius + 1.5f, ToU32(Color{1, 1, 1, 0.9f}), 0, 1.5f);
+    dl.AddCircleFilled(centre, radius, ToU32(c), Segments(radius));
+    if (hostile)
+        dl.AddCircle(centre, radius + 1.5f, ToU32(Color{1, 1, 1, 0.9f}), Segments(radius + 1.5f),
+                     1.5f);
 }
 
 void DrawPickup(ImDrawList& dl, const View& v, std::string_view effect, float seconds,
@@ -226,8 +240,9 @@ void DrawPickup(ImDrawList& dl, const View& v, std::string_view effect, float se
     const Color c = PickupColour(effect);
     ImVec2 centre = v.At(v.pos);
     float radius = std::max(5.0f, v.Px(v.size.x / 2)) * (1 + 0.08f * std::sin(6 * seconds));
-    dl.AddCircleFilled(centre, radius, ToU32(c), 0);
-    dl.AddCircle(centre, radius, ToU32(Color::white()), 0, std::max(2.0f, radius * 0.18f));
+    dl.AddCircleFilled(centre, radius, ToU32(c), Segments(radius));
+    dl.AddCircle(centre, radius, ToU32(Color::white()), Segments(radius),
+                 std::max(2.0f, radius * 0.18f));
     if (!effect.empty() && font) {
         const char letter[2] = {effect[0], 0};
         float size = radius * 1.3f;
@@ -245,15 +260,16 @@ void DrawHitFlash(ImDrawList& dl, const View& v, double now) {
         static_cast<float>((now - p->startedAt()) / std::max(p->duration, 1e-3f)), 0.0f, 1.0f);
     ImVec2 centre = v.At(v.pos);
     float radius = std::max(3.0f, v.Px(p->radius * (0.4f + 0.6f * progress)));
-    dl.AddCircleFilled(centre, radius, ToU32(p->color, 0.7f * (1 - progress)), 0);
-    dl.AddCircleFilled(centre, radius * 0.45f, ToU32(Color::white(), 1 - progress), 0);
+    dl.AddCircleFilled(centre, radius, ToU32(p->color, 0.7f * (1 - progress)), Segments(radius));
+    dl.AddCircleFilled(centre, radius * 0.45f, ToU32(Color::white(), 1 - progress),
+                       Segments(radius * 0.45f));
 }
 
 void DrawShieldDome(ImDrawList& dl, const View& v, Color c) {
     ImVec2 centre = v.At(v.pos);
     float radius = std::max(4.0f, v.Px(v.size.x / 2));
-    dl.AddCircleFilled(centre, radius, ToU32(c, 0.5f), 0);
-    dl.AddCircle(centre, radius, ToU32(WithAlpha(c, 0.85f)), 0, 3.0f);
+    dl.AddCircleFilled(centre, radius, ToU32(c, 0.5f), Segments(radius));
+    dl.AddCircle(centre, radius, ToU32(WithAlpha(c, 0.85f)), Segments(radius), 3.0f);
 }
 
 void DrawKind(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRenderer& r,
@@ -284,8 +300,8 @@ float Progress(const Engine::ParticleRenderer& p, double now) {
 // a shield ripple: rings spreading from the struck point instead.
 void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRenderer& p, double now) {
     const float progress = Progress(p, now);
-    const Color c = Times(p.color, p.material().color);
-    const Engine::Material& m = p.material();
+    const Engine::Material& m = p.materialOrDefault();
+    const Color c = Times(p.color, m.color);
     if (m.HasVector("_SphereCenter")) {
         const Vector3 at = m.GetVector("_SphereCenter");
         Vector3 s = cam.WorldToScreenPoint(at);
@@ -300,7 +316,8 @@ void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRender
             dl.AddCircle(centre, radius, ToU32(WithAlpha(c, 1), fade * (lag > 0 ? 0.5f : 1.0f)), 0,
                          std::max(2.0f, 0.25f * ppu));
         }
-        dl.AddCircleFilled(centre, std::max(2.0f, 0.3f * ppu), ToU32(Color::white(), fade), 0);
+        dl.AddCircleFilled(centre, std::max(2.0f, 0.3f * ppu), ToU32(Color::white(), fade),
+                           Segments(std::max(2.0f, 0.3f * ppu)));
         return;
     }
     const Vector3 pos = p.transform().position();
@@ -385,7 +402,18 @@ void Painter::DrawWorld(ImDrawList& dl, Engine::Engine& engine) const {
     std::stable_sort(shapes.begin(), shapes.end(), [](const WorldShape& a, const WorldShape& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.depth > b.depth;
     });
-    for (const WorldShape& s : shapes) DrawKind(dl, *cam, *s.renderer, seconds, now, font_);
+    // World fills go without ImGui's anti-aliasing fringe (outlines and the big shapes keep
+    // a smooth edge); the hundreds of small shapes (enemies, bullets, effects) draw their
+    // lines without it too. Under a software rasteriser each fringe triangle costs set-up.
+    const ImDrawListFlags saved = dl.Flags;
+    const ImDrawListFlags smooth = saved & ~ImDrawListFlags_AntiAliasedFill;
+    const ImDrawListFlags small = smooth & ~ImDrawListFlags_AntiAliasedLines;
+    for (const WorldShape& s : shapes) {
+        const bool many = s.layer == 2 || s.layer == 3 || StartsWith(s.renderer->kind, "enemy.");
+        dl.Flags = many ? small : smooth;
+        DrawKind(dl, *cam, *s.renderer, seconds, now, font_);
+    }
+    dl.Flags = saved;
     for (Engine::ParticleRenderer* p : engine.FindObjectsOfType<Engine::ParticleRenderer>(false))
         if (p->isActiveAndEnabled() && p->isPlaying()) DrawBurst(dl, *cam, *p, now);
     for (const Engine::ShapeRenderer* r : overlays)

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "engine/core/engine.h"
+#include "engine/nav/components.h"
 #include "engine/nav/nav_crowd.h"
 #include "engine/nav/nav_mesh.h"
 
@@ -269,6 +272,70 @@ TEST_F(NavTest, AgentParametersOutOfRangeAreRefused) {
     for (const Case& c : cases)
         EXPECT_THROW((void)crowd.AddAgent({0, 0, 0}, c.p), std::invalid_argument) << c.why;
     EXPECT_EQ(crowd.AgentCount(), 0u);
+}
+
+// ---------------------------------------------------------------- agents in the frame loop
+
+// One agent walking straight across a 40 × 40 ground, the engine ticked at a given frame rate.
+struct WalkRun {
+    Vector3 end;           // where it stands after the run
+    float slowest = 1e9f;  // least distance moved in one frame while at full speed
+    float fastest = 0;     // most distance moved in one frame while at full speed
+    std::uint64_t crowdSteps = 0;
+};
+
+// With `stopAtFrame`, the agent is stopped before that frame.
+WalkRun Walk(float frameSeconds, float seconds, int stopAtFrame = -1) {
+    Engine::Engine engine;
+    SceneObject& ground = engine.CreateObject("Ground");
+    ground.AddComponent<NavMeshSurface>().extraGeometry.AddGround({0, 0, 0}, 40, 40);
+    ground.GetComponent<NavMeshSurface>()->BuildNavMesh();
+    SceneObject& o = engine.CreateObject("Agent");
+    o.transform().SetPosition({0, 0, -15});
+    auto& agent = o.AddComponent<NavMeshAgent>();
+    agent.SetDestination({0, 0, 15});
+    WalkRun run;
+    Vector3 last = o.transform().position();
+    const int frames = static_cast<int>(std::lround(seconds / frameSeconds));
+    for (int f = 0; f < frames; ++f) {
+        if (f == stopAtFrame) agent.Stop();
+        engine.Tick(frameSeconds);
+        Vector3 now = o.transform().position();
+        const float perSecond = Vector3::Distance(now, last) / frameSeconds;
+        if (engine.time().time > 1.0f && !agent.isStopped()) {
+            run.slowest = std::min(run.slowest, perSecond);
+            run.fastest = std::max(run.fastest, perSecond);
+        }
+        last = now;
+    }
+    run.end = o.transform().position();
+    run.crowdSteps = NavSystem::Of(engine).stepCount();
+    return run;
+}
+
+// The crowd steps in fixed steps of game time: every frame rate walks the agent along the same
+// track (the cost per second of play does not grow with the frame rate), and each frame shows
+// it moved by its share of the walk (no frame that stands still, none that jumps ahead).
+TEST(NavAgentFrames, SameWalkAtEveryFrameRateAndEveryFrameMoves) {
+    const WalkRun reference = Walk(0.02f, 3.0f);
+    EXPECT_GT(reference.end.z, -6.0f) << "it walked";
+    for (float hz : {30.0f, 60.0f, 120.0f, 144.0f, 240.0f}) {
+        const WalkRun run = Walk(1.0f / hz, 3.0f);
+        EXPECT_LT(Vector3::Distance(run.end, reference.end), 0.02f) << hz << " Hz";
+        EXPECT_NEAR(static_cast<double>(run.crowdSteps), 150.0, 1.0) << hz << " Hz";
+        EXPECT_GT(run.slowest, 3.5f * 0.9f) << hz << " Hz";
+        EXPECT_LT(run.fastest, 3.5f * 1.1f) << hz << " Hz";
+    }
+}
+
+// A stopped agent halts where it is seen, not where the crowd's next step already put it.
+TEST(NavAgentFrames, StoppedAgentHaltsWhereItIsShown) {
+    for (float hz : {60.0f, 144.0f}) {
+        const int frames = static_cast<int>(std::lround(1.53f * hz));  // between two steps
+        const WalkRun moving = Walk(1.0f / hz, static_cast<float>(frames) / hz);
+        const WalkRun stopped = Walk(1.0f / hz, 3.0f, frames);
+        EXPECT_LT(Vector3::Distance(moving.end, stopped.end), 0.01f) << hz << " Hz";
+    }
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
+
+#include "scenes/game_layers.h"
 
 using namespace Engine;
 
@@ -196,6 +199,13 @@ TEST_F(PhysicsWorldTest, ColliderAddedDisabledReportsNothingUntilEnabled) {
     world.SetEnabled(h, true);
     StepAndRecord();
     EXPECT_EQ(seen.size(), 2u);
+    // Disabled and enabled again between two steps, over the same partner: a fresh enter, and
+    // no exit for the overlap it dropped.
+    world.SetEnabled(h, false);
+    world.SetEnabled(h, true);
+    StepAndRecord();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].kind, ContactKind::TriggerEnter);
 }
 
 TEST_F(PhysicsWorldTest, PoseRotationAndCentreOffsetPlaceTheShape) {
@@ -244,6 +254,104 @@ TEST_F(PhysicsWorldTest, InvalidSizesAreRefused) {
     EXPECT_THROW((void)world.AddSphere({}, 0, d), std::invalid_argument);
     EXPECT_THROW((void)world.AddBox({}, {1, -1, 1}, d), std::invalid_argument);
     EXPECT_THROW((void)world.AddCapsule({}, -1, 2, d), std::invalid_argument);
+    EXPECT_EQ(world.ColliderCount(), 0u);
+}
+
+// Layers and masks: a pair is considered only when each side's mask holds the other's layer,
+// also after a collider was disabled and enabled again (it re-enters the broad phase).
+struct LayerCase {
+    const char* name;
+    std::uint8_t layerA;
+    std::uint32_t maskA;
+    std::uint8_t layerB;
+    std::uint32_t maskB;
+    bool meet;
+    friend void PrintTo(const LayerCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LayerFilterTest : public PhysicsWorldTest, public ::testing::WithParamInterface<LayerCase> {};
+
+TEST_P(LayerFilterTest, PairsOnlyWhereBothMasksAgree) {
+    const LayerCase& c = GetParam();
+    ColliderDesc a, b;
+    a.isTrigger = true;
+    a.layer = c.layerA;
+    a.layerMask = c.maskA;
+    a.userId = 1;
+    b.layer = c.layerB;
+    b.layerMask = c.maskB;
+    b.userId = 2;
+    b.position = {0.5f, 0, 0};
+    (void)world.AddSphere({}, 1, a);
+    ColliderHandle hb = world.AddSphere({}, 1, b);
+    const std::size_t expected = c.meet ? 2u : 0u;
+    StepAndRecord();
+    EXPECT_EQ(seen.size(), expected) << c.name;
+    world.SetEnabled(hb, false);
+    StepAndRecord();
+    world.SetEnabled(hb, true);
+    StepAndRecord();
+    EXPECT_EQ(seen.size(), expected) << c.name << ", enabled again";
+}
+
+constexpr std::uint32_t kAll = ~0u;
+INSTANTIATE_TEST_SUITE_P(
+    Layers, LayerFilterTest,
+    ::testing::Values(LayerCase{"defaults", 0, kAll, 0, kAll, true},
+                      LayerCase{"same layer, both masks without it", 8, ~(1u << 8), 8, ~(1u << 8),
+                                false},
+                      LayerCase{"different layers, both masks without the own", 8, ~(1u << 8), 9,
+                                ~(1u << 9), true},
+                      LayerCase{"only one side refuses", 8, ~(1u << 9), 9, kAll, false},
+                      LayerCase{"only the other side refuses", 8, kAll, 9, ~(1u << 8), false},
+                      LayerCase{"top layer", 31, 1u << 31, 31, 1u << 31, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+// The game scene's layers: every pair that a component on one side reacts to still meets
+// (tower bullets with enemies and pickups, enemy bullets with the shield and the player,
+// layer-0 objects such as the player with everything); the rest never pair.
+namespace L = GameLayers;
+INSTANTIATE_TEST_SUITE_P(
+    GameScene, LayerFilterTest,
+    ::testing::Values(
+        LayerCase{"enemy, enemy", L::kEnemy, L::kEnemyMask, L::kEnemy, L::kEnemyMask, false},
+        LayerCase{"enemy, tower bullet", L::kEnemy, L::kEnemyMask, L::kTowerBullet,
+                  L::kTowerBulletMask, true},
+        LayerCase{"enemy, player", L::kEnemy, L::kEnemyMask, 0, kAll, true},
+        LayerCase{"enemy, shield", L::kEnemy, L::kEnemyMask, L::kShield, L::kShieldMask, false},
+        LayerCase{"enemy, enemy bullet", L::kEnemy, L::kEnemyMask, L::kEnemyBullet,
+                  L::kEnemyBulletMask, false},
+        LayerCase{"enemy, pickup", L::kEnemy, L::kEnemyMask, L::kPickup, L::kPickupMask, false},
+        LayerCase{"tower bullet, tower bullet", L::kTowerBullet, L::kTowerBulletMask,
+                  L::kTowerBullet, L::kTowerBulletMask, false},
+        LayerCase{"tower bullet, pickup", L::kTowerBullet, L::kTowerBulletMask, L::kPickup,
+                  L::kPickupMask, true},
+        LayerCase{"tower bullet, shield", L::kTowerBullet, L::kTowerBulletMask, L::kShield,
+                  L::kShieldMask, false},
+        LayerCase{"tower bullet, player", L::kTowerBullet, L::kTowerBulletMask, 0, kAll, true},
+        LayerCase{"enemy bullet, shield", L::kEnemyBullet, L::kEnemyBulletMask, L::kShield,
+                  L::kShieldMask, true},
+        LayerCase{"enemy bullet, player", L::kEnemyBullet, L::kEnemyBulletMask, 0, kAll, true},
+        LayerCase{"enemy bullet, enemy bullet", L::kEnemyBullet, L::kEnemyBulletMask,
+                  L::kEnemyBullet, L::kEnemyBulletMask, false},
+        LayerCase{"pickup, player", L::kPickup, L::kPickupMask, 0, kAll, true},
+        LayerCase{"shield, player", L::kShield, L::kShieldMask, 0, kAll, true}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(PhysicsWorldTest, LayerOutOfRangeIsRefused) {
+    ColliderDesc d;
+    d.layer = 32;
+    EXPECT_THROW((void)world.AddSphere({}, 1, d), std::invalid_argument);
     EXPECT_EQ(world.ColliderCount(), 0u);
 }
 

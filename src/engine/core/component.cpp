@@ -57,12 +57,7 @@ bool Component::CallOperation(std::string_view op) {
 }
 
 void Component::Invoke(std::string name, float delaySeconds) {
-    std::string n = name;
-    Invoke(std::move(name), [this, n] {
-        if (!CallOperation(n))
-            object_->engine().console().Error("Trying to Invoke method: " + n +
-                                              " couldn't be called.");
-    }, delaySeconds);
+    object_->engine().AddInvoke(*this, std::move(name), nullptr, delaySeconds, -1);
 }
 
 void Component::Invoke(std::string name, std::function<void()> fn, float delaySeconds) {
@@ -70,12 +65,8 @@ void Component::Invoke(std::string name, std::function<void()> fn, float delaySe
 }
 
 void Component::InvokeRepeating(std::string name, float delaySeconds, float repeatSeconds) {
-    std::string n = name;
-    InvokeRepeating(std::move(name), [this, n] {
-        if (!CallOperation(n))
-            object_->engine().console().Error("Trying to Invoke method: " + n +
-                                              " couldn't be called.");
-    }, delaySeconds, repeatSeconds);
+    object_->engine().AddInvoke(*this, std::move(name), nullptr, delaySeconds,
+                                repeatSeconds < 0 ? 0 : repeatSeconds);
 }
 
 void Component::InvokeRepeating(std::string name, std::function<void()> fn, float delaySeconds,

@@ -103,6 +103,8 @@ private:
     bool wantsLateUpdate_ = true;
     bool inUpdateList_ = false;
     int routineCount_ = 0;
+    // Bumped by CancelInvoke(): delayed calls made under an older value are void.
+    mutable std::uint32_t invokeEpoch_ = 0;
     int invokeCount_ = 0;
 };
 

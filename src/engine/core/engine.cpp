@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <unordered_set>
 
 #include "engine/core/hook_call.h"
 
@@ -32,6 +31,7 @@ Engine::~Engine() {
     scheduler_.Clear();
     invokes_.clear();
     objects_.clear();
+    spareObjects_.clear();
     services_.clear();
     statics_.clear();
     g_current = nullptr;
@@ -151,7 +151,7 @@ void Engine::RunInvokes() {
     for (std::size_t i = 0; i < invokes_.size(); ++i) {
         InvokeEntry& e = invokes_[i];
         if (e.cancelled) continue;
-        if (!e.life->alive || e.owner->destroyQueued_) {
+        if (!e.life->alive || e.owner->destroyQueued_ || e.Void()) {
             e.cancelled = true;
             continue;
         }
@@ -160,6 +160,10 @@ void Engine::RunInvokes() {
             e.cancelled = true;
         else
             e.due += std::max(e.repeat, 1e-4f);
+        if (!e.fn) {  // entries stay put during the pass: calls made now wait in newInvokes_
+            Guarded(console_, [&] { CallOperationByName(*e.owner, e.name); });
+            continue;
+        }
         auto fn = e.fn;  // the entry may move if the call adds invokes
         const std::string hook = "Invoke '" + e.name + "'";
         CallHook(e.owner, hook, [&] { fn(); });
@@ -199,14 +203,25 @@ void Engine::RemoveHook(HookId id) {
 void Engine::AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
                        float repeat) {
     InvokeEntry e{&c, c.Life(), std::move(name), std::move(fn), time_.time + std::max(delay, 0.0f),
-                  repeat};
+                  repeat, c.invokeEpoch_};
     (inInvokePass_ ? newInvokes_ : invokes_).push_back(std::move(e));
 }
 
+void Engine::CallOperationByName(Component& c, const std::string& name) {
+    if (!c.CallOperation(name))
+        console_.Error("Trying to Invoke method: " + name + " couldn't be called.");
+}
+
 void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
+    // Cancelling all of a component's calls (a pooled object going back) touches no other
+    // entry: its calls become void, and the next pass drops them.
+    if (all) {
+        ++c.invokeEpoch_;
+        return;
+    }
     for (auto* l : {&invokes_, &newInvokes_})
         for (auto& e : *l)
-            if (e.owner == &c && (all || e.name == name)) e.cancelled = true;
+            if (e.owner == &c && e.name == name) e.cancelled = true;
     if (!inInvokePass_) {
         std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
     }
@@ -215,14 +230,24 @@ void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
 bool Engine::IsInvoking(const Component& c, std::string_view name) const {
     for (auto* l : {&invokes_, &newInvokes_})
         for (auto& e : *l)
-            if (e.owner == &c && !e.cancelled && e.life->alive && e.name == name) return true;
+            if (e.owner == &c && e.life->alive && !e.Void() && e.name == name) return true;
     return false;
 }
 
 // ---------------------------------------------------------------- objects
 
-SceneObject& Engine::NewObject(std::string name, SceneObject* parent, SceneRecord* scene) {
-    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+SceneObject& Engine::NewObject(std::string_view name, std::string_view suffix,
+                               SceneObject* parent, SceneRecord* scene) {
+    std::unique_ptr<SceneObject> obj;
+    if (!spareObjects_.empty()) {
+        obj = std::move(spareObjects_.back());
+        spareObjects_.pop_back();
+        obj->Reuse(name, suffix);
+    } else {
+        std::string full(name);
+        full.append(suffix);
+        obj = std::make_unique<SceneObject>(*this, std::move(full));
+    }
     SceneObject& ref = *obj;
     ref.scene_ = scene;
     ref.index_ = objects_.size();
@@ -236,13 +261,13 @@ SceneObject& Engine::NewObject(std::string name, SceneObject* parent, SceneRecor
     return ref;
 }
 
-SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+SceneObject& Engine::CreateObject(std::string_view name, SceneObject* parent) {
     if (building_) {
-        SceneObject& o = NewObject(std::move(name), parent, building_);
+        SceneObject& o = NewObject(name, {}, parent, building_);
         if (!parent) builtRoots_.push_back(&o);
         return o;
     }
-    SceneObject& o = NewObject(std::move(name), parent, parent ? parent->scene_ : ActiveRecord());
+    SceneObject& o = NewObject(name, {}, parent, parent ? parent->scene_ : ActiveRecord());
     o.live_ = parent ? parent->live_ : true;
     return o;
 }
@@ -259,7 +284,7 @@ SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quatern
 SceneObject& Engine::InstantiateTree(const Template& tmpl, SceneObject* parent,
                                      const Vector3* position, const Quaternion* rotation) {
     bool deferred = building_ != nullptr;
-    SceneObject& root = NewObject(tmpl.name() + "(Clone)", parent,
+    SceneObject& root = NewObject(tmpl.name(), "(Clone)", parent,
                                   parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
     // The pose is applied before the creation hooks run, as they may read it.
     if (position) root.transform_.SetPosition(*position);
@@ -287,19 +312,40 @@ SceneObject& Engine::InstantiateTree(const Template& tmpl, SceneObject* parent,
     return root;
 }
 
+std::vector<Ref<SceneObject>>& Engine::TreeScratch() {
+    while (treeScratch_.size() <= treeDepth_)
+        treeScratch_.push_back(std::make_unique<std::vector<Ref<SceneObject>>>());
+    std::vector<Ref<SceneObject>>& v = *treeScratch_[treeDepth_];
+    v.clear();
+    return v;
+}
+
+namespace {
+// Holds one nesting level of the tree scratch lists for the length of a pass.
+struct TreeScratchLevel {
+    std::size_t& depth;
+    std::vector<Ref<SceneObject>>& list;
+    ~TreeScratchLevel() {
+        list.clear();
+        --depth;
+    }
+};
+}  // namespace
+
 void Engine::Awaken(SceneObject& root) {
     // Mark the tree live first, so hooks see a consistent tree; then run hooks depth first.
     root.VisitTree(true, [](const SceneObject& o) {
         const_cast<SceneObject&>(o).live_ = true;
         return true;
     });
-    std::vector<SceneObject*> order;
+    std::vector<Ref<SceneObject>>& refs = TreeScratch();
+    TreeScratchLevel level{++treeDepth_, refs};
     root.VisitTree(true, [&](const SceneObject& o) {
-        order.push_back(const_cast<SceneObject*>(&o));
+        refs.emplace_back(const_cast<SceneObject*>(&o));
         return true;
     });
-    std::vector<Ref<SceneObject>> refs(order.begin(), order.end());
-    for (auto& r : refs) {
+    for (std::size_t k = 0; k < refs.size(); ++k) {
+        Ref<SceneObject>& r = refs[k];
         SceneObject* o = r.get();
         if (!o || !o->activeInHierarchy_) continue;
         const std::size_t n = o->components_.size();
@@ -353,12 +399,14 @@ void Engine::OnComponentAttached(Component& c) {
 }
 
 void Engine::OnActiveChanged(SceneObject& obj, bool nowActive) {
-    std::vector<Ref<SceneObject>> order;
+    std::vector<Ref<SceneObject>>& order = TreeScratch();
+    TreeScratchLevel level{++treeDepth_, order};
     obj.VisitTree(true, [&](const SceneObject& o) {
         order.emplace_back(const_cast<SceneObject*>(&o));
         return true;
     });
-    for (auto& r : order) {
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        Ref<SceneObject>& r = order[k];
         SceneObject* o = r.get();
         if (!o || !o->live_) continue;
         if (nowActive != o->activeInHierarchy_) continue;  // changed again by a hook
@@ -418,27 +466,31 @@ void Engine::QueueDestroy(SceneObject& obj) {
 
 void Engine::FlushDestroyed() {
     if (destroyQueue_.empty()) return;
-    // 1. Hooks, parents before children; hooks may destroy more objects.
-    std::vector<SceneObject*> dying;
-    std::vector<Component*> dyingComponents;
-    std::unordered_set<const SceneObject*> seen;
+    // 1. Hooks, parents before children; hooks may destroy more objects. Every object taken
+    // here is freed below, so its mark needs no clearing.
+    std::vector<SceneObject*>& dying = dying_;
+    std::vector<Component*>& dyingComponents = dyingComponents_;
+    dying.clear();
+    dyingComponents.clear();
     for (std::size_t i = 0; i < destroyQueue_.size(); ++i) {
         SceneObject* root = destroyQueue_[i];
-        if (!root || seen.count(root)) continue;
+        if (!root || root->flushSeen_) continue;
         // The whole tree goes, including descendants that are already marked as queued
         // (every descendant is); a subtree that was queued on its own is taken only once.
-        std::vector<SceneObject*> tree;
-        std::vector<SceneObject*> stack{root};
+        const std::size_t first = dying.size();
+        std::vector<SceneObject*>& stack = flushStack_;
+        stack.assign(1, root);
         while (!stack.empty()) {
             SceneObject* o = stack.back();
             stack.pop_back();
-            if (!seen.insert(o).second) continue;
-            tree.push_back(o);
+            if (o->flushSeen_) continue;
+            o->flushSeen_ = true;
+            dying.push_back(o);
             const auto& kids = o->transform_.children_;
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
         }
-        for (SceneObject* o : tree) {
-            dying.push_back(o);
+        for (std::size_t t = first; t < dying.size(); ++t) {
+            SceneObject* o = dying[t];
             for (std::size_t k = 0; k < o->components_.size(); ++k) {
                 Component* c = o->components_[k].get();
                 c->destroyQueued_ = true;
@@ -479,7 +531,17 @@ void Engine::FlushDestroyed() {
         }
     }
     for (SceneObject* o : dying) o->MarkDeadPublic();
-    for (SceneObject* o : dying) objects_[o->index_].reset();
+    // Up to a bound, the storage of what goes is kept for the objects made next.
+    constexpr std::size_t kSpareObjects = 1024;
+    for (SceneObject* o : dying) {
+        std::unique_ptr<SceneObject>& slot = objects_[o->index_];
+        if (shuttingDown_ || spareObjects_.size() >= kSpareObjects) {
+            slot.reset();
+            continue;
+        }
+        slot->ClearForReuse();
+        spareObjects_.push_back(std::move(slot));
+    }
     std::size_t w = 0;
     for (std::size_t r = 0; r < objects_.size(); ++r)
         if (objects_[r]) {
@@ -528,9 +590,57 @@ SceneObject* Engine::Find(std::string_view name) const {
     return found;
 }
 
+void Engine::IndexTag(SceneObject& obj, std::string_view from, std::string_view to) {
+    if (!from.empty() && from != "Untagged") {
+        auto it = tagIndex_.find(from);
+        if (it != tagIndex_.end()) {
+            std::vector<SceneObject*>& list = it->second;
+            std::size_t i = obj.tagSlot_;
+            if (i < list.size() && list[i] == &obj) {
+                list[i] = list.back();
+                list[i]->tagSlot_ = i;
+                list.pop_back();
+            }
+        }
+    }
+    if (!to.empty() && to != "Untagged") {
+        auto it = tagIndex_.find(to);
+        if (it == tagIndex_.end())
+            it = tagIndex_.emplace(std::string(to), std::vector<SceneObject*>{}).first;
+        obj.tagSlot_ = it->second.size();
+        it->second.push_back(&obj);
+    }
+}
+
+// Whether the scene search (roots of loaded scenes and the kept set, active objects only) reaches
+// the object.
+bool Engine::FoundBySearch(const SceneObject& o) const {
+    if (!o.activeInHierarchy_ || !o.scene_ || !(o.scene_->loaded || o.scene_ == &kept_))
+        return false;
+    for (const SceneObject* p = &o; p; p = p->transform_.parent_)
+        if (p->destroyQueued_) return false;
+    return true;
+}
+
 SceneObject* Engine::FindWithTag(std::string_view tag) const {
-    auto all = FindGameObjectsWithTag(tag);
-    return all.empty() ? nullptr : all.front();
+    return FindWithTag(tag, [](const SceneObject&) { return true; });
+}
+
+SceneObject* Engine::FindWithTag(std::string_view tag, bool (*accept)(const SceneObject&)) const {
+    if (tag != "Untagged") {
+        auto it = tagIndex_.find(tag);
+        if (it == tagIndex_.end()) return nullptr;
+        const SceneObject* only = nullptr;
+        int found = 0;
+        for (const SceneObject* o : it->second)
+            if (FoundBySearch(*o) && ++found == 1) only = o;
+        if (found == 0) return nullptr;
+        if (found == 1) return accept(*only) ? const_cast<SceneObject*>(only) : nullptr;
+    }
+    // Several candidates: the search decides which comes first.
+    for (SceneObject* o : FindGameObjectsWithTag(tag))
+        if (accept(*o)) return o;
+    return nullptr;
 }
 
 std::vector<SceneObject*> Engine::FindGameObjectsWithTag(std::string_view tag) const {

@@ -109,7 +109,7 @@ public:
 
     // ---- objects
     // A new empty object in the active scene (or under `parent`); live at once.
-    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    SceneObject& CreateObject(std::string_view name, SceneObject* parent = nullptr);
     // Builds an instance of the template named template.name + "(Clone)"; creation hooks of
     // its components run inside the call (after the whole tree is built).
     SceneObject& Instantiate(const Template& tmpl, SceneObject* parent = nullptr);
@@ -125,6 +125,9 @@ public:
     SceneObject* Find(std::string_view name) const;  // active objects only
     SceneObject* FindWithTag(std::string_view tag) const;
     std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag) const;
+    // The first object FindGameObjectsWithTag would list for which `accept` holds, found
+    // without a search of the scene while at most one object carries the tag (no allocation).
+    SceneObject* FindWithTag(std::string_view tag, bool (*accept)(const SceneObject&)) const;
     // Object by "/"-separated name path from a root, also inactive ones.
     SceneObject* FindPath(std::string_view path) const;
     template <class T>
@@ -205,9 +208,12 @@ public:
     void OnComponentAttached(Component& c);
     void OnActiveChanged(SceneObject& obj, bool nowActive);
     void OnEnabledChanged(Component& c, bool nowEnabled);
+    // Without `fn`, the call runs the component's operation of that name.
     void AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
                    float repeat);
     void CancelInvoke(const Component& c, std::string_view name, bool all);
+    // Keeps the tag index right when an object's tag changes from `from` to `to` (empty: none).
+    void IndexTag(SceneObject& obj, std::string_view from, std::string_view to);
     bool IsInvoking(const Component& c, std::string_view name) const;
     SceneRecord* KeptRecord() { return &kept_; }
 
@@ -230,14 +236,17 @@ private:
         std::function<void()> fn;
         double due;
         float repeat;  // < 0: once
+        std::uint32_t epoch;  // the owner's invoke epoch when it was made
         bool cancelled = false;
+        bool Void() const { return cancelled || epoch != owner->invokeEpoch_; }
     };
     struct DelayedDestroy {
         Ref<SceneObject> obj;
         double due;
     };
 
-    SceneObject& NewObject(std::string name, SceneObject* parent, SceneRecord* scene);
+    SceneObject& NewObject(std::string_view name, std::string_view suffix, SceneObject* parent,
+                           SceneRecord* scene);
     SceneObject& InstantiateTree(const Template& tmpl, SceneObject* parent, const Vector3* position,
                                  const Quaternion* rotation);
     void Awaken(SceneObject& root);
@@ -255,9 +264,14 @@ private:
     void UnloadRecord(SceneRecord* rec);
     void QueueDestroy(SceneObject& obj);
     void FlushDestroyed();
+    void CallOperationByName(Component& c, const std::string& name);
+    // Lists of objects reused by the passes over a tree (activation, waking), one per nesting
+    // level, since hooks run inside those passes may start another.
+    std::vector<Ref<SceneObject>>& TreeScratch();
     void DestroyNow(SceneObject& obj);
     void RunHooks(std::vector<Hook>& hooks);
     SceneRecord* ActiveRecord() const;
+    bool FoundBySearch(const SceneObject& o) const;
 
     Time time_;
     Random random_;
@@ -266,6 +280,8 @@ private:
     double fixedAccumulator_ = 0;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
+    // Destroyed objects whose storage (name, lists) the next new objects take up again.
+    std::vector<std::unique_ptr<SceneObject>> spareObjects_;
     std::vector<std::unique_ptr<SceneRecord>> scenes_;
     SceneRecord kept_{"DontDestroyOnLoad", -1, true, true};
     SceneRecord* active_ = nullptr;
@@ -288,9 +304,17 @@ private:
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> pendingComponents_;
     std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<std::unique_ptr<std::vector<Ref<SceneObject>>>> treeScratch_;
+    std::size_t treeDepth_ = 0;
+    // Reused by FlushDestroyed (which runs again only after it is done with them).
+    std::vector<SceneObject*> dying_, flushStack_;
+    std::vector<Component*> dyingComponents_;
 
     std::vector<Hook> fixedHooks_, lateHooks_, presentHooks_;
     HookId nextHookId_ = 0;
+
+    // Objects by tag (every tag but the default "Untagged"), in no particular order.
+    std::map<std::string, std::vector<SceneObject*>, std::less<>> tagIndex_;
 
     std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> statics_;
     std::unordered_map<std::type_index, std::shared_ptr<HolderBase>> services_;

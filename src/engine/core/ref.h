@@ -9,6 +9,8 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/core/object_storage.h"
+
 namespace Engine {
 
 // Shared flag that outlives the object it describes; cleared on destruction.
@@ -16,10 +18,11 @@ struct LifeToken {
     bool alive = true;
 };
 
-// Base of everything the engine owns and hands out through Ref<T>.
+// Base of everything the engine owns and hands out through Ref<T>. Its storage comes from the
+// runtime's object storage, so that objects made over and over reuse it.
 class Object {
 public:
-    Object() : life_(std::make_shared<LifeToken>()) {}
+    Object() : life_(NewLifeToken()) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() { life_->alive = false; }
@@ -27,11 +30,23 @@ public:
     bool IsAlive() const { return life_->alive; }
     const std::shared_ptr<LifeToken>& Life() const { return life_; }
 
+    static void* operator new(std::size_t bytes) { return ObjectStorage::Allocate(bytes); }
+    static void* operator new(std::size_t, void* at) noexcept { return at; }
+    static void operator delete(void* p, std::size_t bytes) noexcept {
+        ObjectStorage::Free(p, bytes);
+    }
+
 protected:
     // Marks the object as destroyed for every Ref, before its memory goes away.
     void MarkDead() { life_->alive = false; }
+    // A fresh identity for storage taken up again: Refs to what was there stay empty.
+    void Renew() { life_ = NewLifeToken(); }
 
 private:
+    static std::shared_ptr<LifeToken> NewLifeToken() {
+        return std::allocate_shared<LifeToken>(ObjectStorage::Allocator<LifeToken>{});
+    }
+
     std::shared_ptr<LifeToken> life_;
 };
 

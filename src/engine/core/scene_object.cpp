@@ -133,8 +133,36 @@ SceneObject::SceneObject(Engine& engine, std::string name)
     : engine_(engine), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() {
+    engine_.IndexTag(*this, tag_, {});
     MarkDead();
     components_.clear();
+}
+
+void SceneObject::ClearForReuse() {
+    engine_.IndexTag(*this, tag_, {});
+    tag_ = "Untagged";
+    components_.clear();
+    transform_.children_.clear();
+    transform_.parent_ = nullptr;
+}
+
+void SceneObject::Reuse(std::string_view name, std::string_view suffix) {
+    Renew();
+    name_.assign(name);
+    name_.append(suffix);
+    activeSelf_ = activeInHierarchy_ = true;
+    destroyQueued_ = live_ = flushSeen_ = false;
+    scene_ = nullptr;
+    index_ = tagSlot_ = 0;
+    transform_.localPosition_ = {};
+    transform_.localRotation_ = {};
+    transform_.localScale_ = {1, 1, 1};
+}
+
+void SceneObject::SetTag(std::string t) {
+    if (t == tag_) return;
+    engine_.IndexTag(*this, tag_, t);
+    tag_ = std::move(t);
 }
 
 const std::string& SceneObject::sceneName() const {

@@ -84,7 +84,7 @@ public:
     const std::string& name() const { return name_; }
     void SetName(std::string n) { name_ = std::move(n); }
     const std::string& tag() const { return tag_; }
-    void SetTag(std::string t) { tag_ = std::move(t); }
+    void SetTag(std::string t);
     bool CompareTag(std::string_view t) const { return tag_ == t; }
 
     bool activeSelf() const { return activeSelf_; }
@@ -167,6 +167,10 @@ private:
     friend class Transform;
     friend class Component;
     void MarkDeadPublic() { MarkDead(); }
+    // Keeping a destroyed object's storage for a later one: drops its components, children and
+    // tag; Reuse() then makes it a new, empty object named `name` + `suffix`.
+    void ClearForReuse();
+    void Reuse(std::string_view name, std::string_view suffix);
     void AttachComponent(std::unique_ptr<Component> c);
     void UpdateActiveInHierarchy(bool parentActive);
 
@@ -177,8 +181,10 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyQueued_ = false;
     bool live_ = false;  // hooks may run (scene build finished)
+    bool flushSeen_ = false;  // taken by the running destruction pass
     SceneRecord* scene_ = nullptr;
-    std::size_t index_ = 0;  // slot in the engine's object list
+    std::size_t index_ = 0;    // slot in the engine's object list
+    std::size_t tagSlot_ = 0;  // place in the engine's list of objects with this tag
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };

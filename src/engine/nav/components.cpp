@@ -1,5 +1,6 @@
 #include "engine/nav/components.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/engine.h"
@@ -47,10 +48,13 @@ void NavMeshAgent::SetStopped(bool stopped) {
     stopped_ = stopped;
     if (!handle_) return;
     NavCrowd* crowd = NavSystem::Of(gameObject().engine()).crowd();
-    if (stopped)
-        crowd->Stop(handle_);
-    else
+    if (!stopped) {
         crowd->Resume(handle_);
+        return;
+    }
+    crowd->Stop(handle_);
+    // It halts where it is seen: the crowd's own position may be up to one step ahead.
+    if (crowd->Warp(handle_, transform().position())) from_ = to_ = crowd->Position(handle_);
 }
 
 void NavMeshAgent::ResetPath() {
@@ -100,6 +104,9 @@ NavSystem& NavSystem::Of(Engine& engine) {
 
 NavSystem::NavSystem(Engine& engine) : engine_(engine) {
     hook_ = engine_.AddLateHook([this] { Update(engine_.time().deltaTime); });
+    // Half a step out of phase with the physics steps: the two fall in different frames
+    // wherever the frame is shorter than a step, so no frame pays for both.
+    pending_ = 0.5 * stepSeconds();
 }
 
 NavSystem::~NavSystem() {
@@ -168,11 +175,18 @@ void NavSystem::Join(NavMeshAgent& a) {
     a.appliedStopping_ = a.stoppingDistance;
     if (a.hasTarget_) crowd_->SetDestination(a.handle_, a.target_);
     if (a.stopped_) crowd_->Stop(a.handle_);
+    a.from_ = a.to_ = crowd_->Position(a.handle_);
+    a.turned_ = a.turning_ = false;
 }
 
 void NavSystem::Leave(NavMeshAgent& a) {
     if (crowd_ && a.handle_) crowd_->RemoveAgent(a.handle_);
     a.handle_ = {};
+}
+
+float NavSystem::stepSeconds() const {
+    const float step = engine_.time().fixedDeltaTime;
+    return step > 0 ? step : 0.02f;
 }
 
 void NavSystem::Update(float dt) {
@@ -192,27 +206,64 @@ void NavSystem::Update(float dt) {
         }
     }
     if (dt <= 0) return;
-    crowd_->Update(dt);
+    const float step = stepSeconds();
+    pending_ += dt;
+    int due = 0;
+    while (pending_ >= step - 1e-7 && due < 16) {
+        pending_ -= step;
+        ++due;
+    }
+    if (due == 16) pending_ = std::min<double>(pending_, step);
+    const float share = static_cast<float>(std::clamp(pending_ / step, 0.0, 1.0));
+    // The last step of the frame writes the poses in the same pass over the agents.
+    for (int k = 1; k <= due; ++k) StepCrowd(step, k == due ? &share : nullptr);
+    if (due == 0) WritePoses(share);
+}
+
+void NavSystem::StepCrowd(float step, const float* writeShare) {
+    crowd_->Update(step);
+    ++steps_;
     for (NavMeshAgent* a : agents_) {
         if (!a->handle_) continue;
-        Transform& t = a->transform();
-        t.SetPosition(crowd_->Position(a->handle_));
-        if (!a->updateRotation || a->angularSpeed <= 0) continue;
-        // Turn about the vertical axis toward the walking direction, at most angularSpeed
-        // degrees per second; an agent that keeps its heading costs one atan2.
-        Vector3 v = crowd_->Velocity(a->handle_);
-        if (v.x * v.x + v.z * v.z < 1e-6f) continue;
-        float goal = std::atan2(v.x, v.z) * Mathf::Rad2Deg;
-        float current = a->yaw_;
-        if (!a->yawKnown_) current = t.rotation().YawDegrees();
-        float diff = std::remainder(goal - current, 360.0f);
-        if (a->yawKnown_ && std::fabs(diff) < 0.25f) continue;
-        float step = a->angularSpeed * dt;
-        float next = std::fabs(diff) <= step ? goal : current + (diff > 0 ? step : -step);
-        a->yaw_ = next;
-        a->yawKnown_ = true;
-        t.SetRotation(Quaternion::AngleAxis(next, Vector3::up()));
+        a->from_ = a->to_;
+        a->to_ = crowd_->Position(a->handle_);
+        a->fromYaw_ = a->yaw_;
+        // The step after the last turn still writes the rotation, so that it ends at the goal.
+        const bool turnedBefore = a->turned_;
+        a->turned_ = TurnTowardsVelocity(*a, step);
+        a->turning_ = a->turned_ || turnedBefore;
+        if (writeShare) WritePose(*a, *writeShare);
     }
+}
+
+bool NavSystem::TurnTowardsVelocity(NavMeshAgent& a, float step) {
+    if (!a.updateRotation || a.angularSpeed <= 0) return false;
+    // Turn about the vertical axis toward the walking direction, at most angularSpeed degrees
+    // per second; an agent that keeps its heading costs one atan2.
+    Vector3 v = crowd_->Velocity(a.handle_);
+    if (v.x * v.x + v.z * v.z < 1e-6f) return false;
+    float goal = std::atan2(v.x, v.z) * Mathf::Rad2Deg;
+    float current = a.yaw_;
+    if (!a.yawKnown_) current = a.fromYaw_ = a.transform().rotation().YawDegrees();
+    float diff = std::remainder(goal - current, 360.0f);
+    if (a.yawKnown_ && std::fabs(diff) < 0.25f) return false;
+    float turn = a.angularSpeed * step;
+    a.yaw_ = std::fabs(diff) <= turn ? goal : current + (diff > 0 ? turn : -turn);
+    a.yawKnown_ = true;
+    return true;
+}
+
+void NavSystem::WritePoses(float share) {
+    for (NavMeshAgent* a : agents_)
+        if (a->handle_) WritePose(*a, share);
+}
+
+void NavSystem::WritePose(NavMeshAgent& a, float share) {
+    Transform& t = a.transform();
+    t.SetPosition(a.from_ + (a.to_ - a.from_) * share);
+    if (!a.turning_) return;
+    float yaw = a.fromYaw_ + std::remainder(a.yaw_ - a.fromYaw_, 360.0f) * share;
+    t.SetRotation(Quaternion::AngleAxis(yaw, Vector3::up()));
 }
 
 }  // namespace Engine

@@ -1,7 +1,10 @@
 // Navigation components. NavMeshSurface builds its scene's navigation mesh from the ground
 // shapes below it when it is created; NavMeshAgent walks its object on that mesh. All agents of
-// an engine share one crowd, moved once per frame in game time from a late hook (after Update),
-// so nothing moves while the time scale is 0.
+// an engine share one crowd, advanced in fixed steps of game time (the engine's fixed step, as
+// physics) from a late hook (after Update), so nothing moves while the time scale is 0 and the
+// crowd costs the same per second of play at any frame rate. Each frame the objects are placed
+// between their poses of the last two crowd steps, by the share of the next step already
+// elapsed, so movement stays smooth at any frame rate (it trails the crowd by under one step).
 #pragma once
 
 #include <cstdint>
@@ -81,8 +84,13 @@ private:
     Vector3 target_{};
     float appliedSpeed_ = 0;
     float appliedStopping_ = 0;
-    float yaw_ = 0;  // heading last written by the crowd pass, degrees
+    float yaw_ = 0;  // heading after the last crowd step, degrees
     bool yawKnown_ = false;
+    float fromYaw_ = 0;     // heading after the step before
+    bool turned_ = false;   // the heading changed in the last step
+    bool turning_ = false;  // it changed in one of the last two: written every frame
+    Vector3 from_{};        // crowd position after the step before the last
+    Vector3 to_{};          // crowd position after the last step
 };
 
 // The per-engine mesh and crowd behind the components.
@@ -98,8 +106,12 @@ public:
     NavMesh* mesh() { return mesh_.get(); }
     NavCrowd* crowd() { return crowd_.get(); }
     std::size_t agentCount() const { return agents_.size(); }
-    // Moves every agent by `dt` seconds of game time and writes their poses (the late hook).
+    // Adds `dt` seconds of game time, runs the crowd steps now due and writes every agent's pose
+    // (the late hook).
     void Update(float dt);
+    // Seconds of game time per crowd step, and the steps run so far.
+    float stepSeconds() const;
+    std::uint64_t stepCount() const { return steps_; }
 
 private:
     friend class NavMeshSurface;
@@ -111,6 +123,10 @@ private:
     void Unregister(NavMeshAgent& a);
     void Join(NavMeshAgent& a);
     void Leave(NavMeshAgent& a);
+    void StepCrowd(float step, const float* writeShare);
+    bool TurnTowardsVelocity(NavMeshAgent& a, float step);
+    void WritePoses(float share);
+    void WritePose(NavMeshAgent& a, float share);
 
     Engine& engine_;
     std::unique_ptr<NavMesh> mesh_;
@@ -118,6 +134,8 @@ private:
     NavMeshSurface* surface_ = nullptr;
     std::vector<NavMeshAgent*> agents_;  // enabled agents; those without a handle wait for a mesh
     std::uint64_t hook_ = 0;
+    double pending_ = 0;  // game time not yet stepped
+    std::uint64_t steps_ = 0;
 };
 
 }  // namespace Engine

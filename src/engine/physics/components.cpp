@@ -69,6 +69,8 @@ void PhysicsSystem::Create(Collider& c) {
     const SceneObject& obj = c.gameObject();
     ColliderDesc desc;
     desc.isTrigger = c.isTrigger;
+    desc.layer = c.layer;
+    desc.layerMask = c.layerMask;
     desc.userData = &c;
     desc.tag = obj.tag();
     desc.position = obj.transform().position();
@@ -101,9 +103,9 @@ void PhysicsSystem::Step() {
         }
     }
     for (Collider* c : colliders_) {
-        if (!c->handle_ || !world_.IsEnabled(c->handle_)) continue;
+        if (!c->handle_) continue;
         const Transform& t = c->gameObject().transform();
-        world_.SetPose(c->handle_, t.position(), t.rotation());
+        world_.SetPoseIfEnabled(c->handle_, t.position(), t.rotation());
     }
     world_.Step();
     // Both sides of a contact hear of it, the lower slot first, unless one side is already out
@@ -122,29 +124,30 @@ void PhysicsSystem::Step() {
 }
 
 bool PhysicsSystem::Live(ColliderHandle h) const {
-    return world_.Contains(h) && world_.IsEnabled(h);
+    return world_.IsLive(h);
 }
 
 void PhysicsSystem::Deliver(Collider& self, ColliderHandle selfHandle, Collider& other,
                             bool isCollision, std::span<const ContactPoint> points) {
     SceneObject& obj = self.gameObject();
-    Collision collision;
+    // The collision lives in storage kept from earlier contacts, so a contact costs no
+    // allocation once its sizes have been seen.
     if (isCollision) {
-        collision.contacts.assign(points.begin(), points.end());
-        collision.collider = &other;
-        collision.gameObject = &other.gameObject();
-        collision.tag = other.gameObject().tag();
+        collision_.contacts.assign(points.begin(), points.end());
+        collision_.collider = &other;
+        collision_.gameObject = &other.gameObject();
+        collision_.tag = other.gameObject().tag();
     }
-    // Components added by a handler do not receive this contact; removal is deferred anyway.
-    std::vector<Component*> targets;
-    targets.reserve(obj.components().size());
-    for (const auto& comp : obj.components()) targets.push_back(comp.get());
-    for (Component* comp : targets) {
+    // Components added by a handler do not receive this contact (they come after the first
+    // `count`); removal is deferred to the end of the frame, so the indices hold.
+    const std::size_t count = obj.components().size();
+    for (std::size_t i = 0; i < count; ++i) {
         // A handler that deactivates this object (or disables the collider) ends its delivery.
         if (!Live(selfHandle) || !obj.activeInHierarchy()) return;
+        Component* comp = obj.components()[i].get();
         try {
             if (isCollision)
-                comp->OnCollisionEnter(collision);
+                comp->OnCollisionEnter(collision_);
             else
                 comp->OnTriggerEnter(other);
         } catch (const std::exception& ex) {

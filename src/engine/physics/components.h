@@ -30,6 +30,11 @@ class Collider : public Component {
 public:
     Vector3 center{};  // offset of the shape in the object's local frame
     bool isTrigger = false;
+    // Collision layer (0-31) and the layers this collider meets; a pair is considered only when
+    // each side's mask holds the other's layer. Scene data keeps apart what no component of
+    // either side reacts to (enemies among themselves), so such pairs cost nothing.
+    std::uint8_t layer = 0;
+    std::uint32_t layerMask = ~0u;
 
     // The point of the collider closest to `position` (the position itself when inside), at the
     // pose of the last fixed step or of its creation.
@@ -115,6 +120,9 @@ private:
     std::vector<Collider*> colliders_;
     std::uint64_t hook_ = 0;
     bool pending_ = false;  // colliders registered since the last step wait for their shape
+    // The collision handed to handlers, kept so that its storage is reused (deliveries do not
+    // nest: the world refuses to step while it delivers).
+    Collision collision_;
 };
 
 }  // namespace Engine

@@ -35,19 +35,120 @@ std::uint32_t KeyB(std::uint64_t k) {
 // A pair found touching in this step, with the manifold that holds its points.
 struct TouchingPair {
     std::uint64_t key;
-    const btPersistentManifold* manifold;
-    bool operator<(const TouchingPair& o) const { return key < o.key; }
+    btPersistentManifold* manifold;
 };
+
+// A pair that started or stopped touching in this step.
+struct PairChange {
+    std::uint64_t key;
+    const btPersistentManifold* manifold;  // enters only
+    bool enter;
+    bool operator<(const PairChange& o) const { return key < o.key; }
+};
+
+// The pair keys of one step, asked "is this pair in it?" in constant time. Open addressing with
+// linear probing; 0 never names a pair (its two slots differ). Emptied through the cells it
+// used, so clearing costs what was put in, and the storage is kept for the next step.
+class PairSet {
+public:
+    // False when the key was there already.
+    bool Insert(std::uint64_t k) {
+        if ((used_.size() + 1) * 2 > table_.size()) Grow();
+        return Put(k);
+    }
+    bool Contains(std::uint64_t k) const {
+        if (table_.empty()) return false;
+        for (std::size_t i = Home(k);; i = (i + 1) & mask_) {
+            if (table_[i] == k) return true;
+            if (table_[i] == 0) return false;
+        }
+    }
+    void Clear() {
+        for (std::uint32_t i : used_) table_[i] = 0;
+        used_.clear();
+    }
+
+private:
+    std::size_t Home(std::uint64_t k) const {
+        return static_cast<std::size_t>((k * 0x9E3779B97F4A7C15ull) >> (64 - bits_));
+    }
+    bool Put(std::uint64_t k) {
+        std::size_t i = Home(k);
+        for (; table_[i] != 0; i = (i + 1) & mask_)
+            if (table_[i] == k) return false;
+        table_[i] = k;
+        used_.push_back(static_cast<std::uint32_t>(i));
+        return true;
+    }
+    void Grow() {
+        std::vector<std::uint64_t> keys;
+        keys.reserve(used_.size());
+        for (std::uint32_t i : used_) keys.push_back(table_[i]);
+        bits_ = table_.empty() ? 6 : bits_ + 1;
+        table_.assign(std::size_t{1} << bits_, 0);
+        mask_ = table_.size() - 1;
+        used_.clear();
+        for (std::uint64_t k : keys) Put(k);
+    }
+
+    std::vector<std::uint64_t> table_;
+    std::vector<std::uint32_t> used_;
+    std::size_t mask_ = 0;
+    unsigned bits_ = 0;
+};
+
+// The dispatcher through which the world looks at each pair right where Bullet's narrow phase
+// handles it, so no second pass over all manifolds is needed.
+struct PairDispatcher : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    std::vector<TouchingPair>* touching = nullptr;
+    btManifoldArray manifolds;  // reused for every pair
+};
+
+// Bullet keeps a pair's points from earlier steps and only refreshes them; such a point can
+// outlive the overlap (for instance one whose normal degenerated while the centres met). So
+// every manifold is emptied once this step is done with it (here, or after Step() has read the
+// touching ones), and each pair is judged on this step's points alone. The narrow phase also
+// records points a little apart (within the contact threshold), so a pair counts once a point
+// reaches zero separation.
+void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                  const btDispatcherInfo& info) {
+    auto& d = static_cast<PairDispatcher&>(dispatcher);
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+    if (!pair.m_algorithm) return;
+    d.manifolds.resize(0);
+    pair.m_algorithm->getAllContactManifolds(d.manifolds);
+    for (int i = 0; i < d.manifolds.size(); ++i) {
+        btPersistentManifold* m = d.manifolds[i];
+        const int n = m->getNumContacts();
+        bool touching = false;
+        for (int j = 0; j < n && !touching; ++j)
+            touching = m->getContactPoint(j).getDistance() <= 0;
+        if (!touching) {
+            if (n > 0) m->clearManifold();
+            continue;
+        }
+        auto a = static_cast<std::uint32_t>(m->getBody0()->getUserIndex());
+        auto b = static_cast<std::uint32_t>(m->getBody1()->getUserIndex());
+        d.touching->push_back({PairKey(a, b), m});
+    }
+}
 
 }  // namespace
 
 struct PhysicsWorld::Impl {
+    Impl() {
+        dispatcher.touching = &touching;
+        dispatcher.setNearCallback(&NearCallback);
+    }
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    PairDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btCollisionWorld world{&dispatcher, &broadphase, &config};
     std::vector<TouchingPair> touching;  // reused every step
+    std::vector<PairChange> changes;     // reused every step
     std::vector<std::uint64_t> keys;     // reused every step
+    PairSet last, now;                   // the pairs of the last step and of this one
 };
 
 struct PhysicsWorld::Slot {
@@ -65,7 +166,10 @@ struct PhysicsWorld::Slot {
     bool live = false;
     bool trigger = false;
     bool enabled = false;
-    bool muted = false;  // disabled during the running delivery: silent until it ends
+    bool muted = false;      // disabled during the running delivery: silent until it ends
+    bool forgotten = false;  // overlaps dropped since the last step (disabled or removed)
+    int group = 1;           // Bullet's filter group and mask, from the layer and layer mask
+    int mask = -1;
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -99,6 +203,7 @@ ColliderHandle PhysicsWorld::AddCapsule(Vector3 center, float radius, float heig
 ColliderHandle PhysicsWorld::AddCollider(ColliderShape shape, Vector3 center, Vector3 dims,
                                          const ColliderDesc& desc) {
     if (!Finite(center)) throw std::invalid_argument("PhysicsWorld: collider centre is not finite");
+    if (desc.layer >= 32) throw std::invalid_argument("PhysicsWorld: the layer must be below 32");
     std::uint32_t index;
     if (!freeSlots_.empty()) {
         index = freeSlots_.back();
@@ -135,6 +240,8 @@ ColliderHandle PhysicsWorld::AddCollider(ColliderShape shape, Vector3 center, Ve
     s.live = true;
     s.trigger = desc.isTrigger;
     s.enabled = false;
+    s.group = static_cast<int>(1u << desc.layer);
+    s.mask = static_cast<int>(desc.layerMask);
     ++liveCount_;
     ColliderHandle h{index + 1, s.generation};
     SetPose(h, desc.position, desc.rotation);
@@ -161,8 +268,23 @@ void PhysicsWorld::Remove(ColliderHandle h) {
     freeSlots_.push_back(index);
 }
 
+bool PhysicsWorld::IsLive(ColliderHandle h) const {
+    const Slot* s = Find(h);
+    return s && s->enabled;
+}
+
+bool PhysicsWorld::SetPoseIfEnabled(ColliderHandle h, Vector3 position, Quaternion rotation) {
+    const Slot* s = Find(h);
+    if (!s || !s->enabled) return false;
+    Place(const_cast<Slot&>(*s), position, rotation);
+    return true;
+}
+
 void PhysicsWorld::SetPose(ColliderHandle h, Vector3 position, Quaternion rotation) {
-    Slot& s = At(h);
+    Place(At(h), position, rotation);
+}
+
+void PhysicsWorld::Place(Slot& s, Vector3 position, Quaternion rotation) {
     s.position = position;
     s.rotation = rotation;
     Vector3 c = position + rotation * s.center;
@@ -175,7 +297,7 @@ void PhysicsWorld::SetEnabled(ColliderHandle h, bool enabled) {
     if (s.enabled == enabled) return;
     s.enabled = enabled;
     if (enabled) {
-        impl_->world.addCollisionObject(s.object.get());
+        impl_->world.addCollisionObject(s.object.get(), s.group, s.mask);
     } else {
         impl_->world.removeCollisionObject(s.object.get());
         ForgetPairsOf(h.index - 1);
@@ -228,9 +350,13 @@ PhysicsWorld::Slot& PhysicsWorld::At(ColliderHandle h) {
     return const_cast<Slot&>(static_cast<const PhysicsWorld*>(this)->At(h));
 }
 
+// The slot's overlaps of the last step no longer count; the next Step() passes over them
+// without exits, whatever collider holds the slot by then.
 void PhysicsWorld::ForgetPairsOf(std::uint32_t slot) {
-    std::erase_if(overlapping_,
-                  [slot](std::uint64_t k) { return KeyA(k) == slot || KeyB(k) == slot; });
+    Slot& s = slots_[slot];
+    if (s.forgotten) return;
+    s.forgotten = true;
+    forgotten_.push_back(slot);
 }
 
 Vector3 PhysicsWorld::ClosestPoint(ColliderHandle h, Vector3 position) const {
@@ -267,35 +393,33 @@ void PhysicsWorld::Step() {
     if (delivering_)
         throw std::logic_error("PhysicsWorld::Step was called while contacts were being delivered");
     Impl& w = *impl_;
-    // Bullet keeps a pair's points from earlier steps and only refreshes them; such a point can
-    // outlive the overlap (for instance one whose normal degenerated while the centres met). So
-    // every step starts from empty manifolds and judges a pair on this step's points alone.
-    const int previousManifolds = w.dispatcher.getNumManifolds();
-    for (int i = 0; i < previousManifolds; ++i)
-        w.dispatcher.getManifoldByIndexInternal(i)->clearManifold();
-    w.world.performDiscreteCollisionDetection();
-
-    // Pairs whose shapes touch now. The narrow phase also records points a little apart (within
-    // the contact threshold), so a pair counts once a point reaches zero separation.
     w.touching.clear();
-    const int manifolds = w.dispatcher.getNumManifolds();
-    for (int i = 0; i < manifolds; ++i) {
-        const btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
-        const int n = m->getNumContacts();
-        bool touching = false;
-        for (int j = 0; j < n && !touching; ++j)
-            touching = m->getContactPoint(j).getDistance() <= 0;
-        if (!touching) continue;
-        auto a = static_cast<std::uint32_t>(m->getBody0()->getUserIndex());
-        auto b = static_cast<std::uint32_t>(m->getBody1()->getUserIndex());
-        w.touching.push_back({PairKey(a, b), m});
+    w.world.performDiscreteCollisionDetection();  // the near callback fills w.touching
+
+    // Only the pairs that changed are ordered: enters (touching now, and not in the last step or
+    // forgotten since) and exits (in the last step, not forgotten, not touching now).
+    auto forgotten = [this](std::uint64_t k) {
+        return slots_[KeyA(k)].forgotten || slots_[KeyB(k)].forgotten;
+    };
+    w.changes.clear();
+    w.keys.clear();
+    for (const TouchingPair& t : w.touching) {
+        if (!w.now.Insert(t.key)) continue;  // one manifold per pair counts
+        w.keys.push_back(t.key);
+        if (!w.last.Contains(t.key) || forgotten(t.key))
+            w.changes.push_back({t.key, t.manifold, true});
     }
-    std::sort(w.touching.begin(), w.touching.end());
+    for (std::uint64_t k : overlapping_)
+        if (!forgotten(k) && !w.now.Contains(k)) w.changes.push_back({k, nullptr, false});
+    std::sort(w.changes.begin(), w.changes.end());
+    for (std::uint32_t i : forgotten_) slots_[i].forgotten = false;
+    forgotten_.clear();
+    w.last.Clear();
+    std::swap(w.last, w.now);
+    overlapping_.swap(w.keys);
 
     events_.clear();
     points_.clear();
-    w.keys.clear();
-    auto prev = overlapping_.begin();
     auto addEvent = [this](std::uint64_t key, bool enter, const btPersistentManifold* m) {
         std::uint32_t ia = KeyA(key), ib = KeyB(key);
         const Slot& a = slots_[ia];
@@ -327,18 +451,8 @@ void PhysicsWorld::Step() {
         }
         events_.push_back(e);
     };
-    for (std::size_t i = 0; i < w.touching.size(); ++i) {
-        const TouchingPair& t = w.touching[i];
-        if (!w.keys.empty() && w.keys.back() == t.key) continue;  // one manifold per pair counts
-        while (prev != overlapping_.end() && *prev < t.key) addEvent(*prev++, false, nullptr);
-        if (prev != overlapping_.end() && *prev == t.key)
-            ++prev;
-        else
-            addEvent(t.key, true, t.manifold);
-        w.keys.push_back(t.key);
-    }
-    while (prev != overlapping_.end()) addEvent(*prev++, false, nullptr);
-    overlapping_.swap(w.keys);
+    for (const PairChange& c : w.changes) addEvent(c.key, c.enter, c.manifold);
+    for (const TouchingPair& t : w.touching) t.manifold->clearManifold();
 }
 
 std::span<const ContactPoint> PhysicsWorld::Points(const ContactEvent& e, bool fromB) const {

@@ -38,6 +38,10 @@ struct ColliderDesc {
     Vector3 position{};        // initial world pose of the owning object
     Quaternion rotation{};
     bool enabled = true;  // a disabled collider takes part in nothing and reports nothing
+    // Collision layer (0-31) and the layers it meets: two colliders are paired only when each
+    // one's mask holds the other's layer. Pairs kept apart never reach the narrow phase.
+    std::uint8_t layer = 0;
+    std::uint32_t layerMask = ~0u;
 };
 
 enum class ContactKind : std::uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
@@ -81,7 +85,8 @@ public:
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
     // Add a collider. `center` is the offset of the shape from the owning object's position, in
-    // the object's local frame. Sizes must be positive and finite (else std::invalid_argument).
+    // the object's local frame. Sizes must be positive and finite and the layer below 32 (else
+    // std::invalid_argument).
     // Capsule: vertical (local Y) axis, `height` is the full height including both caps; a
     // height below 2 × radius gives a sphere.
     [[nodiscard]] ColliderHandle AddSphere(Vector3 center, float radius, const ColliderDesc& desc);
@@ -103,6 +108,10 @@ public:
 
     [[nodiscard]] bool Contains(ColliderHandle h) const;
     [[nodiscard]] bool IsEnabled(ColliderHandle h) const;
+    // The handle names a collider and it is enabled (false for empty or stale handles).
+    [[nodiscard]] bool IsLive(ColliderHandle h) const;
+    // SetPose for an enabled collider; false (and nothing set) for a disabled, empty or stale one.
+    bool SetPoseIfEnabled(ColliderHandle h, Vector3 position, Quaternion rotation);
     [[nodiscard]] bool IsTrigger(ColliderHandle h) const;
     [[nodiscard]] ColliderShape Shape(ColliderHandle h) const;
     [[nodiscard]] std::string_view Tag(ColliderHandle h) const;
@@ -149,12 +158,14 @@ private:
     Slot& At(ColliderHandle h);
     const Slot& At(ColliderHandle h) const;
     const Slot* Find(ColliderHandle h) const;
+    static void Place(Slot& s, Vector3 position, Quaternion rotation);
     void ForgetPairsOf(std::uint32_t slot);
 
     std::unique_ptr<Impl> impl_;
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
-    std::vector<std::uint64_t> overlapping_;  // sorted pair keys of the last step
+    std::vector<std::uint64_t> overlapping_;  // pair keys of the last step
+    std::vector<std::uint32_t> forgotten_;    // slots whose overlaps were dropped since then
     std::vector<ContactEvent> events_;
     std::vector<ContactPoint> points_;
     std::vector<std::uint32_t> muted_;  // slots disabled during the running delivery

@@ -7,9 +7,12 @@
 namespace Engine {
 
 Camera* Camera::main() {
-    for (SceneObject* o : Engine::Current().FindGameObjectsWithTag("MainCamera"))
-        if (auto* c = o->GetComponent<Camera>(); c && c->isActiveAndEnabled()) return c;
-    return nullptr;
+    constexpr auto usable = [](const SceneObject& o) {
+        const auto* c = o.GetComponent<Camera>();
+        return c && c->isActiveAndEnabled();
+    };
+    SceneObject* o = Engine::Current().FindWithTag("MainCamera", usable);
+    return o ? o->GetComponent<Camera>() : nullptr;
 }
 
 Vector3 Camera::ScreenToWorldPoint(Vector3 s) const {
@@ -49,6 +52,16 @@ void VirtualCamera::LateUpdate() {
     float a = amplitudeGain * 0.15f;
     cam->shakeOffset = {a * std::sin(phase_ * 1.3f), a * std::sin(phase_ * 2.1f + 1.0f),
                         a * std::sin(phase_ * 1.7f + 2.0f)};
+}
+
+Material& ParticleRenderer::material() {
+    if (!material_) material_ = std::make_shared<Material>("Particles (Instance)");
+    return *material_;
+}
+
+const Material& ParticleRenderer::materialOrDefault() const {
+    static const Material defaults("Particles (Instance)");
+    return material_ ? *material_ : defaults;
 }
 
 void ParticleRenderer::Play() { startedAt_ = gameObject().engine().time().time; }

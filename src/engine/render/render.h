@@ -86,9 +86,11 @@ public:
 
 class ParticleRenderer : public Component {
 public:
-    ParticleRenderer() : material_(std::make_shared<Material>("Particles (Instance)")) {}
-    // The renderer's own material instance (not shared with other renderers).
-    Material& material() { return *material_; }
+    // The renderer's own material instance (not shared with other renderers), made on first
+    // use: effects made by the hundred that nobody tints cost no material.
+    Material& material();
+    // Its instance if one was made, else a material with the instance's defaults; makes nothing.
+    const Material& materialOrDefault() const;
     Color color = Color::white();
     float duration = 0.5f;
     float radius = 1;
