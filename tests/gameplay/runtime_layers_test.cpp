@@ -21,11 +21,15 @@ struct ContactProbe : Component {
     std::vector<std::string> collisions;  // names of the other objects
     std::vector<Collision> collisionData;
     bool deactivateOnContact = false;
+    bool throwOnContact = false;  // throws a non-standard exception instead of recording
+    struct Jam {};
     void OnTriggerEnter(Collider& other) override {
+        if (throwOnContact) throw Jam{};
         triggers.push_back(other.gameObject().name());
         if (deactivateOnContact) gameObject().SetActive(false);
     }
     void OnCollisionEnter(const Collision& c) override {
+        if (throwOnContact) throw 3;
         collisions.push_back(c.gameObject->name());
         collisionData.push_back(c);
         if (deactivateOnContact) gameObject().SetActive(false);
@@ -87,6 +91,27 @@ TEST_F(PhysicsComponentsTest, SolidPairsRaiseCollisionsWithContactsTagAndObject)
     EXPECT_EQ(c.collider, &b);
     ASSERT_GE(c.contactCount(), 1);
     EXPECT_NEAR(c.GetContact(0).point.z, 2.0f, 0.2f) << "the contact lies where the surfaces meet";
+}
+
+TEST_F(PhysicsComponentsTest, AContactHandlerThatThrowsIsNamedAndTheNextComponentStillHearsIt) {
+    // A trigger pair and, far from it, a solid pair; on each the first handler throws.
+    auto& trigger = Body<SphereCollider>("Trigger", {0, 0, 0}, true);
+    Body<SphereCollider>("T", {0.5f, 0, 0}, false);
+    auto& solid = Body<SphereCollider>("Solid", {100, 0, 0}, false);
+    Body<SphereCollider>("S", {100.5f, 0, 0}, false);
+    Probe(trigger).throwOnContact = true;
+    ContactProbe& afterTrigger = Probe(trigger);
+    Probe(solid).throwOnContact = true;
+    ContactProbe& afterSolid = Probe(solid);
+    Steps(1);
+    EXPECT_TRUE(engine.console().Contains(
+        LogLevel::Error, "OnTriggerEnter of (anonymous namespace)::ContactProbe on \"Trigger\" "
+                         "failed: an exception of type (anonymous namespace)::ContactProbe::Jam"));
+    EXPECT_TRUE(engine.console().Contains(
+        LogLevel::Error, "OnCollisionEnter of (anonymous namespace)::ContactProbe on \"Solid\" "
+                         "failed: an exception of type int"));
+    EXPECT_EQ(afterTrigger.triggers, (std::vector<std::string>{"T"}));
+    EXPECT_EQ(afterSolid.collisions, (std::vector<std::string>{"S"}));
 }
 
 TEST_F(PhysicsComponentsTest, ObjectDeactivatedDuringDeliveryReceivesNothingMoreInThatStep) {

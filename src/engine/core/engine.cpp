@@ -160,12 +160,12 @@ void Engine::RunInvokes() {
             e.cancelled = true;
         else
             e.due += std::max(e.repeat, 1e-4f);
+        const std::string hook = "Invoke '" + e.name + "'";
         if (!e.fn) {  // entries stay put during the pass: calls made now wait in newInvokes_
-            Guarded(console_, [&] { CallOperationByName(*e.owner, e.name); });
+            CallHook(e.owner, hook, [&] { CallOperationByName(*e.owner, e.name); });
             continue;
         }
         auto fn = e.fn;  // the entry may move if the call adds invokes
-        const std::string hook = "Invoke '" + e.name + "'";
         CallHook(e.owner, hook, [&] { fn(); });
     }
     inInvokePass_ = false;

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "engine/core/engine.h"
+#include "engine/core/hook_call.h"
 
 namespace Engine {
 
@@ -145,14 +146,10 @@ void PhysicsSystem::Deliver(Collider& self, ColliderHandle selfHandle, Collider&
         // A handler that deactivates this object (or disables the collider) ends its delivery.
         if (!Live(selfHandle) || !obj.activeInHierarchy()) return;
         Component* comp = obj.components()[i].get();
-        try {
-            if (isCollision)
-                comp->OnCollisionEnter(collision_);
-            else
-                comp->OnTriggerEnter(other);
-        } catch (const std::exception& ex) {
-            engine_.console().Error(ex.what());
-        }
+        if (isCollision)
+            CallHook(comp, "OnCollisionEnter", [&] { comp->OnCollisionEnter(collision_); });
+        else
+            CallHook(comp, "OnTriggerEnter", [&] { comp->OnTriggerEnter(other); });
     }
 }
 
