@@ -6,6 +6,7 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
+#include "game/logging/log.h"
 #include "game/platform/cloud.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
@@ -28,10 +29,6 @@ namespace {
 constexpr const char* kPasswordNotice =
     "The password must contain at least seven characters, one uppercase letter, one number, "
     "and one symbol. The password and confirm password fields must match.";
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 
 template <class T>
 Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
@@ -81,7 +78,7 @@ void CreateWallet::Start() {
         DisplayMnemonicWords();
     } catch (const std::exception& e) {
         // No phrase: the screen stays as scene data built it.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
 
@@ -130,9 +127,9 @@ Engine::Routine CreateWallet::InitializeServices() {
         [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
     auto result = co_await call;
     if (result.Ok())
-        Log().Info("Veyra Services initialized successfully.");
+        Game::Log().Info("Veyra Services initialized successfully.");
     else
-        Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
+        Game::Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
 }
 
 void CreateWallet::OnDestroy() {
@@ -164,11 +161,11 @@ void CreateWallet::DisplayMnemonicWords() {
 
 void CreateWallet::CopyMnemonicClicked() {
     if (generatedMnemonic.empty()) {
-        Log().Info("No mnemonic available to copy.");
+        Game::Log().Info("No mnemonic available to copy.");
         return;
     }
     Game::Platform::Clipboard().SetText(generatedMnemonic);
-    Log().Info("Mnemonic copied to clipboard!");
+    Game::Log().Info("Mnemonic copied to clipboard!");
 }
 
 // ---- name and e-mail ----------------------------------------------------------------------
@@ -187,7 +184,7 @@ void CreateWallet::OnWalletNameChanged(const std::string& input) {
         SetColor(walletNameNotice, kNoticeRed);
         tempAccountName.clear();
     }
-    Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
+    Game::Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
     ShowNameRefusal(refusal);
     UpdateSetupWalletNameButtonState();
 }
@@ -229,7 +226,7 @@ void CreateWallet::OnBackupToggleChanged(bool /*isChecked*/) {
 
 void CreateWallet::SetupWalletName() {
     if (tempAccountName.empty()) {
-        Log().Info("Wallet name is required before proceeding.");
+        Game::Log().Info("Wallet name is required before proceeding.");
         return;
     }
     StartRoutine(ValidateAndProceed());
@@ -314,7 +311,7 @@ bool CreateWallet::GenerateTempAccount() {
             tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
             EnglishWordList(), tempAccountName);
     if (!wallet) {
-        Log().Error("Temporary wallet creation failed.");
+        Game::Log().Error("Temporary wallet creation failed.");
         if (Engine::Text* t = passwordValidationText.get()) {
             t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
             t->color = kNoticeRed;
@@ -322,35 +319,35 @@ bool CreateWallet::GenerateTempAccount() {
         return false;
     }
     KeepAccount(wallet->GetAccount());
-    Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    Game::Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
     return true;
 }
 
 bool CreateWallet::IsWalletSetupValid() {
     auto b = [](bool v) { return std::string(v ? "True" : "False"); };
-    Log().Info("Wallet Name Valid: " + b(!tempAccountName.empty()) +
-               ", Password Valid: " + b(!tempAccountPassword.empty()) +
-               ", Mnemonic Valid: " + b(!generatedMnemonic.empty()));
+    Game::Log().Info("Wallet Name Valid: " + b(!tempAccountName.empty()) +
+                     ", Password Valid: " + b(!tempAccountPassword.empty()) +
+                     ", Mnemonic Valid: " + b(!generatedMnemonic.empty()));
     return !tempAccountName.empty() && !tempAccountPassword.empty() && !generatedMnemonic.empty();
 }
 
 void CreateWallet::OnPasswordSetupCompleted() {
     if (tempAccountPassword.empty()) {
-        Log().Info("Password is required before proceeding");
+        Game::Log().Info("Password is required before proceeding");
         return;
     }
     passwordSetupDone = false;
-    Log().Info("Password setup completed.");
+    Game::Log().Info("Password setup completed.");
     try {
         // Refused: the password panel stays with the reason; no mail, no countdown.
         if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // A write that could not be made, or a phrase the library refused: nothing further.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
     if (!IsWalletSetupValid()) {
-        Log().Error("No wallet is set in WalletManager.");
+        Game::Log().Error("No wallet is set in WalletManager.");
         return;
     }
     if (!SendVerification()) return;
@@ -360,7 +357,7 @@ void CreateWallet::OnPasswordSetupCompleted() {
 
 bool CreateWallet::SendVerification() {
     if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Log().Error("Wallet address is invalid or missing!");
+        Game::Log().Error("Wallet address is invalid or missing!");
         return false;
     }
     EVerifyRequestBody body;
@@ -406,7 +403,7 @@ void CreateWallet::OnResendValidationCodeButtonClicked() {
 
 std::optional<VerifyECodeRequestBody> CreateWallet::CreateRequestBody() {
     if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Log().Error("Wallet address is invalid or missing!");
+        Game::Log().Error("Wallet address is invalid or missing!");
         return std::nullopt;
     }
     VerifyECodeRequestBody body;
@@ -420,7 +417,7 @@ std::optional<VerifyECodeRequestBody> CreateWallet::CreateRequestBody() {
 void CreateWallet::OnVerifyCodeButtonClicked() {
     const std::string code = TrimWhiteSpace(TextOf(verificationCodeField));
     if (code.empty()) {
-        Log().Error("Verification code is empty!");
+        Game::Log().Error("Verification code is empty!");
         return;
     }
     std::optional<VerifyECodeRequestBody> body = CreateRequestBody();
@@ -429,7 +426,7 @@ void CreateWallet::OnVerifyCodeButtonClicked() {
 
 void CreateWallet::SendRegisterEmail() {
     if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Log().Error("Wallet address is invalid or missing!");
+        Game::Log().Error("Wallet address is invalid or missing!");
         return;
     }
     RegisterEmailRequestBody body;
@@ -447,7 +444,7 @@ void CreateWallet::OnCreateWalletButtonClicked() {
 
 Engine::Routine CreateWallet::CreationFlow() {
     if (tempAccountName.empty() || tempAccountPassword.empty()) {
-        Log().Info("Invalid wallet name or password.");
+        Game::Log().Info("Invalid wallet name or password.");
         co_return;
     }
     // A library error (a write that cannot be made) ends the routine here, on the console.
@@ -456,19 +453,19 @@ Engine::Routine CreateWallet::CreationFlow() {
             tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
             EnglishWordList(), tempAccountName);
     if (!wallet) {
-        Log().Info("Wallet creation failed.");
+        Game::Log().Info("Wallet creation failed.");
         co_return;
     }
     KeepAccount(wallet->GetAccount());
     wallet.reset();  // drops the private key
     const std::string address = tempAccount->GetAddress();
-    Log().Info("Wallet created with name: " + tempAccountName);
-    Log().Info("Wallet Address: " + address);
+    Game::Log().Info("Wallet created with name: " + tempAccountName);
+    Game::Log().Info("Wallet Address: " + address);
 
     if (WalletManager* manager = WalletManager::Instance())
         manager->SetWallet(address);
     else
-        Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+        Game::Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
 
     SendRegisterEmail();
     SendVerification();
@@ -498,12 +495,12 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
 
     auto report = [](const Services::Cloud::CloudError& error) {
         if (error.IsAuthentication())
-            Log().Error("Authentication error: " + error.message);
+            Game::Log().Error("Authentication error: " + error.message);
         else
-            Log().Error("Request failed: " + error.message);
+            Game::Log().Error("Request failed: " + error.message);
     };
 
-    Log().Info("Attempting to create VGS account for username: " + username);
+    Game::Log().Info("Attempting to create VGS account for username: " + username);
     auto signUpCall = CloudCall<Services::Cloud::PlayerInfo>([&username, &password](auto done) {
         Game::Platform::Cloud().SignUpWithUsernamePassword(username, password, std::move(done));
     });
@@ -523,13 +520,13 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
         });
         auto update = co_await updateCall;
         if (update.Ok())
-            Log().Info("PlayerName successfully updated to: " + username);
+            Game::Log().Info("PlayerName successfully updated to: " + username);
         else
-            Log().Error("Failed to update PlayerName: " + update.Error().message);
+            Game::Log().Error("Failed to update PlayerName: " + update.Error().message);
     } else {
-        Log().Info("PlayerName already set to: " + current);
+        Game::Log().Info("PlayerName already set to: " + current);
     }
-    Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerName());
+    Game::Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerName());
 }
 
 Engine::Routine CreateWallet::LoadDashboardAfterDelay() {

@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
+#include "game/logging/log.h"
 #include "game/wallet/backend_calls.h"
 #include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
@@ -22,10 +23,6 @@ constexpr const char* kPasswordNotice =
     "The password must contain atleast five chracters, one uppercase character, and one numeric "
     "characteer. The password and confirm password fields must match.";
 constexpr std::size_t kPhraseWords = 12;
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 
 template <class T>
 Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
@@ -46,7 +43,7 @@ void ImportWallet::ShowVerificationScreen() {
 }
 
 void ImportWallet::Start() {
-    Log().Info("ImportWallet Start called. Object is active.");
+    Game::Log().Info("ImportWallet Start called. Object is active.");
     gameObject().engine().DontDestroyOnLoad(gameObject());
 
     if (auto* f = walletNameField.get())
@@ -73,7 +70,7 @@ void ImportWallet::Start() {
 void ImportWallet::OnDestroy() {
     WipeSecrets();
     if (Engine::Engine::HasCurrent())
-        Log().Info("ImportWallet OnTeardown called. Object is being destroyed.");
+        Game::Log().Info("ImportWallet OnTeardown called. Object is being destroyed.");
 }
 
 void ImportWallet::WipeSecrets() {
@@ -91,7 +88,7 @@ void ImportWallet::OnMnemonicChanged(const std::string& input) {
     for (const std::string& w : mnemonicWords)
         if (TrimWhiteSpace(w).empty()) valid = false;
     isMnemonicValid = valid;
-    Log().Info(valid ? "Valid Mnemonic" : "Invalid Mnemonic");
+    Game::Log().Info(valid ? "Valid Mnemonic" : "Invalid Mnemonic");
     phraseKey.reset();
     if (valid) {
         std::string phrase = JoinedPhrase();
@@ -122,7 +119,7 @@ void ImportWallet::JudgeWalletName(bool log) {
         tempAccountName = n;
     else
         tempAccountName.clear();
-    if (log) Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
+    if (log) Game::Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
     if (Engine::Text* t = walletNameRefusalText.get()) {
         t->text = refusal;
         t->color = kNoticeRed;
@@ -155,7 +152,7 @@ void ImportWallet::SetupImportWalletName() {
         StartRoutine(ValidateAndProceed());
         return;
     }
-    Log().Info("Wallet name and mnemonic seed are required before proceeding.");
+    Game::Log().Info("Wallet name and mnemonic seed are required before proceeding.");
 }
 
 Engine::Routine ImportWallet::ValidateAndProceed() {
@@ -215,7 +212,7 @@ bool ImportWallet::GenerateTempAccount() {
                                                               Services::Chain::KeyType::Sr25519,
                                                               EnglishWordList(), tempAccountName);
     if (!wallet) {
-        Log().Error("Failed to import wallet from mnemonic.");
+        Game::Log().Error("Failed to import wallet from mnemonic.");
         if (Engine::Text* t = passwordValidationText.get()) {
             t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
             t->color = kNoticeRed;
@@ -223,13 +220,13 @@ bool ImportWallet::GenerateTempAccount() {
         return false;
     }
     tempAccount.emplace(wallet->GetAccount().GetKeyType(), wallet->GetAccount().GetPublicKey());
-    Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    Game::Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
     return true;
 }
 
 void ImportWallet::OnPasswordSetupCompleted() {
     if (tempAccountPassword.empty()) {
-        Log().Error("Password is required before proceeding.");
+        Game::Log().Error("Password is required before proceeding.");
         return;
     }
     try {
@@ -237,7 +234,7 @@ void ImportWallet::OnPasswordSetupCompleted() {
         if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // An invalid phrase or a write that could not be made: the panel stays, no mail.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
     // The verification panel opens only for a code mail that was asked for.
@@ -247,11 +244,11 @@ void ImportWallet::OnPasswordSetupCompleted() {
 bool ImportWallet::SendVerification() {
     const std::string email = TextOf(verifyEmailField);
     if (email.empty()) {
-        Log().Error("Email Address is empty!");
+        Game::Log().Error("Email Address is empty!");
         return false;
     }
     if (!tempAccount) {
-        Log().Error("Wallet address is invalid or missing!");
+        Game::Log().Error("Wallet address is invalid or missing!");
         return false;
     }
     EVerifyRequestBody body;
@@ -266,7 +263,7 @@ bool ImportWallet::SendVerification() {
 
 std::optional<VerifyECodeRequestBody> ImportWallet::CreateRequestBody() {
     if (!tempAccount) {
-        Log().Error("Wallet address is invalid or missing!");
+        Game::Log().Error("Wallet address is invalid or missing!");
         return std::nullopt;
     }
     VerifyECodeRequestBody body;
@@ -280,7 +277,7 @@ std::optional<VerifyECodeRequestBody> ImportWallet::CreateRequestBody() {
 void ImportWallet::OnVerifyCodeButtonClicked() {
     const std::string code = TrimWhiteSpace(TextOf(verificationCodeField));
     if (code.empty()) {
-        Log().Error("Verification code is empty!");
+        Game::Log().Error("Verification code is empty!");
         return;
     }
     std::optional<VerifyECodeRequestBody> body = CreateRequestBody();
@@ -292,7 +289,7 @@ void ImportWallet::OnVerifyCodeButtonClicked() {
 void ImportWallet::OnImportWalletButtonClicked() {
     if (tempAccountName.empty() || tempAccountPassword.empty() ||
         mnemonicWords.size() != kPhraseWords) {
-        Log().Info("Invalid wallet details.");
+        Game::Log().Info("Invalid wallet details.");
         return;
     }
     std::string phrase = JoinedPhrase();
@@ -307,22 +304,22 @@ void ImportWallet::OnImportWalletButtonClicked() {
             tempAccountName);
     } catch (const std::exception& e) {
         // An invalid phrase or a write that could not be made: identity and scene stay.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
     if (!wallet) {
-        Log().Info("Wallet import failed.");
+        Game::Log().Info("Wallet import failed.");
         return;
     }
     tempAccount.emplace(wallet->GetAccount().GetKeyType(), wallet->GetAccount().GetPublicKey());
     wallet.reset();
     const std::string address = tempAccount->GetAddress();
-    Log().Info("Wallet imported with name: " + tempAccountName);
-    Log().Info("Wallet Address: " + address);
+    Game::Log().Info("Wallet imported with name: " + tempAccountName);
+    Game::Log().Info("Wallet Address: " + address);
     if (WalletManager* manager = WalletManager::Instance())
         manager->SetWallet(address);
     else
-        Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+        Game::Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
     StartRoutine(LoadDashboardAfterDelay());
 }
 
