@@ -477,10 +477,7 @@ Engine::Routine CreateWallet::CreationFlow() {
 }
 
 Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string password) {
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePassword{password};
+    const Services::Chain::WipeOnExit wipePassword(password);
 
     if (WalletManager* manager = WalletManager::Instance()) manager->SetWalletName(username);
 

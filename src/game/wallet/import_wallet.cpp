@@ -203,10 +203,7 @@ std::string ImportWallet::JoinedPhrase() const {
 
 bool ImportWallet::GenerateTempAccount() {
     std::string phrase = JoinedPhrase();
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePhrase{phrase};
+    const Services::Chain::WipeOnExit wipePhrase(phrase);
     std::optional<Services::Keystore::Wallet> wallet =
         Services::Keystore::WalletLibrary::CreateFromMnemonic(tempAccountPassword, phrase,
                                                               Services::Chain::KeyType::Sr25519,
@@ -293,10 +290,7 @@ void ImportWallet::OnImportWalletButtonClicked() {
         return;
     }
     std::string phrase = JoinedPhrase();
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePhrase{phrase};
+    const Services::Chain::WipeOnExit wipePhrase(phrase);
     std::optional<Services::Keystore::Wallet> wallet;
     try {
         wallet = Services::Keystore::WalletLibrary::CreateFromMnemonic(

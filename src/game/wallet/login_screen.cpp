@@ -64,10 +64,7 @@ void LoginScreen::OnLoginButtonClicked() {
 Engine::Routine LoginScreen::LoginFlow() {
     const std::string name = CurrentName();
     std::string password = TextOf(passwordField);
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePassword{password};
+    const Services::Chain::WipeOnExit wipePassword(password);
 
     if (!IsPasswordValid(password)) {
         Game::Log().Error("Invalid password or wallet not found.");
