@@ -10,18 +10,15 @@
 #include "game/platform/cloud.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
-#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
+#include "game/wallet/setup_steps.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
 #include "services/chain/bip39.h"
 #include "services/wallet/wallet.h"
 
 using namespace Game::Wallet;
-using Assets::Scripts::EVerifyRequestBody;
 using Assets::Scripts::RegisterEmailRequestBody;
-using Assets::Scripts::ValidateEmailRequestBody;
-using Assets::Scripts::VerifyECodeRequestBody;
 using Services::Cloud::ServicesState;
 
 namespace {
@@ -30,10 +27,16 @@ constexpr const char* kPasswordNotice =
     "The password must contain at least seven characters, one uppercase letter, one number, "
     "and one symbol. The password and confirm password fields must match.";
 
-template <class T>
-Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
-    if (T* existing = object.GetComponent<T>()) return existing;
-    return &object.AddComponent<T>();
+// Shows a password field's text, or hides it behind the password mask, and its eye icon.
+void ShowPasswordText(const Engine::Ref<Engine::InputField>& field,
+                      const Engine::Ref<Engine::Image>& eye, const std::string& eyeSprite,
+                      bool visible) {
+    if (auto* f = field.get()) {
+        f->contentType = visible ? Engine::InputField::ContentType::Standard
+                                 : Engine::InputField::ContentType::Password;
+        f->ForceLabelUpdate();
+    }
+    if (auto* icon = eye.get()) icon->sprite = eyeSprite;
 }
 
 std::string CountdownText(float remaining) {
@@ -172,38 +175,18 @@ void CreateWallet::CopyMnemonicClicked() {
 
 void CreateWallet::OnWalletNameChanged(const std::string& input) {
     const std::string n = TrimWhiteSpace(input);
-    const bool screenValid = IsScreenWalletName(n);
-    // A name the keystore would refuse, or one that holds another wallet, stops here rather
-    // than at the password step (where a stored wallet would otherwise be at stake).
-    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
-    isWalletNameValid = screenValid && refusal.empty();
-    if (isWalletNameValid) {
-        SetColor(walletNameNotice, kNoticeGreen);
-        tempAccountName = n;
-    } else {
-        SetColor(walletNameNotice, kNoticeRed);
-        tempAccountName.clear();
-    }
-    Game::Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
-    ShowNameRefusal(refusal);
+    const NameVerdict verdict = JudgeNameStep(n, phraseKey, walletNameRefusalText);
+    isWalletNameValid = verdict.Accepted();
+    tempAccountName = isWalletNameValid ? n : std::string();
+    SetColor(walletNameNotice, isWalletNameValid ? kNoticeGreen : kNoticeRed);
+    Game::Log().Info(verdict.screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
     UpdateSetupWalletNameButtonState();
-}
-
-void CreateWallet::ShowNameRefusal(const std::string& why) {
-    if (Engine::Text* t = walletNameRefusalText.get()) {
-        t->text = why;
-        t->color = kNoticeRed;
-    }
 }
 
 void CreateWallet::OnEmailChanged(const std::string& email) {
-    isEmailValid = ValidateEmailFormat(email);
+    isEmailValid = IsEmailFormat(email);
     ShowNotification("", isEmailValid);
     UpdateSetupWalletNameButtonState();
-}
-
-bool CreateWallet::ValidateEmailFormat(const std::string& email) {
-    return IsEmailFormat(email);
 }
 
 void CreateWallet::UpdateSetupWalletNameButtonState() {
@@ -211,11 +194,7 @@ void CreateWallet::UpdateSetupWalletNameButtonState() {
 }
 
 void CreateWallet::ShowNotification(const std::string& message, bool isSuccess) {
-    if (Engine::Text* label = emailValidText.get()) {
-        label->text = message;
-        label->color = isSuccess ? kNoticeGreen : kNoticeRed;
-        label->gameObject().SetActive(true);
-    }
+    ShowNotice(emailValidText, message, isSuccess);
     if (!isSuccess) SetUsable(setupWalletNameButton, false);
 }
 
@@ -233,40 +212,21 @@ void CreateWallet::SetupWalletName() {
 }
 
 Engine::Routine CreateWallet::ValidateAndProceed() {
-    const std::string e = TrimWhiteSpace(TextOf(verifyEmailField));
-    if (e.empty()) co_return;
-    ValidateEmailRequestBody body;
-    body.email_address = e;
-    Engine::Ref<CreateWallet> self = this;
-    auto callback = [self](bool success, std::string message) {
-        CreateWallet* screen = self.get();
-        if (!screen) return;
-        screen->ShowNotification(message, success);
-        if (success) screen->ShowPasswordSetupScreen();
-    };
-    if (!validateEmail) co_return;
-    const Engine::RoutineHandle validation =
-        StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
-    co_await validation;
+    return CheckEmailWithBackend(*this, validateEmail, TextOf(verifyEmailField),
+                                 WeakListener(this, &CreateWallet::OnEmailChecked));
+}
+
+void CreateWallet::OnEmailChecked(bool success, std::string message) {
+    ShowNotification(message, success);
+    if (success) ShowPasswordSetupScreen();
 }
 
 // ---- password -----------------------------------------------------------------------------
 
 void CreateWallet::OnPasswordChanged(const std::string& /*input*/) {
-    std::string p = TextOf(passwordField);
-    std::string c = TextOf(confirmPasswordField);
-    const bool valid = IsScreenPassword(p) && p == c;
-    WipeString(c);
-    WipeString(tempAccountPassword);
-    if (valid) {
-        tempAccountPassword = p;
-        SetColor(passwordValidationText, kNoticeGreen);
-    } else {
-        SetColor(passwordValidationText, kNoticeRed);
-    }
-    if (Engine::Text* t = passwordValidationText.get()) t->text = kPasswordNotice;
+    const bool valid = TakePassword(passwordField, confirmPasswordField, &IsScreenPassword,
+                                    passwordValidationText, kPasswordNotice, tempAccountPassword);
     SetUsable(createWalletButton, valid);
-    WipeString(p);
 }
 
 void CreateWallet::TogglePasswordVisibility() {
@@ -275,13 +235,8 @@ void CreateWallet::TogglePasswordVisibility() {
 }
 
 void CreateWallet::UpdatePasswordVisibility() {
-    if (auto* f = passwordField.get()) {
-        f->contentType = isPasswordVisible ? Engine::InputField::ContentType::Standard
-                                           : Engine::InputField::ContentType::Password;
-        f->ForceLabelUpdate();
-    }
-    if (auto* icon = togglePasswordIcon.get())
-        icon->sprite = isPasswordVisible ? eyeOpenIcon : eyeClosedIcon;
+    ShowPasswordText(passwordField, togglePasswordIcon,
+                     isPasswordVisible ? eyeOpenIcon : eyeClosedIcon, isPasswordVisible);
 }
 
 void CreateWallet::ConfirmToggleVisibility() {
@@ -290,13 +245,9 @@ void CreateWallet::ConfirmToggleVisibility() {
 }
 
 void CreateWallet::confirmUpdatePasswordVisibility() {
-    if (auto* f = confirmPasswordField.get()) {
-        f->contentType = isConfirmPasswordVisible ? Engine::InputField::ContentType::Standard
-                                                  : Engine::InputField::ContentType::Password;
-        f->ForceLabelUpdate();
-    }
-    if (auto* icon = confirmTogglePasswordIcon.get())
-        icon->sprite = isConfirmPasswordVisible ? confirmEyeOpenIcon : confirmEyeClosedIcon;
+    ShowPasswordText(confirmPasswordField, confirmTogglePasswordIcon,
+                     isConfirmPasswordVisible ? confirmEyeOpenIcon : confirmEyeClosedIcon,
+                     isConfirmPasswordVisible);
 }
 
 // ---- verification -------------------------------------------------------------------------
@@ -312,10 +263,7 @@ bool CreateWallet::GenerateTempAccount() {
             EnglishWordList(), tempAccountName);
     if (!wallet) {
         Game::Log().Error("Temporary wallet creation failed.");
-        if (Engine::Text* t = passwordValidationText.get()) {
-            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
-            t->color = kNoticeRed;
-        }
+        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey);
         return false;
     }
     KeepAccount(wallet->GetAccount());
@@ -355,19 +303,12 @@ void CreateWallet::OnPasswordSetupCompleted() {
     passwordSetupDone = true;
 }
 
+CodeMailTarget CreateWallet::MailTarget() const {
+    return {TextOf(verifyEmailField), tempAccount, kGameName};
+}
+
 bool CreateWallet::SendVerification() {
-    if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Game::Log().Error("Wallet address is invalid or missing!");
-        return false;
-    }
-    EVerifyRequestBody body;
-    body.email_address = TextOf(verifyEmailField);
-    body.language = "English";
-    body.wallet_address = tempAccount->GetAddress();
-    body.game_name = kGameName;
-    if (!eVerifyAPI) return false;
-    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
-    return true;
+    return MailVerificationCode(*this, eVerifyAPI, MailTarget());
 }
 
 void CreateWallet::StartCountdown() {
@@ -401,27 +342,8 @@ void CreateWallet::OnResendValidationCodeButtonClicked() {
     countdownRoutine = StartRoutine(CountdownRoutine());
 }
 
-std::optional<VerifyECodeRequestBody> CreateWallet::CreateRequestBody() {
-    if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Game::Log().Error("Wallet address is invalid or missing!");
-        return std::nullopt;
-    }
-    VerifyECodeRequestBody body;
-    body.email_address = TextOf(verifyEmailField);
-    body.category = "Vantor";
-    body.game_name = kGameName;
-    body.wallet_address = tempAccount->GetAddress();
-    return body;
-}
-
 void CreateWallet::OnVerifyCodeButtonClicked() {
-    const std::string code = TrimWhiteSpace(TextOf(verificationCodeField));
-    if (code.empty()) {
-        Game::Log().Error("Verification code is empty!");
-        return;
-    }
-    std::optional<VerifyECodeRequestBody> body = CreateRequestBody();
-    if (verifyECode) StartRoutine(verifyECode->EmailVerificationCodeAddress(code, body));
+    CheckVerificationCode(*this, verifyECode, verificationCodeField, MailTarget());
 }
 
 void CreateWallet::SendRegisterEmail() {
@@ -462,10 +384,7 @@ Engine::Routine CreateWallet::CreationFlow() {
     Game::Log().Info("Wallet created with name: " + tempAccountName);
     Game::Log().Info("Wallet Address: " + address);
 
-    if (WalletManager* manager = WalletManager::Instance())
-        manager->SetWallet(address);
-    else
-        Game::Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+    MakeCurrentWallet(address);
 
     SendRegisterEmail();
     SendVerification();

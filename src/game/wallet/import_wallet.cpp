@@ -6,16 +6,13 @@
 #include "game/frame/wallet_manager.h"
 #include "game/logging/log.h"
 #include "game/wallet/backend_calls.h"
-#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
+#include "game/wallet/setup_steps.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
 #include "services/wallet/wallet.h"
 
 using namespace Game::Wallet;
-using Assets::Scripts::EVerifyRequestBody;
-using Assets::Scripts::ValidateEmailRequestBody;
-using Assets::Scripts::VerifyECodeRequestBody;
 
 namespace {
 
@@ -23,12 +20,6 @@ constexpr const char* kPasswordNotice =
     "The password must contain atleast five chracters, one uppercase character, and one numeric "
     "characteer. The password and confirm password fields must match.";
 constexpr std::size_t kPhraseWords = 12;
-
-template <class T>
-Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
-    if (T* existing = object.GetComponent<T>()) return existing;
-    return &object.AddComponent<T>();
-}
 
 }  // namespace
 
@@ -108,31 +99,17 @@ void ImportWallet::OnWalletNameChanged(const std::string& input) {
 }
 
 void ImportWallet::JudgeWalletName(bool log) {
-    const std::string& n = typedWalletName;
-    const bool screenValid = IsScreenWalletName(n);
-    // A name the keystore would refuse, or one that holds another wallet, stops here rather
-    // than at the password step (where a stored wallet would otherwise be at stake). A phrase
-    // that is not yet a valid mnemonic is judged by the library when it is derived.
-    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
-    isWalletNameValid = screenValid && refusal.empty();
-    if (isWalletNameValid)
-        tempAccountName = n;
-    else
-        tempAccountName.clear();
-    if (log) Game::Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
-    if (Engine::Text* t = walletNameRefusalText.get()) {
-        t->text = refusal;
-        t->color = kNoticeRed;
-    }
+    // A phrase that is not yet a valid mnemonic has no key: the library judges it when it is
+    // derived.
+    const NameVerdict verdict = JudgeNameStep(typedWalletName, phraseKey, walletNameRefusalText);
+    isWalletNameValid = verdict.Accepted();
+    tempAccountName = isWalletNameValid ? typedWalletName : std::string();
+    if (log) Game::Log().Info(verdict.screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
 }
 
 void ImportWallet::OnEmailChanged(const std::string& email) {
-    isEmailValid = ValidateEmailFormat(email);
+    isEmailValid = IsEmailFormat(email);
     UpdateSetupWalletNameButtonState();
-}
-
-bool ImportWallet::ValidateEmailFormat(const std::string& email) {
-    return IsEmailFormat(email);
 }
 
 void ImportWallet::UpdateSetupWalletNameButtonState() {
@@ -140,11 +117,7 @@ void ImportWallet::UpdateSetupWalletNameButtonState() {
 }
 
 void ImportWallet::ShowNotification(const std::string& message, bool isSuccess) {
-    if (Engine::Text* label = emailValidText.get()) {
-        label->text = message;
-        label->color = isSuccess ? kNoticeGreen : kNoticeRed;
-        label->gameObject().SetActive(true);
-    }
+    ShowNotice(emailValidText, message, isSuccess);
 }
 
 void ImportWallet::SetupImportWalletName() {
@@ -156,40 +129,22 @@ void ImportWallet::SetupImportWalletName() {
 }
 
 Engine::Routine ImportWallet::ValidateAndProceed() {
-    const std::string e = TrimWhiteSpace(TextOf(verifyEmailField));
-    if (e.empty()) co_return;
-    ValidateEmailRequestBody body;
-    body.email_address = e;
-    Engine::Ref<ImportWallet> self = this;
-    auto callback = [self](bool success, std::string message) {
-        ImportWallet* screen = self.get();
-        if (!screen) return;
-        screen->ShowNotification(message, success);
-        if (success) screen->ShowPasswordSetupScreen();
-    };
-    if (!validateEmail) co_return;
-    const Engine::RoutineHandle validation =
-        StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
-    co_await validation;
+    return CheckEmailWithBackend(*this, validateEmail, TextOf(verifyEmailField),
+                                 WeakListener(this, &ImportWallet::OnEmailChecked));
+}
+
+void ImportWallet::OnEmailChecked(bool success, std::string message) {
+    ShowNotification(message, success);
+    if (success) ShowPasswordSetupScreen();
 }
 
 // ---- password and verification ------------------------------------------------------------
 
 void ImportWallet::OnPasswordChanged(const std::string& /*input*/) {
-    std::string p = TextOf(passwordField);
-    std::string c = TextOf(confirmPasswordField);
-    const bool valid = Services::Keystore::WalletLibrary::IsValidPassword(p) && p == c;
-    WipeString(c);
-    WipeString(tempAccountPassword);
-    if (valid) {
-        tempAccountPassword = p;
-        SetColor(passwordValidationText, kNoticeGreen);
-    } else {
-        SetColor(passwordValidationText, kNoticeRed);
-    }
-    if (Engine::Text* t = passwordValidationText.get()) t->text = kPasswordNotice;
+    const bool valid = TakePassword(passwordField, confirmPasswordField,
+                                    &Services::Keystore::WalletLibrary::IsValidPassword,
+                                    passwordValidationText, kPasswordNotice, tempAccountPassword);
     SetUsable(importWalletButton, valid);
-    WipeString(p);
 }
 
 std::string ImportWallet::JoinedPhrase() const {
@@ -210,10 +165,7 @@ bool ImportWallet::GenerateTempAccount() {
                                                               EnglishWordList(), tempAccountName);
     if (!wallet) {
         Game::Log().Error("Failed to import wallet from mnemonic.");
-        if (Engine::Text* t = passwordValidationText.get()) {
-            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
-            t->color = kNoticeRed;
-        }
+        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey);
         return false;
     }
     tempAccount.emplace(wallet->GetAccount().GetKeyType(), wallet->GetAccount().GetPublicKey());
@@ -239,46 +191,17 @@ void ImportWallet::OnPasswordSetupCompleted() {
 }
 
 bool ImportWallet::SendVerification() {
-    const std::string email = TextOf(verifyEmailField);
-    if (email.empty()) {
+    const CodeMailTarget target{TextOf(verifyEmailField), tempAccount, kMailGameName};
+    if (target.email.empty()) {
         Game::Log().Error("Email Address is empty!");
         return false;
     }
-    if (!tempAccount) {
-        Game::Log().Error("Wallet address is invalid or missing!");
-        return false;
-    }
-    EVerifyRequestBody body;
-    body.email_address = email;
-    body.language = "English";
-    body.wallet_address = tempAccount->GetAddress();
-    body.game_name = kMailGameName;
-    if (!eVerifyAPI) return false;
-    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
-    return true;
-}
-
-std::optional<VerifyECodeRequestBody> ImportWallet::CreateRequestBody() {
-    if (!tempAccount) {
-        Game::Log().Error("Wallet address is invalid or missing!");
-        return std::nullopt;
-    }
-    VerifyECodeRequestBody body;
-    body.email_address = TextOf(verifyEmailField);
-    body.category = "Vantor";
-    body.game_name = kCheckGameName;
-    body.wallet_address = tempAccount->GetAddress();
-    return body;
+    return MailVerificationCode(*this, eVerifyAPI, target);
 }
 
 void ImportWallet::OnVerifyCodeButtonClicked() {
-    const std::string code = TrimWhiteSpace(TextOf(verificationCodeField));
-    if (code.empty()) {
-        Game::Log().Error("Verification code is empty!");
-        return;
-    }
-    std::optional<VerifyECodeRequestBody> body = CreateRequestBody();
-    if (verifyECode) StartRoutine(verifyECode->EmailVerificationCodeAddress(code, body));
+    CheckVerificationCode(*this, verifyECode, verificationCodeField,
+                          {TextOf(verifyEmailField), tempAccount, kCheckGameName});
 }
 
 // ---- import -------------------------------------------------------------------------------
@@ -310,10 +233,7 @@ void ImportWallet::OnImportWalletButtonClicked() {
     const std::string address = tempAccount->GetAddress();
     Game::Log().Info("Wallet imported with name: " + tempAccountName);
     Game::Log().Info("Wallet Address: " + address);
-    if (WalletManager* manager = WalletManager::Instance())
-        manager->SetWallet(address);
-    else
-        Game::Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+    MakeCurrentWallet(address);
     StartRoutine(LoadDashboardAfterDelay());
 }
 

@@ -47,6 +47,13 @@ inline void SetActive(const Engine::Ref<Engine::SceneObject>& object, bool on) {
     if (Engine::SceneObject* o = object.get()) o->SetActive(on);
 }
 
+// The component of type T on `object`, added when there is none.
+template <class T>
+Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
+    if (T* existing = object.GetComponent<T>()) return existing;
+    return &object.AddComponent<T>();
+}
+
 inline std::string TextOf(const Engine::Ref<Engine::InputField>& field) {
     const Engine::InputField* f = field.get();
     return f ? f->text() : std::string();
