@@ -85,18 +85,12 @@ void CreateWallet::Start() {
         return;
     }
 
-    if (auto* f = walletNameField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnWalletNameChanged));
-    if (auto* f = verifyEmailField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnEmailChanged));
-    if (auto* t = backupMnemonicToggle.get())
-        t->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnBackupToggleChanged));
-    if (auto* f = passwordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
-    if (auto* f = confirmPasswordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
-    if (auto* b = verifyCodeButton.get())
-        b->onClick.AddListener(WeakAction(this, &CreateWallet::OnVerifyCodeButtonClicked));
+    OnValueChanged(walletNameField, this, &CreateWallet::OnWalletNameChanged);
+    OnValueChanged(verifyEmailField, this, &CreateWallet::OnEmailChanged);
+    OnValueChanged(backupMnemonicToggle, this, &CreateWallet::OnBackupToggleChanged);
+    OnValueChanged(passwordField, this, &CreateWallet::OnPasswordChanged);
+    OnValueChanged(confirmPasswordField, this, &CreateWallet::OnPasswordChanged);
+    OnClick(verifyCodeButton, this, &CreateWallet::OnVerifyCodeButtonClicked);
 
     if (auto* resend = resendValidationCodeButton.get()) {
         resend->interactable = false;
@@ -105,11 +99,9 @@ void CreateWallet::Start() {
                 WeakAction(this, &CreateWallet::OnResendValidationCodeButtonClicked));
     }
 
-    if (auto* b = togglePasswordButton.get())
-        b->onClick.AddListener(WeakAction(this, &CreateWallet::TogglePasswordVisibility));
+    OnClick(togglePasswordButton, this, &CreateWallet::TogglePasswordVisibility);
     UpdatePasswordVisibility();
-    if (auto* b = confirmTogglePasswordButton.get())
-        b->onClick.AddListener(WeakAction(this, &CreateWallet::ConfirmToggleVisibility));
+    OnClick(confirmTogglePasswordButton, this, &CreateWallet::ConfirmToggleVisibility);
     confirmUpdatePasswordVisibility();
 
     SetUsable(createWalletButton, false);

@@ -37,18 +37,12 @@ void ImportWallet::Start() {
     Game::Log().Info("ImportWallet Start called. Object is active.");
     gameObject().engine().DontDestroyOnLoad(gameObject());
 
-    if (auto* f = walletNameField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnWalletNameChanged));
-    if (auto* f = mnemonicField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnMnemonicChanged));
-    if (auto* b = verifyCodeButton.get())
-        b->onClick.AddListener(WeakAction(this, &ImportWallet::OnVerifyCodeButtonClicked));
-    if (auto* f = verifyEmailField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnEmailChanged));
-    if (auto* f = passwordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
-    if (auto* f = confirmPasswordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
+    OnValueChanged(walletNameField, this, &ImportWallet::OnWalletNameChanged);
+    OnValueChanged(mnemonicField, this, &ImportWallet::OnMnemonicChanged);
+    OnClick(verifyCodeButton, this, &ImportWallet::OnVerifyCodeButtonClicked);
+    OnValueChanged(verifyEmailField, this, &ImportWallet::OnEmailChanged);
+    OnValueChanged(passwordField, this, &ImportWallet::OnPasswordChanged);
+    OnValueChanged(confirmPasswordField, this, &ImportWallet::OnPasswordChanged);
 
     SetUsable(importWalletButton, false);
     SetUsable(setupWalletNameButton, false);

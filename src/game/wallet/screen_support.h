@@ -34,6 +34,17 @@ std::function<void()> WeakAction(C* self, void (C::*method)()) {
     };
 }
 
+// Wires a control's value changes to `method` of `self`, and a button's clicks, each only
+// while `self` lives; a control that is not there is left alone.
+template <class Control, class C, class... Args>
+void OnValueChanged(const Engine::Ref<Control>& control, C* self, void (C::*method)(Args...)) {
+    if (Control* c = control.get()) c->onValueChanged.AddListener(WeakListener(self, method));
+}
+template <class C>
+void OnClick(const Engine::Ref<Engine::Button>& button, C* self, void (C::*method)()) {
+    if (Engine::Button* b = button.get()) b->onClick.AddListener(WeakAction(self, method));
+}
+
 template <class T>
 void SetUsable(const Engine::Ref<T>& control, bool usable) {
     if (T* c = control.get()) c->interactable = usable;
