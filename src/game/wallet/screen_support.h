@@ -1,5 +1,6 @@
 // Small pieces the wallet screens share: listeners that do nothing once their component is
-// gone, the notice colours, awaiting the cloud services from a routine, and wiping secrets.
+// gone and the wiring of controls to them, the notice colours, finding or adding a component,
+// awaiting the cloud services from a routine, and wiping secrets.
 #pragma once
 
 #include <functional>
