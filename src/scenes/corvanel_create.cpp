@@ -85,39 +85,24 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     Engine::Button& setup = MakeButton(engine, namePanel, "SetupButton", "Continue", 540, 900);
 
     // Password panel.
-    Engine::SceneObject& passwordPanel = MakePanel(engine, screen, "PasswordScreen", false);
-    MakeText(engine, passwordPanel, "Heading", "Choose a password", 540, 200, 1000, 100, 48);
-    Engine::InputField& password =
-        MakeField(engine, passwordPanel, "PasswordField", "Password", 470, 400, 760, 100, true);
-    Engine::Button& eye =
-        MakeButton(engine, passwordPanel, "PasswordEyeButton", "", 940, 400, 120, 100);
-    Engine::InputField& confirm = MakeField(engine, passwordPanel, "ConfirmPasswordField",
-                                            "Confirm password", 470, 560, 760, 100, true);
-    Engine::Button& confirmEye =
-        MakeButton(engine, passwordPanel, "ConfirmEyeButton", "", 940, 560, 120, 100);
-    Engine::Text& passwordNotice =
-        MakeText(engine, passwordPanel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
-    Engine::Button& proceed =
-        MakeButton(engine, passwordPanel, "ContinueButton", "Continue", 540, 900);
+    const PasswordPanel passwordPanel =
+        MakePasswordPanel(engine, screen, "PasswordScreen", /*eyes=*/true);
+    Engine::Button& eye = *passwordPanel.eye;
+    Engine::Button& confirmEye = *passwordPanel.confirmEye;
 
     // Verification panel.
-    Engine::SceneObject& verification = MakePanel(engine, screen, "VerificationScreen", false);
-    MakeText(engine, verification, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100,
-             48);
-    Engine::InputField& code =
-        MakeField(engine, verification, "CodeField", "Verification code", 540, 400);
-    Engine::Button& verify =
-        MakeButton(engine, verification, "VerifyCodeButton", "Verify Code", 540, 560);
-    Engine::Text& timer = MakeText(engine, verification, "TimerText", "", 540, 680, 1000, 80, 36);
+    const CodePanel verification = MakeCodePanel(engine, screen, "VerificationScreen");
+    Engine::Text& timer =
+        MakeText(engine, verification.panel, "TimerText", "", 540, 680, 1000, 80, 36);
     Engine::Button& resend =
-        MakeButton(engine, verification, "ResendButton", "Resend Code", 540, 800);
+        MakeButton(engine, verification.panel, "ResendButton", "Resend Code", 540, 800);
     Engine::Button& createButton =
-        MakeButton(engine, verification, "CreateButton", "Create Wallet", 540, 1000);
+        MakeButton(engine, verification.panel, "CreateButton", "Create Wallet", 540, 1000);
 
     cw.mnemonicScreen = &mnemonic;
     cw.walletNameScreen = &namePanel;
-    cw.passwordSetupScreen = &passwordPanel;
-    cw.verificationScreen = &verification;
+    cw.passwordSetupScreen = &passwordPanel.panel;
+    WirePasswordAndCode(cw, passwordPanel, verification);
     cw.walletNameField = &nameField;
     cw.verifyEmailField = &email;
     cw.setupWalletNameButton = &setup;
@@ -126,12 +111,7 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     cw.walletNameRefusalText = &nameRefusal;
     cw.backupMnemonicToggle = &backup;
     cw.buttonMnemonicNext = &next;
-    cw.passwordField = &password;
-    cw.confirmPasswordField = &confirm;
-    cw.passwordValidationText = &passwordNotice;
     cw.createWalletButton = &createButton;
-    cw.verificationCodeField = &code;
-    cw.verifyCodeButton = &verify;
     cw.togglePasswordButton = &eye;
     cw.togglePasswordIcon = eye.gameObject().GetComponent<Engine::Image>();
     cw.eyeOpenIcon = "eye_open";
@@ -140,8 +120,8 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     cw.confirmTogglePasswordIcon = confirmEye.gameObject().GetComponent<Engine::Image>();
     cw.confirmEyeOpenIcon = "eye_open";
     cw.confirmEyeClosedIcon = "eye_closed";
-    CaptionEye(eye, password);
-    CaptionEye(confirmEye, confirm);
+    CaptionEye(eye, passwordPanel.password);
+    CaptionEye(confirmEye, passwordPanel.confirm);
     cw.timerText = &timer;
     cw.resendValidationCodeButton = &resend;
     cw.mnemonicWordTemplate = WordTileTemplate();
@@ -151,7 +131,7 @@ Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::Sce
     Bind(next, "ShowWalletNameSetupScreen", Op(cw, &CreateWallet::ShowWalletNameSetupScreen));
     Bind(back, "SetActive", Switch(screen, hub));
     Bind(setup, "SetupWalletName", Op(cw, &CreateWallet::SetupWalletName));
-    Bind(proceed, "OnPasswordSetupCompleted", [c = Engine::Ref<CreateWallet>(cw)] {
+    Bind(passwordPanel.proceed, "OnPasswordSetupCompleted", [c = Engine::Ref<CreateWallet>(cw)] {
         if (!c) return;
         c->OnPasswordSetupCompleted();
         if (c && c->PasswordSetupDone()) c->ShowVerificationScreen();

@@ -28,46 +28,28 @@ Engine::SceneObject& BuildImportWalletScreen(Engine::Engine& engine, Engine::Sce
     Engine::Button& setup = MakeButton(engine, first, "SetupButton", "Continue", 540, 1000);
     Engine::Button& back = MakeButton(engine, first, "BackButton", "Back", 540, 1160);
 
-    Engine::SceneObject& passwordPanel = MakePanel(engine, screen, "ImportPasswordPanel", false);
-    MakeText(engine, passwordPanel, "Heading", "Choose a password", 540, 200, 1000, 100, 48);
-    Engine::InputField& password =
-        MakeField(engine, passwordPanel, "PasswordField", "Password", 540, 400, 800, 100, true);
-    Engine::InputField& confirm = MakeField(engine, passwordPanel, "ConfirmPasswordField",
-                                            "Confirm password", 540, 560, 800, 100, true);
-    Engine::Text& notice =
-        MakeText(engine, passwordPanel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
-    Engine::Button& proceed =
-        MakeButton(engine, passwordPanel, "ContinueButton", "Continue", 540, 900);
+    const PasswordPanel passwordPanel =
+        MakePasswordPanel(engine, screen, "ImportPasswordPanel", /*eyes=*/false);
 
-    Engine::SceneObject& verification = MakePanel(engine, screen, "ImportVerificationPanel", false);
-    MakeText(engine, verification, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100,
-             48);
-    Engine::InputField& code =
-        MakeField(engine, verification, "CodeField", "Verification code", 540, 400);
-    Engine::Button& verify =
-        MakeButton(engine, verification, "VerifyCodeButton", "Verify Code", 540, 560);
+    const CodePanel verification = MakeCodePanel(engine, screen, "ImportVerificationPanel");
     Engine::Button& importButton =
-        MakeButton(engine, verification, "ImportButton", "Import Wallet", 540, 760);
+        MakeButton(engine, verification.panel, "ImportButton", "Import Wallet", 540, 760);
 
     iw.ImportWalletScreen = &first;
-    iw.ImportWalletPasswordScreen = &passwordPanel;
-    iw.verificationScreen = &verification;
+    iw.ImportWalletPasswordScreen = &passwordPanel.panel;
     iw.walletNameField = &name;
     iw.mnemonicField = &phrase;
     iw.verifyEmailField = &email;
     iw.setupWalletNameButton = &setup;
     iw.emailValidText = &emailNotice;
-    iw.passwordField = &password;
-    iw.confirmPasswordField = &confirm;
-    iw.passwordValidationText = &notice;
     iw.walletNameRefusalText = &nameRefusal;
     iw.importWalletButton = &importButton;
-    iw.verificationCodeField = &code;
-    iw.verifyCodeButton = &verify;
+    WirePasswordAndCode(iw, passwordPanel, verification);
 
     Bind(setup, "SetupImportWalletName", Op(iw, &ImportWallet::SetupImportWalletName));
     Bind(back, "SetActive", Switch(screen, hub));
-    Bind(proceed, "OnPasswordSetupCompleted", Op(iw, &ImportWallet::OnPasswordSetupCompleted));
+    Bind(passwordPanel.proceed, "OnPasswordSetupCompleted",
+         Op(iw, &ImportWallet::OnPasswordSetupCompleted));
     Bind(importButton, "OnImportWalletButtonClicked",
          Op(iw, &ImportWallet::OnImportWalletButtonClicked));
     return screen;

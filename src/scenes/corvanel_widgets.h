@@ -108,6 +108,66 @@ public:
     }
 };
 
+// The password panel of both wallet screens, hidden: heading, password and confirmation
+// fields, the rule notice and Continue; with `eyes`, a show/hide button beside each field
+// (the fields then make room for it).
+struct PasswordPanel {
+    Engine::SceneObject& panel;
+    Engine::InputField& password;
+    Engine::InputField& confirm;
+    Engine::Text& notice;
+    Engine::Button& proceed;
+    Engine::Button* eye = nullptr;
+    Engine::Button* confirmEye = nullptr;
+};
+inline PasswordPanel MakePasswordPanel(Engine::Engine& engine, Engine::SceneObject& screen,
+                                       std::string name, bool eyes) {
+    Engine::SceneObject& panel = MakePanel(engine, screen, std::move(name), false);
+    MakeText(engine, panel, "Heading", "Choose a password", 540, 200, 1000, 100, 48);
+    const float x = eyes ? 470 : 540;
+    const float w = eyes ? 760 : 800;
+    auto eyeAt = [&](const char* eyeName, float y) {
+        return eyes ? &MakeButton(engine, panel, eyeName, "", 940, y, 120, 100) : nullptr;
+    };
+    Engine::InputField& password =
+        MakeField(engine, panel, "PasswordField", "Password", x, 400, w, 100, true);
+    Engine::Button* eye = eyeAt("PasswordEyeButton", 400);
+    Engine::InputField& confirm =
+        MakeField(engine, panel, "ConfirmPasswordField", "Confirm password", x, 560, w, 100, true);
+    Engine::Button* confirmEye = eyeAt("ConfirmEyeButton", 560);
+    Engine::Text& notice = MakeText(engine, panel, "PasswordNotice", "", 540, 720, 1000, 160, 28);
+    Engine::Button& proceed = MakeButton(engine, panel, "ContinueButton", "Continue", 540, 900);
+    return {panel, password, confirm, notice, proceed, eye, confirmEye};
+}
+
+// The start of both screens' verification panel, hidden: heading, code field and Verify Code.
+// Each screen adds its own buttons below.
+struct CodePanel {
+    Engine::SceneObject& panel;
+    Engine::InputField& code;
+    Engine::Button& verify;
+};
+inline CodePanel MakeCodePanel(Engine::Engine& engine, Engine::SceneObject& screen,
+                               std::string name) {
+    Engine::SceneObject& panel = MakePanel(engine, screen, std::move(name), false);
+    MakeText(engine, panel, "Heading", "Enter the code we e-mailed you", 540, 200, 1000, 100, 48);
+    Engine::InputField& code = MakeField(engine, panel, "CodeField", "Verification code", 540, 400);
+    Engine::Button& verify = MakeButton(engine, panel, "VerifyCodeButton", "Verify Code", 540, 560);
+    return {panel, code, verify};
+}
+
+// Hands the two panels' controls to a wallet screen component (the create and import screens
+// name them alike).
+template <class Screen>
+void WirePasswordAndCode(Screen& screen, const PasswordPanel& password, const CodePanel& code) {
+    screen.passwordField = &password.password;
+    screen.confirmPasswordField = &password.confirm;
+    screen.passwordValidationText = &password.notice;
+    screen.verificationScreen = &code.panel;
+    screen.verificationCodeField = &code.code;
+    screen.verifyCodeButton = &code.verify;
+}
+
 // Each builds its screen under `canvas`, hidden, with a back button to `hub`, and returns it.
 Engine::SceneObject& BuildCreateWalletScreen(Engine::Engine& engine, Engine::SceneObject& canvas,
                                              Engine::SceneObject& hub);

@@ -6,21 +6,19 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
+#include "game/logging/log.h"
 #include "game/platform/cloud.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
-#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
+#include "game/wallet/setup_steps.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
 #include "services/chain/bip39.h"
 #include "services/wallet/wallet.h"
 
 using namespace Game::Wallet;
-using Assets::Scripts::EVerifyRequestBody;
 using Assets::Scripts::RegisterEmailRequestBody;
-using Assets::Scripts::ValidateEmailRequestBody;
-using Assets::Scripts::VerifyECodeRequestBody;
 using Services::Cloud::ServicesState;
 
 namespace {
@@ -29,14 +27,16 @@ constexpr const char* kPasswordNotice =
     "The password must contain at least seven characters, one uppercase letter, one number, "
     "and one symbol. The password and confirm password fields must match.";
 
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
-
-template <class T>
-Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
-    if (T* existing = object.GetComponent<T>()) return existing;
-    return &object.AddComponent<T>();
+// Shows a password field's text, or hides it behind the password mask, and its eye icon.
+void ShowPasswordText(const Engine::Ref<Engine::InputField>& field,
+                      const Engine::Ref<Engine::Image>& eye, const std::string& eyeSprite,
+                      bool visible) {
+    if (auto* f = field.get()) {
+        f->contentType = visible ? Engine::InputField::ContentType::Standard
+                                 : Engine::InputField::ContentType::Password;
+        f->ForceLabelUpdate();
+    }
+    if (auto* icon = eye.get()) icon->sprite = eyeSprite;
 }
 
 std::string CountdownText(float remaining) {
@@ -81,22 +81,16 @@ void CreateWallet::Start() {
         DisplayMnemonicWords();
     } catch (const std::exception& e) {
         // No phrase: the screen stays as scene data built it.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
 
-    if (auto* f = walletNameField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnWalletNameChanged));
-    if (auto* f = verifyEmailField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnEmailChanged));
-    if (auto* t = backupMnemonicToggle.get())
-        t->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnBackupToggleChanged));
-    if (auto* f = passwordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
-    if (auto* f = confirmPasswordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &CreateWallet::OnPasswordChanged));
-    if (auto* b = verifyCodeButton.get())
-        b->onClick.AddListener(WeakAction(this, &CreateWallet::OnVerifyCodeButtonClicked));
+    OnValueChanged(walletNameField, this, &CreateWallet::OnWalletNameChanged);
+    OnValueChanged(verifyEmailField, this, &CreateWallet::OnEmailChanged);
+    OnValueChanged(backupMnemonicToggle, this, &CreateWallet::OnBackupToggleChanged);
+    OnValueChanged(passwordField, this, &CreateWallet::OnPasswordChanged);
+    OnValueChanged(confirmPasswordField, this, &CreateWallet::OnPasswordChanged);
+    OnClick(verifyCodeButton, this, &CreateWallet::OnVerifyCodeButtonClicked);
 
     if (auto* resend = resendValidationCodeButton.get()) {
         resend->interactable = false;
@@ -105,11 +99,9 @@ void CreateWallet::Start() {
                 WeakAction(this, &CreateWallet::OnResendValidationCodeButtonClicked));
     }
 
-    if (auto* b = togglePasswordButton.get())
-        b->onClick.AddListener(WeakAction(this, &CreateWallet::TogglePasswordVisibility));
+    OnClick(togglePasswordButton, this, &CreateWallet::TogglePasswordVisibility);
     UpdatePasswordVisibility();
-    if (auto* b = confirmTogglePasswordButton.get())
-        b->onClick.AddListener(WeakAction(this, &CreateWallet::ConfirmToggleVisibility));
+    OnClick(confirmTogglePasswordButton, this, &CreateWallet::ConfirmToggleVisibility);
     confirmUpdatePasswordVisibility();
 
     SetUsable(createWalletButton, false);
@@ -130,9 +122,9 @@ Engine::Routine CreateWallet::InitializeServices() {
         [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
     auto result = co_await call;
     if (result.Ok())
-        Log().Info("Veyra Services initialized successfully.");
+        Game::Log().Info("Veyra Services initialized successfully.");
     else
-        Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
+        Game::Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
 }
 
 void CreateWallet::OnDestroy() {
@@ -164,49 +156,29 @@ void CreateWallet::DisplayMnemonicWords() {
 
 void CreateWallet::CopyMnemonicClicked() {
     if (generatedMnemonic.empty()) {
-        Log().Info("No mnemonic available to copy.");
+        Game::Log().Info("No mnemonic available to copy.");
         return;
     }
     Game::Platform::Clipboard().SetText(generatedMnemonic);
-    Log().Info("Mnemonic copied to clipboard!");
+    Game::Log().Info("Mnemonic copied to clipboard!");
 }
 
 // ---- name and e-mail ----------------------------------------------------------------------
 
 void CreateWallet::OnWalletNameChanged(const std::string& input) {
     const std::string n = TrimWhiteSpace(input);
-    const bool screenValid = IsScreenWalletName(n);
-    // A name the keystore would refuse, or one that holds another wallet, stops here rather
-    // than at the password step (where a stored wallet would otherwise be at stake).
-    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
-    isWalletNameValid = screenValid && refusal.empty();
-    if (isWalletNameValid) {
-        SetColor(walletNameNotice, kNoticeGreen);
-        tempAccountName = n;
-    } else {
-        SetColor(walletNameNotice, kNoticeRed);
-        tempAccountName.clear();
-    }
-    Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
-    ShowNameRefusal(refusal);
+    const NameVerdict verdict = JudgeNameStep(n, phraseKey, walletNameRefusalText);
+    isWalletNameValid = verdict.Accepted();
+    tempAccountName = isWalletNameValid ? n : std::string();
+    SetColor(walletNameNotice, isWalletNameValid ? kNoticeGreen : kNoticeRed);
+    Game::Log().Info(verdict.screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
     UpdateSetupWalletNameButtonState();
-}
-
-void CreateWallet::ShowNameRefusal(const std::string& why) {
-    if (Engine::Text* t = walletNameRefusalText.get()) {
-        t->text = why;
-        t->color = kNoticeRed;
-    }
 }
 
 void CreateWallet::OnEmailChanged(const std::string& email) {
-    isEmailValid = ValidateEmailFormat(email);
+    isEmailValid = IsEmailFormat(email);
     ShowNotification("", isEmailValid);
     UpdateSetupWalletNameButtonState();
-}
-
-bool CreateWallet::ValidateEmailFormat(const std::string& email) {
-    return IsEmailFormat(email);
 }
 
 void CreateWallet::UpdateSetupWalletNameButtonState() {
@@ -214,11 +186,7 @@ void CreateWallet::UpdateSetupWalletNameButtonState() {
 }
 
 void CreateWallet::ShowNotification(const std::string& message, bool isSuccess) {
-    if (Engine::Text* label = emailValidText.get()) {
-        label->text = message;
-        label->color = isSuccess ? kNoticeGreen : kNoticeRed;
-        label->gameObject().SetActive(true);
-    }
+    ShowNotice(emailValidText, message, isSuccess);
     if (!isSuccess) SetUsable(setupWalletNameButton, false);
 }
 
@@ -229,47 +197,28 @@ void CreateWallet::OnBackupToggleChanged(bool /*isChecked*/) {
 
 void CreateWallet::SetupWalletName() {
     if (tempAccountName.empty()) {
-        Log().Info("Wallet name is required before proceeding.");
+        Game::Log().Info("Wallet name is required before proceeding.");
         return;
     }
     StartRoutine(ValidateAndProceed());
 }
 
 Engine::Routine CreateWallet::ValidateAndProceed() {
-    const std::string e = TrimWhiteSpace(TextOf(verifyEmailField));
-    if (e.empty()) co_return;
-    ValidateEmailRequestBody body;
-    body.email_address = e;
-    Engine::Ref<CreateWallet> self = this;
-    auto callback = [self](bool success, std::string message) {
-        CreateWallet* screen = self.get();
-        if (!screen) return;
-        screen->ShowNotification(message, success);
-        if (success) screen->ShowPasswordSetupScreen();
-    };
-    if (!validateEmail) co_return;
-    const Engine::RoutineHandle validation =
-        StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
-    co_await validation;
+    return CheckEmailWithBackend(*this, validateEmail, TextOf(verifyEmailField),
+                                 WeakListener(this, &CreateWallet::OnEmailChecked));
+}
+
+void CreateWallet::OnEmailChecked(bool success, std::string message) {
+    ShowNotification(message, success);
+    if (success) ShowPasswordSetupScreen();
 }
 
 // ---- password -----------------------------------------------------------------------------
 
 void CreateWallet::OnPasswordChanged(const std::string& /*input*/) {
-    std::string p = TextOf(passwordField);
-    std::string c = TextOf(confirmPasswordField);
-    const bool valid = IsScreenPassword(p) && p == c;
-    WipeString(c);
-    WipeString(tempAccountPassword);
-    if (valid) {
-        tempAccountPassword = p;
-        SetColor(passwordValidationText, kNoticeGreen);
-    } else {
-        SetColor(passwordValidationText, kNoticeRed);
-    }
-    if (Engine::Text* t = passwordValidationText.get()) t->text = kPasswordNotice;
+    const bool valid = TakePassword(passwordField, confirmPasswordField, &IsScreenPassword,
+                                    passwordValidationText, kPasswordNotice, tempAccountPassword);
     SetUsable(createWalletButton, valid);
-    WipeString(p);
 }
 
 void CreateWallet::TogglePasswordVisibility() {
@@ -278,13 +227,8 @@ void CreateWallet::TogglePasswordVisibility() {
 }
 
 void CreateWallet::UpdatePasswordVisibility() {
-    if (auto* f = passwordField.get()) {
-        f->contentType = isPasswordVisible ? Engine::InputField::ContentType::Standard
-                                           : Engine::InputField::ContentType::Password;
-        f->ForceLabelUpdate();
-    }
-    if (auto* icon = togglePasswordIcon.get())
-        icon->sprite = isPasswordVisible ? eyeOpenIcon : eyeClosedIcon;
+    ShowPasswordText(passwordField, togglePasswordIcon,
+                     isPasswordVisible ? eyeOpenIcon : eyeClosedIcon, isPasswordVisible);
 }
 
 void CreateWallet::ConfirmToggleVisibility() {
@@ -293,13 +237,9 @@ void CreateWallet::ConfirmToggleVisibility() {
 }
 
 void CreateWallet::confirmUpdatePasswordVisibility() {
-    if (auto* f = confirmPasswordField.get()) {
-        f->contentType = isConfirmPasswordVisible ? Engine::InputField::ContentType::Standard
-                                                  : Engine::InputField::ContentType::Password;
-        f->ForceLabelUpdate();
-    }
-    if (auto* icon = confirmTogglePasswordIcon.get())
-        icon->sprite = isConfirmPasswordVisible ? confirmEyeOpenIcon : confirmEyeClosedIcon;
+    ShowPasswordText(confirmPasswordField, confirmTogglePasswordIcon,
+                     isConfirmPasswordVisible ? confirmEyeOpenIcon : confirmEyeClosedIcon,
+                     isConfirmPasswordVisible);
 }
 
 // ---- verification -------------------------------------------------------------------------
@@ -314,43 +254,40 @@ bool CreateWallet::GenerateTempAccount() {
             tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
             EnglishWordList(), tempAccountName);
     if (!wallet) {
-        Log().Error("Temporary wallet creation failed.");
-        if (Engine::Text* t = passwordValidationText.get()) {
-            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
-            t->color = kNoticeRed;
-        }
+        Game::Log().Error("Temporary wallet creation failed.");
+        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey);
         return false;
     }
     KeepAccount(wallet->GetAccount());
-    Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    Game::Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
     return true;
 }
 
 bool CreateWallet::IsWalletSetupValid() {
     auto b = [](bool v) { return std::string(v ? "True" : "False"); };
-    Log().Info("Wallet Name Valid: " + b(!tempAccountName.empty()) +
-               ", Password Valid: " + b(!tempAccountPassword.empty()) +
-               ", Mnemonic Valid: " + b(!generatedMnemonic.empty()));
+    Game::Log().Info("Wallet Name Valid: " + b(!tempAccountName.empty()) +
+                     ", Password Valid: " + b(!tempAccountPassword.empty()) +
+                     ", Mnemonic Valid: " + b(!generatedMnemonic.empty()));
     return !tempAccountName.empty() && !tempAccountPassword.empty() && !generatedMnemonic.empty();
 }
 
 void CreateWallet::OnPasswordSetupCompleted() {
     if (tempAccountPassword.empty()) {
-        Log().Info("Password is required before proceeding");
+        Game::Log().Info("Password is required before proceeding");
         return;
     }
     passwordSetupDone = false;
-    Log().Info("Password setup completed.");
+    Game::Log().Info("Password setup completed.");
     try {
         // Refused: the password panel stays with the reason; no mail, no countdown.
         if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // A write that could not be made, or a phrase the library refused: nothing further.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
     if (!IsWalletSetupValid()) {
-        Log().Error("No wallet is set in WalletManager.");
+        Game::Log().Error("No wallet is set in WalletManager.");
         return;
     }
     if (!SendVerification()) return;
@@ -358,19 +295,12 @@ void CreateWallet::OnPasswordSetupCompleted() {
     passwordSetupDone = true;
 }
 
+CodeMailTarget CreateWallet::MailTarget() const {
+    return {TextOf(verifyEmailField), tempAccount, kGameName};
+}
+
 bool CreateWallet::SendVerification() {
-    if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Log().Error("Wallet address is invalid or missing!");
-        return false;
-    }
-    EVerifyRequestBody body;
-    body.email_address = TextOf(verifyEmailField);
-    body.language = "English";
-    body.wallet_address = tempAccount->GetAddress();
-    body.game_name = kGameName;
-    if (!eVerifyAPI) return false;
-    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
-    return true;
+    return MailVerificationCode(*this, eVerifyAPI, MailTarget());
 }
 
 void CreateWallet::StartCountdown() {
@@ -404,32 +334,13 @@ void CreateWallet::OnResendValidationCodeButtonClicked() {
     countdownRoutine = StartRoutine(CountdownRoutine());
 }
 
-std::optional<VerifyECodeRequestBody> CreateWallet::CreateRequestBody() {
-    if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Log().Error("Wallet address is invalid or missing!");
-        return std::nullopt;
-    }
-    VerifyECodeRequestBody body;
-    body.email_address = TextOf(verifyEmailField);
-    body.category = "Vantor";
-    body.game_name = kGameName;
-    body.wallet_address = tempAccount->GetAddress();
-    return body;
-}
-
 void CreateWallet::OnVerifyCodeButtonClicked() {
-    const std::string code = TrimWhiteSpace(TextOf(verificationCodeField));
-    if (code.empty()) {
-        Log().Error("Verification code is empty!");
-        return;
-    }
-    std::optional<VerifyECodeRequestBody> body = CreateRequestBody();
-    if (verifyECode) StartRoutine(verifyECode->EmailVerificationCodeAddress(code, body));
+    CheckVerificationCode(*this, verifyECode, verificationCodeField, MailTarget());
 }
 
 void CreateWallet::SendRegisterEmail() {
     if (!tempAccount || tempAccount->GetAddress().empty()) {
-        Log().Error("Wallet address is invalid or missing!");
+        Game::Log().Error("Wallet address is invalid or missing!");
         return;
     }
     RegisterEmailRequestBody body;
@@ -447,7 +358,7 @@ void CreateWallet::OnCreateWalletButtonClicked() {
 
 Engine::Routine CreateWallet::CreationFlow() {
     if (tempAccountName.empty() || tempAccountPassword.empty()) {
-        Log().Info("Invalid wallet name or password.");
+        Game::Log().Info("Invalid wallet name or password.");
         co_return;
     }
     // A library error (a write that cannot be made) ends the routine here, on the console.
@@ -456,19 +367,16 @@ Engine::Routine CreateWallet::CreationFlow() {
             tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
             EnglishWordList(), tempAccountName);
     if (!wallet) {
-        Log().Info("Wallet creation failed.");
+        Game::Log().Info("Wallet creation failed.");
         co_return;
     }
     KeepAccount(wallet->GetAccount());
     wallet.reset();  // drops the private key
     const std::string address = tempAccount->GetAddress();
-    Log().Info("Wallet created with name: " + tempAccountName);
-    Log().Info("Wallet Address: " + address);
+    Game::Log().Info("Wallet created with name: " + tempAccountName);
+    Game::Log().Info("Wallet Address: " + address);
 
-    if (WalletManager* manager = WalletManager::Instance())
-        manager->SetWallet(address);
-    else
-        Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+    MakeCurrentWallet(address);
 
     SendRegisterEmail();
     SendVerification();
@@ -480,10 +388,7 @@ Engine::Routine CreateWallet::CreationFlow() {
 }
 
 Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string password) {
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePassword{password};
+    const Services::Chain::WipeOnExit wipePassword(password);
 
     if (WalletManager* manager = WalletManager::Instance()) manager->SetWalletName(username);
 
@@ -498,12 +403,12 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
 
     auto report = [](const Services::Cloud::CloudError& error) {
         if (error.IsAuthentication())
-            Log().Error("Authentication error: " + error.message);
+            Game::Log().Error("Authentication error: " + error.message);
         else
-            Log().Error("Request failed: " + error.message);
+            Game::Log().Error("Request failed: " + error.message);
     };
 
-    Log().Info("Attempting to create VGS account for username: " + username);
+    Game::Log().Info("Attempting to create VGS account for username: " + username);
     auto signUpCall = CloudCall<Services::Cloud::PlayerInfo>([&username, &password](auto done) {
         Game::Platform::Cloud().SignUpWithUsernamePassword(username, password, std::move(done));
     });
@@ -523,13 +428,13 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
         });
         auto update = co_await updateCall;
         if (update.Ok())
-            Log().Info("PlayerName successfully updated to: " + username);
+            Game::Log().Info("PlayerName successfully updated to: " + username);
         else
-            Log().Error("Failed to update PlayerName: " + update.Error().message);
+            Game::Log().Error("Failed to update PlayerName: " + update.Error().message);
     } else {
-        Log().Info("PlayerName already set to: " + current);
+        Game::Log().Info("PlayerName already set to: " + current);
     }
-    Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerName());
+    Game::Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerName());
 }
 
 Engine::Routine CreateWallet::LoadDashboardAfterDelay() {

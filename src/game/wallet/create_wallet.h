@@ -22,6 +22,7 @@
 #include "engine/routine/task.h"
 #include "engine/ui/controls.h"
 #include "game/backend/records.h"
+#include "game/wallet/setup_steps.h"
 #include "services/chain/account.h"
 
 namespace Assets::Scripts {
@@ -120,8 +121,8 @@ public:
 
 private:
     void UpdateSetupWalletNameButtonState();
-    static bool ValidateEmailFormat(const std::string& email);
     Engine::Routine ValidateAndProceed();
+    void OnEmailChecked(bool success, std::string message);
     void ShowNotification(const std::string& message, bool isSuccess);
     static std::string GenerateMnemonic();
     void DisplayMnemonicWords();
@@ -130,11 +131,11 @@ private:
     Engine::Routine InitializeServices();
     // True when the library stored the temporary wallet; a refusal shows why.
     bool GenerateTempAccount();
-    void ShowNameRefusal(const std::string& why);
     bool IsWalletSetupValid();
     void StartCountdown();
     Engine::Routine CountdownRoutine();
-    std::optional<Assets::Scripts::VerifyECodeRequestBody> CreateRequestBody();
+    // The address and wallet the code mails and the code check are about.
+    Game::Wallet::CodeMailTarget MailTarget() const;
     Engine::Routine CreationFlow();
     // The account step: touches no field of the screen, so it may outlive it.
     static Engine::Task<> CreateVGSAccount(std::string username, std::string password);

@@ -2,26 +2,21 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
-
-namespace {
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
-}  // namespace
+#include "game/logging/log.h"
 
 void DashboardController::Start() {
     WalletManager* manager = WalletManager::Instance();
     if (!manager) {
-        Log().Error("WalletManager instance is null. Make sure it's initialized.");
+        Game::Log().Error("WalletManager instance is null. Make sure it's initialized.");
         return;
     }
     const std::string address = manager->GetWalletId().value_or("");
     if (address.empty()) {
-        Log().Warning("No wallet data found in WalletManager.");
+        Game::Log().Warning("No wallet data found in WalletManager.");
         return;
     }
     UpdateUI(manager->GetWalletName().value_or(""), address);
-    Log().Info("Dashboard UI updated with wallet data from WalletManager.");
+    Game::Log().Info("Dashboard UI updated with wallet data from WalletManager.");
 }
 
 void DashboardController::UpdateUI(const std::string& walletName,
@@ -29,11 +24,11 @@ void DashboardController::UpdateUI(const std::string& walletName,
     if (Engine::Text* t = walletNameText.get())
         t->text = walletName;
     else
-        Log().Error("walletNameText is not assigned in the DashboardController.");
+        Game::Log().Error("walletNameText is not assigned in the DashboardController.");
     if (Engine::Text* t = walletAddressText.get())
         t->text = walletAddress;
     else
-        Log().Error("walletAddressText is not assigned in the DashboardController.");
+        Game::Log().Error("walletAddressText is not assigned in the DashboardController.");
 }
 
 void DashboardManager::Start() {

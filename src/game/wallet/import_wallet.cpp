@@ -4,17 +4,15 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
+#include "game/logging/log.h"
 #include "game/wallet/backend_calls.h"
-#include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
+#include "game/wallet/setup_steps.h"
 #include "game/wallet/text_rules.h"
 #include "game/wallet/word_list.h"
 #include "services/wallet/wallet.h"
 
 using namespace Game::Wallet;
-using Assets::Scripts::EVerifyRequestBody;
-using Assets::Scripts::ValidateEmailRequestBody;
-using Assets::Scripts::VerifyECodeRequestBody;
 
 namespace {
 
@@ -22,16 +20,6 @@ constexpr const char* kPasswordNotice =
     "The password must contain atleast five chracters, one uppercase character, and one numeric "
     "characteer. The password and confirm password fields must match.";
 constexpr std::size_t kPhraseWords = 12;
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
-
-template <class T>
-Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
-    if (T* existing = object.GetComponent<T>()) return existing;
-    return &object.AddComponent<T>();
-}
 
 }  // namespace
 
@@ -46,21 +34,15 @@ void ImportWallet::ShowVerificationScreen() {
 }
 
 void ImportWallet::Start() {
-    Log().Info("ImportWallet Start called. Object is active.");
+    Game::Log().Info("ImportWallet Start called. Object is active.");
     gameObject().engine().DontDestroyOnLoad(gameObject());
 
-    if (auto* f = walletNameField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnWalletNameChanged));
-    if (auto* f = mnemonicField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnMnemonicChanged));
-    if (auto* b = verifyCodeButton.get())
-        b->onClick.AddListener(WeakAction(this, &ImportWallet::OnVerifyCodeButtonClicked));
-    if (auto* f = verifyEmailField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnEmailChanged));
-    if (auto* f = passwordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
-    if (auto* f = confirmPasswordField.get())
-        f->onValueChanged.AddListener(WeakListener(this, &ImportWallet::OnPasswordChanged));
+    OnValueChanged(walletNameField, this, &ImportWallet::OnWalletNameChanged);
+    OnValueChanged(mnemonicField, this, &ImportWallet::OnMnemonicChanged);
+    OnClick(verifyCodeButton, this, &ImportWallet::OnVerifyCodeButtonClicked);
+    OnValueChanged(verifyEmailField, this, &ImportWallet::OnEmailChanged);
+    OnValueChanged(passwordField, this, &ImportWallet::OnPasswordChanged);
+    OnValueChanged(confirmPasswordField, this, &ImportWallet::OnPasswordChanged);
 
     SetUsable(importWalletButton, false);
     SetUsable(setupWalletNameButton, false);
@@ -73,7 +55,7 @@ void ImportWallet::Start() {
 void ImportWallet::OnDestroy() {
     WipeSecrets();
     if (Engine::Engine::HasCurrent())
-        Log().Info("ImportWallet OnTeardown called. Object is being destroyed.");
+        Game::Log().Info("ImportWallet OnTeardown called. Object is being destroyed.");
 }
 
 void ImportWallet::WipeSecrets() {
@@ -91,7 +73,7 @@ void ImportWallet::OnMnemonicChanged(const std::string& input) {
     for (const std::string& w : mnemonicWords)
         if (TrimWhiteSpace(w).empty()) valid = false;
     isMnemonicValid = valid;
-    Log().Info(valid ? "Valid Mnemonic" : "Invalid Mnemonic");
+    Game::Log().Info(valid ? "Valid Mnemonic" : "Invalid Mnemonic");
     phraseKey.reset();
     if (valid) {
         std::string phrase = JoinedPhrase();
@@ -111,31 +93,17 @@ void ImportWallet::OnWalletNameChanged(const std::string& input) {
 }
 
 void ImportWallet::JudgeWalletName(bool log) {
-    const std::string& n = typedWalletName;
-    const bool screenValid = IsScreenWalletName(n);
-    // A name the keystore would refuse, or one that holds another wallet, stops here rather
-    // than at the password step (where a stored wallet would otherwise be at stake). A phrase
-    // that is not yet a valid mnemonic is judged by the library when it is derived.
-    const std::string refusal = screenValid ? NameRefusal(n, phraseKey) : std::string();
-    isWalletNameValid = screenValid && refusal.empty();
-    if (isWalletNameValid)
-        tempAccountName = n;
-    else
-        tempAccountName.clear();
-    if (log) Log().Info(screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
-    if (Engine::Text* t = walletNameRefusalText.get()) {
-        t->text = refusal;
-        t->color = kNoticeRed;
-    }
+    // A phrase that is not yet a valid mnemonic has no key: the library judges it when it is
+    // derived.
+    const NameVerdict verdict = JudgeNameStep(typedWalletName, phraseKey, walletNameRefusalText);
+    isWalletNameValid = verdict.Accepted();
+    tempAccountName = isWalletNameValid ? typedWalletName : std::string();
+    if (log) Game::Log().Info(verdict.screenValid ? "Valid Wallet Name" : "Invalid Wallet Name");
 }
 
 void ImportWallet::OnEmailChanged(const std::string& email) {
-    isEmailValid = ValidateEmailFormat(email);
+    isEmailValid = IsEmailFormat(email);
     UpdateSetupWalletNameButtonState();
-}
-
-bool ImportWallet::ValidateEmailFormat(const std::string& email) {
-    return IsEmailFormat(email);
 }
 
 void ImportWallet::UpdateSetupWalletNameButtonState() {
@@ -143,11 +111,7 @@ void ImportWallet::UpdateSetupWalletNameButtonState() {
 }
 
 void ImportWallet::ShowNotification(const std::string& message, bool isSuccess) {
-    if (Engine::Text* label = emailValidText.get()) {
-        label->text = message;
-        label->color = isSuccess ? kNoticeGreen : kNoticeRed;
-        label->gameObject().SetActive(true);
-    }
+    ShowNotice(emailValidText, message, isSuccess);
 }
 
 void ImportWallet::SetupImportWalletName() {
@@ -155,44 +119,26 @@ void ImportWallet::SetupImportWalletName() {
         StartRoutine(ValidateAndProceed());
         return;
     }
-    Log().Info("Wallet name and mnemonic seed are required before proceeding.");
+    Game::Log().Info("Wallet name and mnemonic seed are required before proceeding.");
 }
 
 Engine::Routine ImportWallet::ValidateAndProceed() {
-    const std::string e = TrimWhiteSpace(TextOf(verifyEmailField));
-    if (e.empty()) co_return;
-    ValidateEmailRequestBody body;
-    body.email_address = e;
-    Engine::Ref<ImportWallet> self = this;
-    auto callback = [self](bool success, std::string message) {
-        ImportWallet* screen = self.get();
-        if (!screen) return;
-        screen->ShowNotification(message, success);
-        if (success) screen->ShowPasswordSetupScreen();
-    };
-    if (!validateEmail) co_return;
-    const Engine::RoutineHandle validation =
-        StartRoutine(validateEmail->ValidateEmailAddress(body, callback));
-    co_await validation;
+    return CheckEmailWithBackend(*this, validateEmail, TextOf(verifyEmailField),
+                                 WeakListener(this, &ImportWallet::OnEmailChecked));
+}
+
+void ImportWallet::OnEmailChecked(bool success, std::string message) {
+    ShowNotification(message, success);
+    if (success) ShowPasswordSetupScreen();
 }
 
 // ---- password and verification ------------------------------------------------------------
 
 void ImportWallet::OnPasswordChanged(const std::string& /*input*/) {
-    std::string p = TextOf(passwordField);
-    std::string c = TextOf(confirmPasswordField);
-    const bool valid = Services::Keystore::WalletLibrary::IsValidPassword(p) && p == c;
-    WipeString(c);
-    WipeString(tempAccountPassword);
-    if (valid) {
-        tempAccountPassword = p;
-        SetColor(passwordValidationText, kNoticeGreen);
-    } else {
-        SetColor(passwordValidationText, kNoticeRed);
-    }
-    if (Engine::Text* t = passwordValidationText.get()) t->text = kPasswordNotice;
+    const bool valid = TakePassword(passwordField, confirmPasswordField,
+                                    &Services::Keystore::WalletLibrary::IsValidPassword,
+                                    passwordValidationText, kPasswordNotice, tempAccountPassword);
     SetUsable(importWalletButton, valid);
-    WipeString(p);
 }
 
 std::string ImportWallet::JoinedPhrase() const {
@@ -206,30 +152,24 @@ std::string ImportWallet::JoinedPhrase() const {
 
 bool ImportWallet::GenerateTempAccount() {
     std::string phrase = JoinedPhrase();
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePhrase{phrase};
+    const Services::Chain::WipeOnExit wipePhrase(phrase);
     std::optional<Services::Keystore::Wallet> wallet =
         Services::Keystore::WalletLibrary::CreateFromMnemonic(tempAccountPassword, phrase,
                                                               Services::Chain::KeyType::Sr25519,
                                                               EnglishWordList(), tempAccountName);
     if (!wallet) {
-        Log().Error("Failed to import wallet from mnemonic.");
-        if (Engine::Text* t = passwordValidationText.get()) {
-            t->text = CreateRefusal(tempAccountName, tempAccountPassword, phraseKey);
-            t->color = kNoticeRed;
-        }
+        Game::Log().Error("Failed to import wallet from mnemonic.");
+        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey);
         return false;
     }
     tempAccount.emplace(wallet->GetAccount().GetKeyType(), wallet->GetAccount().GetPublicKey());
-    Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
+    Game::Log().Info("Temporary wallet account generated: " + tempAccount->GetAddress());
     return true;
 }
 
 void ImportWallet::OnPasswordSetupCompleted() {
     if (tempAccountPassword.empty()) {
-        Log().Error("Password is required before proceeding.");
+        Game::Log().Error("Password is required before proceeding.");
         return;
     }
     try {
@@ -237,7 +177,7 @@ void ImportWallet::OnPasswordSetupCompleted() {
         if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
         // An invalid phrase or a write that could not be made: the panel stays, no mail.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
     // The verification panel opens only for a code mail that was asked for.
@@ -245,46 +185,17 @@ void ImportWallet::OnPasswordSetupCompleted() {
 }
 
 bool ImportWallet::SendVerification() {
-    const std::string email = TextOf(verifyEmailField);
-    if (email.empty()) {
-        Log().Error("Email Address is empty!");
+    const CodeMailTarget target{TextOf(verifyEmailField), tempAccount, kMailGameName};
+    if (target.email.empty()) {
+        Game::Log().Error("Email Address is empty!");
         return false;
     }
-    if (!tempAccount) {
-        Log().Error("Wallet address is invalid or missing!");
-        return false;
-    }
-    EVerifyRequestBody body;
-    body.email_address = email;
-    body.language = "English";
-    body.wallet_address = tempAccount->GetAddress();
-    body.game_name = kMailGameName;
-    if (!eVerifyAPI) return false;
-    StartRoutine(eVerifyAPI->EmailVerificationAddress(body));
-    return true;
-}
-
-std::optional<VerifyECodeRequestBody> ImportWallet::CreateRequestBody() {
-    if (!tempAccount) {
-        Log().Error("Wallet address is invalid or missing!");
-        return std::nullopt;
-    }
-    VerifyECodeRequestBody body;
-    body.email_address = TextOf(verifyEmailField);
-    body.category = "Vantor";
-    body.game_name = kCheckGameName;
-    body.wallet_address = tempAccount->GetAddress();
-    return body;
+    return MailVerificationCode(*this, eVerifyAPI, target);
 }
 
 void ImportWallet::OnVerifyCodeButtonClicked() {
-    const std::string code = TrimWhiteSpace(TextOf(verificationCodeField));
-    if (code.empty()) {
-        Log().Error("Verification code is empty!");
-        return;
-    }
-    std::optional<VerifyECodeRequestBody> body = CreateRequestBody();
-    if (verifyECode) StartRoutine(verifyECode->EmailVerificationCodeAddress(code, body));
+    CheckVerificationCode(*this, verifyECode, verificationCodeField,
+                          {TextOf(verifyEmailField), tempAccount, kCheckGameName});
 }
 
 // ---- import -------------------------------------------------------------------------------
@@ -292,14 +203,11 @@ void ImportWallet::OnVerifyCodeButtonClicked() {
 void ImportWallet::OnImportWalletButtonClicked() {
     if (tempAccountName.empty() || tempAccountPassword.empty() ||
         mnemonicWords.size() != kPhraseWords) {
-        Log().Info("Invalid wallet details.");
+        Game::Log().Info("Invalid wallet details.");
         return;
     }
     std::string phrase = JoinedPhrase();
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePhrase{phrase};
+    const Services::Chain::WipeOnExit wipePhrase(phrase);
     std::optional<Services::Keystore::Wallet> wallet;
     try {
         wallet = Services::Keystore::WalletLibrary::CreateFromMnemonic(
@@ -307,22 +215,19 @@ void ImportWallet::OnImportWalletButtonClicked() {
             tempAccountName);
     } catch (const std::exception& e) {
         // An invalid phrase or a write that could not be made: identity and scene stay.
-        Log().Error(e.what());
+        Game::Log().Error(e.what());
         return;
     }
     if (!wallet) {
-        Log().Info("Wallet import failed.");
+        Game::Log().Info("Wallet import failed.");
         return;
     }
     tempAccount.emplace(wallet->GetAccount().GetKeyType(), wallet->GetAccount().GetPublicKey());
     wallet.reset();
     const std::string address = tempAccount->GetAddress();
-    Log().Info("Wallet imported with name: " + tempAccountName);
-    Log().Info("Wallet Address: " + address);
-    if (WalletManager* manager = WalletManager::Instance())
-        manager->SetWallet(address);
-    else
-        Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+    Game::Log().Info("Wallet imported with name: " + tempAccountName);
+    Game::Log().Info("Wallet Address: " + address);
+    MakeCurrentWallet(address);
     StartRoutine(LoadDashboardAfterDelay());
 }
 

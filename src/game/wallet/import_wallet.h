@@ -81,14 +81,13 @@ public:
 
 private:
     void UpdateSetupWalletNameButtonState();
-    static bool ValidateEmailFormat(const std::string& email);
     Engine::Routine ValidateAndProceed();
+    void OnEmailChecked(bool success, std::string message);
     void ShowNotification(const std::string& message, bool isSuccess);
     // True when the library stored the temporary wallet; a refusal shows why.
     bool GenerateTempAccount();
     // Judges the typed name against both rules and the wallet stored under it.
     void JudgeWalletName(bool log);
-    std::optional<Assets::Scripts::VerifyECodeRequestBody> CreateRequestBody();
     Engine::Routine LoadDashboardAfterDelay();
     std::string JoinedPhrase() const;
     void WipeSecrets();

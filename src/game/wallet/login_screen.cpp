@@ -4,6 +4,7 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
+#include "game/logging/log.h"
 #include "game/platform/cloud.h"
 #include "game/wallet/screen_support.h"
 #include "services/wallet/wallet.h"
@@ -11,10 +12,6 @@
 using namespace Game::Wallet;
 
 namespace {
-
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 
 std::string CurrentAddress() {
     WalletManager* manager = WalletManager::Instance();
@@ -38,17 +35,17 @@ Engine::Routine LoginScreen::StartFlow() {
         [](auto done) { Game::Platform::Cloud().Initialize(std::move(done)); });
     auto result = co_await call;
     if (!result.Ok()) {
-        Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
+        Game::Log().Error("Failed to initialize Veyra Services: " + result.Error().message);
         co_return;
     }
-    Log().Info("Veyra Services initialized successfully.");
+    Game::Log().Info("Veyra Services initialized successfully.");
     UpdateWalletUI();
 }
 
 void LoginScreen::UpdateWalletUI() {
     const std::string address = CurrentAddress();
     if (address.empty()) {
-        Log().Error("No wallet selected.");
+        Game::Log().Error("No wallet selected.");
         return;
     }
     if (Engine::Text* t = walletNameText.get()) t->text = CurrentName();
@@ -67,36 +64,34 @@ void LoginScreen::OnLoginButtonClicked() {
 Engine::Routine LoginScreen::LoginFlow() {
     const std::string name = CurrentName();
     std::string password = TextOf(passwordField);
-    struct Wipe {
-        std::string& s;
-        ~Wipe() { WipeString(s); }
-    } wipePassword{password};
+    const Services::Chain::WipeOnExit wipePassword(password);
 
     if (!IsPasswordValid(password)) {
-        Log().Error("Invalid password or wallet not found.");
+        Game::Log().Error("Invalid password or wallet not found.");
         co_return;
     }
     std::optional<Services::Keystore::Wallet> wallet;
     if (!name.empty()) wallet = Services::Keystore::WalletLibrary::LoadByName(name);
     if (!wallet) {
-        Log().Error("Wallet not found. Please create a wallet.");
+        Game::Log().Error("Wallet not found. Please create a wallet.");
         co_return;
     }
     switch (wallet->TryUnlock(password, false)) {
         case Services::Keystore::UnlockStatus::Unlocked:
             break;
         case Services::Keystore::UnlockStatus::WrongPassword:
-            Log().Error("Incorrect password. Please try again.");
+            Game::Log().Error("Incorrect password. Please try again.");
             co_return;
         case Services::Keystore::UnlockStatus::Damaged:
             // No password opens it: asking for another one would send the player in circles.
-            Log().Error("The wallet file of " + name +
-                        " is damaged and cannot be unlocked. Import the wallet again from its "
-                        "recovery phrase.");
+            Game::Log().Error(
+                "The wallet file of " + name +
+                " is damaged and cannot be unlocked. Import the wallet again from its "
+                "recovery phrase.");
             co_return;
     }
     wallet.reset();  // the password is proven; the private key is not needed here
-    Log().Info("Local wallet unlocked successfully!");
+    Game::Log().Info("Local wallet unlocked successfully!");
 
     auto signInCall = CloudCall<Services::Cloud::PlayerInfo>([&name, &password](auto done) {
         Game::Platform::Cloud().SignInWithUsernamePassword(name, password, std::move(done));
@@ -105,11 +100,11 @@ Engine::Routine LoginScreen::LoginFlow() {
     if (!signIn.Ok()) {
         const Services::Cloud::CloudError& error = signIn.Error();
         if (error.IsAuthentication())
-            Log().Error("VGS Login failed: " + error.message);
+            Game::Log().Error("VGS Login failed: " + error.message);
         else
-            Log().Error("Network error during VGS login: " + error.message);
+            Game::Log().Error("Network error during VGS login: " + error.message);
         co_return;
     }
-    Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerId());
+    Game::Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerId());
     gameObject().engine().LoadScene("MainMenu");
 }

@@ -5,6 +5,7 @@
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
 #include "game/logging/chain_trace.h"
+#include "game/logging/log.h"
 #include "game/platform/config.h"
 #include "game/platform/storage.h"
 #include "game/wallet/backend_calls.h"
@@ -15,9 +16,6 @@
 namespace Assets::Scripts {
 
 namespace {
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
 constexpr const char* kPollName = "UpdateNetworkState";
 }  // namespace
 
@@ -85,7 +83,7 @@ std::vector<Services::Keystore::Wallet> NetworkWalletManager::StoredWallets() {
 
 bool NetworkWalletManager::LoadWallet(const std::optional<std::string>& walletName) {
     if (!walletName && _wallet && _wallet->IsStored()) {
-        Log().Info("No wallet name, but we have an active walet loaded.");
+        Game::Log().Info("No wallet name, but we have an active walet loaded.");
         return false;
     }
     std::vector<std::string> candidates;
@@ -112,7 +110,7 @@ bool NetworkWalletManager::LoadWallet(const std::optional<std::string>& walletNa
     std::optional<Services::Keystore::Wallet> wallet =
         Services::Keystore::WalletLibrary::LoadByName(chosen);
     if (!wallet) {
-        Log().Info("Couldn't load wallet " + chosen);
+        Game::Log().Info("Couldn't load wallet " + chosen);
         return false;
     }
     return ChangeWallet(&*wallet);
@@ -121,13 +119,13 @@ bool NetworkWalletManager::LoadWallet(const std::optional<std::string>& walletNa
 bool NetworkWalletManager::ChangeWallet(const Services::Keystore::Wallet* wallet) {
     if (!wallet) return false;
     const std::string address = wallet->GetAccount().GetAddress();
-    Log().Info("Loading " + wallet->GetFileName() + " wallet with account " + address);
+    Game::Log().Info("Loading " + wallet->GetFileName() + " wallet with account " + address);
     _wallet = *wallet;
     if (WalletManager* manager = WalletManager::Instance()) {
         manager->SetWallet(address);
-        Log().Info("Wallet address " + address + " set in WalletManager");
+        Game::Log().Info("Wallet address " + address + " set in WalletManager");
     } else {
-        Log().Warning("WalletManager instance is null. Cannot set wallet address.");
+        Game::Log().Warning("WalletManager instance is null. Cannot set wallet address.");
     }
     if (Game::Platform::HasStorage()) {
         Engine::SettingsStore& settings = Game::Platform::Settings();
@@ -141,7 +139,7 @@ bool NetworkWalletManager::ChangeWallet(const Services::Keystore::Wallet* wallet
 }
 
 void NetworkWalletManager::SendDataToServer(const std::string& walletAddress) {
-    Log().Info("send wallet" + walletAddress);
+    Game::Log().Info("send wallet" + walletAddress);
     apiService = &gameObject().AddComponent<ApiService>();
     WalletRequestBody body;
     body.wallet_address = walletAddress;

@@ -1,5 +1,6 @@
 // Small pieces the wallet screens share: listeners that do nothing once their component is
-// gone, the notice colours, awaiting the cloud services from a routine, and wiping secrets.
+// gone and the wiring of controls to them, the notice colours, finding or adding a component,
+// awaiting the cloud services from a routine, and wiping secrets.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,17 @@ std::function<void()> WeakAction(C* self, void (C::*method)()) {
     };
 }
 
+// Wires a control's value changes to `method` of `self`, and a button's clicks, each only
+// while `self` lives; a control that is not there is left alone.
+template <class Control, class C, class... Args>
+void OnValueChanged(const Engine::Ref<Control>& control, C* self, void (C::*method)(Args...)) {
+    if (Control* c = control.get()) c->onValueChanged.AddListener(WeakListener(self, method));
+}
+template <class C>
+void OnClick(const Engine::Ref<Engine::Button>& button, C* self, void (C::*method)()) {
+    if (Engine::Button* b = button.get()) b->onClick.AddListener(WeakAction(self, method));
+}
+
 template <class T>
 void SetUsable(const Engine::Ref<T>& control, bool usable) {
     if (T* c = control.get()) c->interactable = usable;
@@ -45,6 +57,13 @@ inline void SetColor(const Engine::Ref<Engine::Text>& label, Engine::Color color
 
 inline void SetActive(const Engine::Ref<Engine::SceneObject>& object, bool on) {
     if (Engine::SceneObject* o = object.get()) o->SetActive(on);
+}
+
+// The component of type T on `object`, added when there is none.
+template <class T>
+Engine::Ref<T> GetOrAdd(Engine::SceneObject& object) {
+    if (T* existing = object.GetComponent<T>()) return existing;
+    return &object.AddComponent<T>();
 }
 
 inline std::string TextOf(const Engine::Ref<Engine::InputField>& field) {

@@ -2,17 +2,12 @@
 
 #include "engine/core/engine.h"
 #include "game/frame/wallet_manager.h"
+#include "game/logging/log.h"
 #include "game/wallet/login_screen.h"
 #include "game/wallet/screen_support.h"
 #include "game/wallet/stored_wallets.h"
 
 namespace Assets::Scripts {
-
-namespace {
-Engine::Console& Log() {
-    return Engine::Engine::Current().console();
-}
-}  // namespace
 
 std::vector<Services::Keystore::Wallet> WalletDisplayManager::StoredWallets() {
     return Game::Wallet::StoredWallets();
@@ -40,26 +35,26 @@ void WalletDisplayManager::PopulateWalletDropdown() {
 }
 
 void WalletDisplayManager::HandleNoWallets() {
-    Log().Info("No wallets found!");
+    Game::Log().Info("No wallets found!");
     if (Engine::Dropdown* dropdown = walletDropdown.get()) dropdown->gameObject().SetActive(false);
 }
 
 void WalletDisplayManager::OnWalletDropdownChange(int selectedIndex) {
     if (selectedIndex == 0) {
-        Log().Info("Default option selected. Please choose a wallet.");
+        Game::Log().Info("Default option selected. Please choose a wallet.");
         return;
     }
     if (selectedIndex < 1 || selectedIndex > static_cast<int>(wallets.size())) {
-        Log().Error("Invalid wallet index selected!");
+        Game::Log().Error("Invalid wallet index selected!");
         return;
     }
     const Services::Keystore::Wallet& wallet = wallets[static_cast<std::size_t>(selectedIndex - 1)];
-    Log().Info("Selected Wallet: " + wallet.GetFileName());
+    Game::Log().Info("Selected Wallet: " + wallet.GetFileName());
     if (WalletManager* manager = WalletManager::Instance()) {
         manager->SetWallet(wallet.GetAccount().GetAddress());
         manager->SetWalletName(wallet.GetFileName());
     } else {
-        Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
+        Game::Log().Error("WalletManager.Instance is null! Cannot set current wallet.");
     }
     Game::Wallet::SetActive(loginPanel, true);
     Game::Wallet::SetActive(mainButtons, false);

@@ -10,17 +10,6 @@ namespace {
 constexpr std::size_t kSeedHexDigits = 2 * Chain::kMiniSecretBytes;  // 64
 constexpr std::size_t kEncryptedSeedBytes = 80;                      // 64 + a full padding block
 
-// The seed's hex text, written straight into wiped storage (no temporary string).
-Chain::SecureBuffer UpperHex(std::span<const std::uint8_t> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    Chain::SecureBuffer out(bytes.size() * 2);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out[2 * i] = static_cast<std::uint8_t>(kDigits[bytes[i] >> 4]);
-        out[2 * i + 1] = static_cast<std::uint8_t>(kDigits[bytes[i] & 0x0f]);
-    }
-    return out;
-}
-
 // Exactly 64 upper-case hex digits, as the library writes them.
 bool ParseSeedHex(std::span<const std::uint8_t> text, Chain::MiniSecret& seed) {
     if (text.size() != kSeedHexDigits) return false;
@@ -114,8 +103,11 @@ std::optional<Wallet> WalletLibrary::CreateFromMnemonic(
 
     const Iv iv = RandomIv();
     const AesKey key = PasswordKey(password);
-    const Chain::SecureBuffer seedHex = UpperHex(seed.span());
-    const auto cipher = AesCbcEncrypt(key, iv, seedHex.span());
+    // The keystore format holds the seed as upper-case hex; the text is wiped once encrypted.
+    std::string seedHex = Chain::BytesToHex(seed.span(), Chain::HexCase::Upper);
+    const Chain::WipeOnExit wipeSeedHex(seedHex);
+    const auto cipher = AesCbcEncrypt(
+        key, iv, std::span(reinterpret_cast<const std::uint8_t*>(seedHex.data()), seedHex.size()));
 
     KeystoreRecord record;
     record.KeyType = static_cast<int>(keyType);
