@@ -1,11 +1,23 @@
+// The engine's work, in sections (each opened by a ruled comment):
+//   the current engine      construction, shutdown, Current(), the main-thread check
+//   frame loop and time     Tick, Advance, fixed steps, the update passes, Start
+//   delayed calls           Invoke bookkeeping and its pass
+//   hook lists              fixed-step, late and present hooks
+//   objects                 creation and waking; activation and enabling; destruction;
+//                           search and the tag index
+//   scenes                  registry, load and unload requests, building, scene queries
+//   application             quit hooks
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/core/hook_call.h"
 
 namespace Engine {
+
+// ---------------------------------------------------------------- the current engine
 
 namespace {
 Engine* g_current = nullptr;
@@ -44,9 +56,15 @@ Engine& Engine::Current() {
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
-// ---------------------------------------------------------------- frame loop
+void Engine::AssertMainThread() const {
+    assert(std::this_thread::get_id() == mainThread_ &&
+           "Engine::Engine used off the thread that made it");
+}
+
+// ---------------------------------------------------------------- frame loop and time
 
 void Engine::Tick(float realSeconds) {
+    AssertMainThread();
     if (realSeconds < 0) realSeconds = 0;
     Time& t = time_;
     t.frameCount++;
@@ -146,6 +164,44 @@ void Engine::RunStarts() {
     startQueue_.clear();
 }
 
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
+                       float repeat) {
+    AssertMainThread();
+    InvokeEntry e{&c, c.Life(), std::move(name), std::move(fn), time_.time + std::max(delay, 0.0f),
+                  repeat, c.invokeEpoch_};
+    (inInvokePass_ ? newInvokes_ : invokes_).push_back(std::move(e));
+}
+
+void Engine::CallOperationByName(Component& c, const std::string& name) {
+    if (!c.CallOperation(name))
+        console_.Error("Trying to Invoke method: " + name + " couldn't be called.");
+}
+
+void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
+    AssertMainThread();
+    // Cancelling all of a component's calls (a pooled object going back) touches no other
+    // entry: its calls become void, and the next pass drops them.
+    if (all) {
+        ++c.invokeEpoch_;
+        return;
+    }
+    for (auto* l : {&invokes_, &newInvokes_})
+        for (auto& e : *l)
+            if (e.owner == &c && e.name == name) e.cancelled = true;
+    if (!inInvokePass_) {
+        std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
+    }
+}
+
+bool Engine::IsInvoking(const Component& c, std::string_view name) const {
+    for (auto* l : {&invokes_, &newInvokes_})
+        for (auto& e : *l)
+            if (e.owner == &c && e.life->alive && !e.Void() && e.name == name) return true;
+    return false;
+}
+
 void Engine::RunInvokes() {
     inInvokePass_ = true;
     for (std::size_t i = 0; i < invokes_.size(); ++i) {
@@ -174,6 +230,29 @@ void Engine::RunInvokes() {
     newInvokes_.clear();
 }
 
+// ---------------------------------------------------------------- hook lists
+
+Engine::HookId Engine::AddFixedStepHook(std::function<void()> fn) {
+    AssertMainThread();
+    fixedHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+Engine::HookId Engine::AddLateHook(std::function<void()> fn) {
+    AssertMainThread();
+    lateHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+Engine::HookId Engine::AddPresentHook(std::function<void()> fn) {
+    AssertMainThread();
+    presentHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+void Engine::RemoveHook(HookId id) {
+    AssertMainThread();
+    for (auto* l : {&fixedHooks_, &lateHooks_, &presentHooks_})
+        std::erase_if(*l, [id](const Hook& h) { return h.id == id; });
+}
+
 void Engine::RunHooks(std::vector<Hook>& hooks) {
     for (std::size_t i = 0; i < hooks.size(); ++i) {
         auto fn = hooks[i].fn;
@@ -181,60 +260,9 @@ void Engine::RunHooks(std::vector<Hook>& hooks) {
     }
 }
 
-Engine::HookId Engine::AddFixedStepHook(std::function<void()> fn) {
-    fixedHooks_.push_back({++nextHookId_, std::move(fn)});
-    return nextHookId_;
-}
-Engine::HookId Engine::AddLateHook(std::function<void()> fn) {
-    lateHooks_.push_back({++nextHookId_, std::move(fn)});
-    return nextHookId_;
-}
-Engine::HookId Engine::AddPresentHook(std::function<void()> fn) {
-    presentHooks_.push_back({++nextHookId_, std::move(fn)});
-    return nextHookId_;
-}
-void Engine::RemoveHook(HookId id) {
-    for (auto* l : {&fixedHooks_, &lateHooks_, &presentHooks_})
-        std::erase_if(*l, [id](const Hook& h) { return h.id == id; });
-}
-
-// ---------------------------------------------------------------- invokes
-
-void Engine::AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
-                       float repeat) {
-    InvokeEntry e{&c, c.Life(), std::move(name), std::move(fn), time_.time + std::max(delay, 0.0f),
-                  repeat, c.invokeEpoch_};
-    (inInvokePass_ ? newInvokes_ : invokes_).push_back(std::move(e));
-}
-
-void Engine::CallOperationByName(Component& c, const std::string& name) {
-    if (!c.CallOperation(name))
-        console_.Error("Trying to Invoke method: " + name + " couldn't be called.");
-}
-
-void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
-    // Cancelling all of a component's calls (a pooled object going back) touches no other
-    // entry: its calls become void, and the next pass drops them.
-    if (all) {
-        ++c.invokeEpoch_;
-        return;
-    }
-    for (auto* l : {&invokes_, &newInvokes_})
-        for (auto& e : *l)
-            if (e.owner == &c && e.name == name) e.cancelled = true;
-    if (!inInvokePass_) {
-        std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
-    }
-}
-
-bool Engine::IsInvoking(const Component& c, std::string_view name) const {
-    for (auto* l : {&invokes_, &newInvokes_})
-        for (auto& e : *l)
-            if (e.owner == &c && e.life->alive && !e.Void() && e.name == name) return true;
-    return false;
-}
-
 // ---------------------------------------------------------------- objects
+
+// ---- creation and waking
 
 SceneObject& Engine::NewObject(std::string_view name, std::string_view suffix,
                                SceneObject* parent, SceneRecord* scene) {
@@ -262,6 +290,7 @@ SceneObject& Engine::NewObject(std::string_view name, std::string_view suffix,
 }
 
 SceneObject& Engine::CreateObject(std::string_view name, SceneObject* parent) {
+    AssertMainThread();
     if (building_) {
         SceneObject& o = NewObject(name, {}, parent, building_);
         if (!parent) builtRoots_.push_back(&o);
@@ -283,6 +312,7 @@ SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quatern
 
 SceneObject& Engine::InstantiateTree(const Template& tmpl, SceneObject* parent,
                                      const Vector3* position, const Quaternion* rotation) {
+    AssertMainThread();
     bool deferred = building_ != nullptr;
     SceneObject& root = NewObject(tmpl.name(), "(Clone)", parent,
                                   parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
@@ -392,13 +422,17 @@ void Engine::AddToUpdateLists(Component& c) {
     lateList_.push_back(&c);
 }
 
+// ---- activation and enabling (told by the object classes)
+
 void Engine::OnComponentAttached(Component& c) {
+    AssertMainThread();
     SceneObject& o = *c.object_;
     if (!o.live_ || o.destroyQueued_) return;
     if (o.activeInHierarchy_) AwakenComponent(c);
 }
 
 void Engine::OnActiveChanged(SceneObject& obj, bool nowActive) {
+    AssertMainThread();
     std::vector<Ref<SceneObject>>& order = TreeScratch();
     TreeScratchLevel level{++treeDepth_, order};
     obj.VisitTree(true, [&](const SceneObject& o) {
@@ -427,6 +461,7 @@ void Engine::OnActiveChanged(SceneObject& obj, bool nowActive) {
 }
 
 void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
+    AssertMainThread();
     if (!c.object_->live_ || !c.object_->activeInHierarchy_ || c.destroyQueued_) return;
     if (nowEnabled) {
         if (!c.awoken_)
@@ -438,7 +473,10 @@ void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
     }
 }
 
+// ---- destruction
+
 void Engine::Destroy(SceneObject& obj, float delaySeconds) {
+    AssertMainThread();
     if (delaySeconds > 0) {
         delayedDestroys_.push_back({Ref<SceneObject>(&obj), time_.time + delaySeconds});
         return;
@@ -447,6 +485,7 @@ void Engine::Destroy(SceneObject& obj, float delaySeconds) {
 }
 
 void Engine::Destroy(Component& c) {
+    AssertMainThread();
     if (c.destroyQueued_) return;
     c.destroyQueued_ = true;
     listsDirty_ = true;
@@ -555,12 +594,15 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::DontDestroyOnLoad(SceneObject& obj) {
+    AssertMainThread();
     SceneObject& root = obj.transform_.root().gameObject();
     root.VisitTree(true, [this](const SceneObject& o) {
         const_cast<SceneObject&>(o).scene_ = &kept_;
         return true;
     });
 }
+
+// ---- search and the tag index
 
 std::vector<SceneObject*> Engine::Roots() const {
     std::vector<SceneObject*> out;
@@ -591,6 +633,7 @@ SceneObject* Engine::Find(std::string_view name) const {
 }
 
 void Engine::IndexTag(SceneObject& obj, std::string_view from, std::string_view to) {
+    AssertMainThread();
     if (!from.empty() && from != "Untagged") {
         auto it = tagIndex_.find(from);
         if (it != tagIndex_.end()) {
@@ -668,12 +711,14 @@ SceneObject* Engine::FindPath(std::string_view path) const {
 // ---------------------------------------------------------------- scenes
 
 void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    AssertMainThread();
     registry_[std::move(name)] = std::move(builder);
 }
 
 bool Engine::HasScene(std::string_view name) const { return registry_.find(name) != registry_.end(); }
 
 void Engine::LoadScene(std::string name, LoadSceneMode mode) {
+    AssertMainThread();
     if (!HasScene(name)) {
         console_.Error("Scene '" + name +
                        "' couldn't be loaded because it has not been added to the build settings");
@@ -683,6 +728,7 @@ void Engine::LoadScene(std::string name, LoadSceneMode mode) {
 }
 
 std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string name, LoadSceneMode mode) {
+    AssertMainThread();
     if (!HasScene(name)) {
         console_.Error("Scene '" + name +
                        "' couldn't be loaded because it has not been added to the build settings");
@@ -696,6 +742,7 @@ std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string name, LoadSce
 }
 
 std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(std::string_view name) {
+    AssertMainThread();
     SceneRecord* rec = nullptr;
     int loaded = 0;
     for (auto& s : scenes_)
@@ -806,6 +853,7 @@ Scene Engine::GetActiveScene() const {
 }
 
 bool Engine::SetActiveScene(std::string_view name) {
+    AssertMainThread();
     for (auto& s : scenes_)
         if (s->loaded && s->name == name) {
             active_ = s.get();
@@ -837,6 +885,7 @@ std::vector<Scene> Engine::LoadedScenes() const {
 // ---------------------------------------------------------------- application
 
 void Engine::RunQuitHooks() {
+    AssertMainThread();
     if (quitHooksRan_) return;
     quitHooksRan_ = true;
     std::vector<Ref<Component>> all;
