@@ -18,7 +18,7 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_->activeI
 void Component::SetEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    object_->engine().OnEnabledChanged(*this, on);
+    EngineInternals::EnabledChanged(object_->engine(), *this, on);
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
@@ -57,32 +57,36 @@ bool Component::CallOperation(std::string_view op) {
 }
 
 void Component::Invoke(std::string name, float delaySeconds) {
-    object_->engine().AddInvoke(*this, std::move(name), nullptr, delaySeconds, -1);
+    EngineInternals::AddInvoke(object_->engine(), *this, std::move(name), nullptr, delaySeconds,
+                               -1);
 }
 
 void Component::Invoke(std::string name, std::function<void()> fn, float delaySeconds) {
-    object_->engine().AddInvoke(*this, std::move(name), std::move(fn), delaySeconds, -1);
+    EngineInternals::AddInvoke(object_->engine(), *this, std::move(name), std::move(fn),
+                               delaySeconds, -1);
 }
 
 void Component::InvokeRepeating(std::string name, float delaySeconds, float repeatSeconds) {
-    object_->engine().AddInvoke(*this, std::move(name), nullptr, delaySeconds,
-                                repeatSeconds < 0 ? 0 : repeatSeconds);
+    EngineInternals::AddInvoke(object_->engine(), *this, std::move(name), nullptr, delaySeconds,
+                               repeatSeconds < 0 ? 0 : repeatSeconds);
 }
 
 void Component::InvokeRepeating(std::string name, std::function<void()> fn, float delaySeconds,
                                 float repeatSeconds) {
-    object_->engine().AddInvoke(*this, std::move(name), std::move(fn), delaySeconds,
-                                repeatSeconds < 0 ? 0 : repeatSeconds);
+    EngineInternals::AddInvoke(object_->engine(), *this, std::move(name), std::move(fn),
+                               delaySeconds, repeatSeconds < 0 ? 0 : repeatSeconds);
 }
 
 void Component::CancelInvoke(std::string_view name) {
-    object_->engine().CancelInvoke(*this, name, false);
+    EngineInternals::CancelInvoke(object_->engine(), *this, name, false);
 }
 
-void Component::CancelInvoke() { object_->engine().CancelInvoke(*this, {}, true); }
+void Component::CancelInvoke() {
+    EngineInternals::CancelInvoke(object_->engine(), *this, {}, true);
+}
 
 bool Component::IsInvoking(std::string_view name) const {
-    return object_->engine().IsInvoking(*this, name);
+    return EngineInternals::IsInvoking(object_->engine(), *this, name);
 }
 
 }  // namespace Engine

@@ -1,11 +1,23 @@
+// The engine's work, in sections (each opened by a ruled comment); its scenes (registry, load
+// and unload requests, building, queries) are in engine_scenes.cpp.
+//   the current engine      construction, shutdown, Current(), the main-thread check
+//   frame loop and time     Tick, Advance, fixed steps, the update passes, Start
+//   delayed calls           Invoke bookkeeping and its pass
+//   hook lists              fixed-step, late and present hooks
+//   objects                 creation and waking; activation and enabling; destruction;
+//                           search and the tag index
+//   application             quit hooks
 #include "engine/core/engine.h"
 
 #include <algorithm>
+#include <cassert>
 #include <stdexcept>
 
 #include "engine/core/hook_call.h"
 
 namespace Engine {
+
+// ---------------------------------------------------------------- the current engine
 
 namespace {
 Engine* g_current = nullptr;
@@ -44,9 +56,15 @@ Engine& Engine::Current() {
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
-// ---------------------------------------------------------------- frame loop
+void Engine::AssertMainThread() const {
+    assert(std::this_thread::get_id() == mainThread_ &&
+           "Engine::Engine used off the thread that made it");
+}
+
+// ---------------------------------------------------------------- frame loop and time
 
 void Engine::Tick(float realSeconds) {
+    AssertMainThread();
     if (realSeconds < 0) realSeconds = 0;
     Time& t = time_;
     t.frameCount++;
@@ -146,6 +164,44 @@ void Engine::RunStarts() {
     startQueue_.clear();
 }
 
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
+                       float repeat) {
+    AssertMainThread();
+    InvokeEntry e{&c, c.Life(), std::move(name), std::move(fn), time_.time + std::max(delay, 0.0f),
+                  repeat, c.invokeEpoch_};
+    (inInvokePass_ ? newInvokes_ : invokes_).push_back(std::move(e));
+}
+
+void Engine::CallOperationByName(Component& c, const std::string& name) {
+    if (!c.CallOperation(name))
+        console_.Error("Trying to Invoke method: " + name + " couldn't be called.");
+}
+
+void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
+    AssertMainThread();
+    // Cancelling all of a component's calls (a pooled object going back) touches no other
+    // entry: its calls become void, and the next pass drops them.
+    if (all) {
+        ++c.invokeEpoch_;
+        return;
+    }
+    for (auto* l : {&invokes_, &newInvokes_})
+        for (auto& e : *l)
+            if (e.owner == &c && e.name == name) e.cancelled = true;
+    if (!inInvokePass_) {
+        std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
+    }
+}
+
+bool Engine::IsInvoking(const Component& c, std::string_view name) const {
+    for (auto* l : {&invokes_, &newInvokes_})
+        for (auto& e : *l)
+            if (e.owner == &c && e.life->alive && !e.Void() && e.name == name) return true;
+    return false;
+}
+
 void Engine::RunInvokes() {
     inInvokePass_ = true;
     for (std::size_t i = 0; i < invokes_.size(); ++i) {
@@ -174,6 +230,29 @@ void Engine::RunInvokes() {
     newInvokes_.clear();
 }
 
+// ---------------------------------------------------------------- hook lists
+
+Engine::HookId Engine::AddFixedStepHook(std::function<void()> fn) {
+    AssertMainThread();
+    fixedHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+Engine::HookId Engine::AddLateHook(std::function<void()> fn) {
+    AssertMainThread();
+    lateHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+Engine::HookId Engine::AddPresentHook(std::function<void()> fn) {
+    AssertMainThread();
+    presentHooks_.push_back({++nextHookId_, std::move(fn)});
+    return nextHookId_;
+}
+void Engine::RemoveHook(HookId id) {
+    AssertMainThread();
+    for (auto* l : {&fixedHooks_, &lateHooks_, &presentHooks_})
+        std::erase_if(*l, [id](const Hook& h) { return h.id == id; });
+}
+
 void Engine::RunHooks(std::vector<Hook>& hooks) {
     for (std::size_t i = 0; i < hooks.size(); ++i) {
         auto fn = hooks[i].fn;
@@ -181,60 +260,9 @@ void Engine::RunHooks(std::vector<Hook>& hooks) {
     }
 }
 
-Engine::HookId Engine::AddFixedStepHook(std::function<void()> fn) {
-    fixedHooks_.push_back({++nextHookId_, std::move(fn)});
-    return nextHookId_;
-}
-Engine::HookId Engine::AddLateHook(std::function<void()> fn) {
-    lateHooks_.push_back({++nextHookId_, std::move(fn)});
-    return nextHookId_;
-}
-Engine::HookId Engine::AddPresentHook(std::function<void()> fn) {
-    presentHooks_.push_back({++nextHookId_, std::move(fn)});
-    return nextHookId_;
-}
-void Engine::RemoveHook(HookId id) {
-    for (auto* l : {&fixedHooks_, &lateHooks_, &presentHooks_})
-        std::erase_if(*l, [id](const Hook& h) { return h.id == id; });
-}
-
-// ---------------------------------------------------------------- invokes
-
-void Engine::AddInvoke(Component& c, std::string name, std::function<void()> fn, float delay,
-                       float repeat) {
-    InvokeEntry e{&c, c.Life(), std::move(name), std::move(fn), time_.time + std::max(delay, 0.0f),
-                  repeat, c.invokeEpoch_};
-    (inInvokePass_ ? newInvokes_ : invokes_).push_back(std::move(e));
-}
-
-void Engine::CallOperationByName(Component& c, const std::string& name) {
-    if (!c.CallOperation(name))
-        console_.Error("Trying to Invoke method: " + name + " couldn't be called.");
-}
-
-void Engine::CancelInvoke(const Component& c, std::string_view name, bool all) {
-    // Cancelling all of a component's calls (a pooled object going back) touches no other
-    // entry: its calls become void, and the next pass drops them.
-    if (all) {
-        ++c.invokeEpoch_;
-        return;
-    }
-    for (auto* l : {&invokes_, &newInvokes_})
-        for (auto& e : *l)
-            if (e.owner == &c && e.name == name) e.cancelled = true;
-    if (!inInvokePass_) {
-        std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });
-    }
-}
-
-bool Engine::IsInvoking(const Component& c, std::string_view name) const {
-    for (auto* l : {&invokes_, &newInvokes_})
-        for (auto& e : *l)
-            if (e.owner == &c && e.life->alive && !e.Void() && e.name == name) return true;
-    return false;
-}
-
 // ---------------------------------------------------------------- objects
+
+// ---- creation and waking
 
 SceneObject& Engine::NewObject(std::string_view name, std::string_view suffix,
                                SceneObject* parent, SceneRecord* scene) {
@@ -262,6 +290,7 @@ SceneObject& Engine::NewObject(std::string_view name, std::string_view suffix,
 }
 
 SceneObject& Engine::CreateObject(std::string_view name, SceneObject* parent) {
+    AssertMainThread();
     if (building_) {
         SceneObject& o = NewObject(name, {}, parent, building_);
         if (!parent) builtRoots_.push_back(&o);
@@ -283,6 +312,7 @@ SceneObject& Engine::Instantiate(const Template& tmpl, Vector3 position, Quatern
 
 SceneObject& Engine::InstantiateTree(const Template& tmpl, SceneObject* parent,
                                      const Vector3* position, const Quaternion* rotation) {
+    AssertMainThread();
     bool deferred = building_ != nullptr;
     SceneObject& root = NewObject(tmpl.name(), "(Clone)", parent,
                                   parent ? parent->scene_ : (building_ ? building_ : ActiveRecord()));
@@ -392,13 +422,17 @@ void Engine::AddToUpdateLists(Component& c) {
     lateList_.push_back(&c);
 }
 
+// ---- activation and enabling (told by the object classes)
+
 void Engine::OnComponentAttached(Component& c) {
+    AssertMainThread();
     SceneObject& o = *c.object_;
     if (!o.live_ || o.destroyQueued_) return;
     if (o.activeInHierarchy_) AwakenComponent(c);
 }
 
 void Engine::OnActiveChanged(SceneObject& obj, bool nowActive) {
+    AssertMainThread();
     std::vector<Ref<SceneObject>>& order = TreeScratch();
     TreeScratchLevel level{++treeDepth_, order};
     obj.VisitTree(true, [&](const SceneObject& o) {
@@ -427,6 +461,7 @@ void Engine::OnActiveChanged(SceneObject& obj, bool nowActive) {
 }
 
 void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
+    AssertMainThread();
     if (!c.object_->live_ || !c.object_->activeInHierarchy_ || c.destroyQueued_) return;
     if (nowEnabled) {
         if (!c.awoken_)
@@ -438,7 +473,10 @@ void Engine::OnEnabledChanged(Component& c, bool nowEnabled) {
     }
 }
 
+// ---- destruction
+
 void Engine::Destroy(SceneObject& obj, float delaySeconds) {
+    AssertMainThread();
     if (delaySeconds > 0) {
         delayedDestroys_.push_back({Ref<SceneObject>(&obj), time_.time + delaySeconds});
         return;
@@ -447,6 +485,7 @@ void Engine::Destroy(SceneObject& obj, float delaySeconds) {
 }
 
 void Engine::Destroy(Component& c) {
+    AssertMainThread();
     if (c.destroyQueued_) return;
     c.destroyQueued_ = true;
     listsDirty_ = true;
@@ -555,12 +594,15 @@ void Engine::FlushDestroyed() {
 }
 
 void Engine::DontDestroyOnLoad(SceneObject& obj) {
+    AssertMainThread();
     SceneObject& root = obj.transform_.root().gameObject();
     root.VisitTree(true, [this](const SceneObject& o) {
         const_cast<SceneObject&>(o).scene_ = &kept_;
         return true;
     });
 }
+
+// ---- search and the tag index
 
 std::vector<SceneObject*> Engine::Roots() const {
     std::vector<SceneObject*> out;
@@ -591,6 +633,7 @@ SceneObject* Engine::Find(std::string_view name) const {
 }
 
 void Engine::IndexTag(SceneObject& obj, std::string_view from, std::string_view to) {
+    AssertMainThread();
     if (!from.empty() && from != "Untagged") {
         auto it = tagIndex_.find(from);
         if (it != tagIndex_.end()) {
@@ -665,178 +708,10 @@ SceneObject* Engine::FindPath(std::string_view path) const {
     return nullptr;
 }
 
-// ---------------------------------------------------------------- scenes
-
-void Engine::RegisterScene(std::string name, SceneBuilder builder) {
-    registry_[std::move(name)] = std::move(builder);
-}
-
-bool Engine::HasScene(std::string_view name) const { return registry_.find(name) != registry_.end(); }
-
-void Engine::LoadScene(std::string name, LoadSceneMode mode) {
-    if (!HasScene(name)) {
-        console_.Error("Scene '" + name +
-                       "' couldn't be loaded because it has not been added to the build settings");
-        return;
-    }
-    loadRequests_.emplace_back(std::move(name), mode);
-}
-
-std::shared_ptr<AsyncOperation> Engine::LoadSceneAsync(std::string name, LoadSceneMode mode) {
-    if (!HasScene(name)) {
-        console_.Error("Scene '" + name +
-                       "' couldn't be loaded because it has not been added to the build settings");
-        return nullptr;
-    }
-    auto op = std::make_shared<AsyncOperation>();
-    op->scene_ = std::move(name);
-    op->mode_ = mode;
-    asyncOps_.push_back(op);
-    return op;
-}
-
-std::shared_ptr<AsyncOperation> Engine::UnloadSceneAsync(std::string_view name) {
-    SceneRecord* rec = nullptr;
-    int loaded = 0;
-    for (auto& s : scenes_)
-        if (s->loaded) {
-            ++loaded;
-            if (!rec && s->name == name) rec = s.get();
-        }
-    if (!rec || loaded <= 1) return nullptr;
-    for (auto& op : asyncOps_)
-        if (op->unload_ && op->unloadHandle_ == rec->handle && !op->done_) return nullptr;
-    auto op = std::make_shared<AsyncOperation>();
-    op->unload_ = true;
-    op->scene_ = std::string(name);
-    op->unloadHandle_ = rec->handle;
-    asyncOps_.push_back(op);
-    return op;
-}
-
-void Engine::ProcessSceneRequests() {
-    for (int round = 0; round < 8 && !loadRequests_.empty(); ++round) {
-        auto requests = std::move(loadRequests_);
-        loadRequests_.clear();
-        for (auto& [name, mode] : requests) BuildScene(name, mode);
-    }
-    auto ops = asyncOps_;
-    for (auto& op : ops) {
-        if (op->done_) continue;
-        if (op->unload_) {
-            for (auto& s : scenes_)
-                if (s->handle == op->unloadHandle_ && s->loaded) {
-                    UnloadRecord(s.get());
-                    break;
-                }
-            op->progress = 1;
-            op->done_ = true;
-            continue;
-        }
-        if (op->progress < 0.9f) {
-            op->progress = std::min(0.9f, op->progress + 0.45f);
-        } else if (op->allowSceneActivation) {
-            BuildScene(op->scene_, op->mode_);
-            op->progress = 1;
-            op->done_ = true;
-        }
-    }
-    std::erase_if(asyncOps_, [](const std::shared_ptr<AsyncOperation>& o) { return o->done_; });
-}
-
-void Engine::UnloadRecord(SceneRecord* rec) {
-    for (auto& o : objects_)
-        if (o && o->scene_ == rec && !o->transform_.parent_) QueueDestroy(*o);
-    FlushDestroyed();
-    rec->loaded = false;
-    if (active_ == rec) {
-        active_ = nullptr;
-        for (auto& s : scenes_)
-            if (s->loaded && s.get() != rec) {
-                active_ = s.get();
-                break;
-            }
-    }
-    std::erase_if(scenes_, [rec](const std::unique_ptr<SceneRecord>& s) { return s.get() == rec; });
-}
-
-void Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
-    auto it = registry_.find(name);
-    if (it == registry_.end()) return;
-    if (mode == LoadSceneMode::Single) {
-        std::vector<SceneRecord*> old;
-        for (auto& s : scenes_)
-            if (s->loaded) old.push_back(s.get());
-        for (auto& o : objects_)
-            if (o && o->scene_ && o->scene_ != &kept_ && !o->transform_.parent_) QueueDestroy(*o);
-        FlushDestroyed();
-        for (SceneRecord* r : old) r->loaded = false;
-        std::erase_if(scenes_, [](const std::unique_ptr<SceneRecord>& s) { return !s->loaded; });
-        active_ = nullptr;
-    }
-    auto rec = std::make_unique<SceneRecord>();
-    rec->name = name;
-    rec->handle = nextSceneHandle_++;
-    rec->loaded = true;
-    SceneRecord* r = rec.get();
-    scenes_.push_back(std::move(rec));
-    if (!active_) active_ = r;
-
-    SceneRecord* savedBuilding = building_;
-    std::vector<SceneObject*> savedRoots;
-    savedRoots.swap(builtRoots_);
-    building_ = r;
-    const std::string hook = "Building scene '" + name + "'";
-    CallHook(nullptr, hook, [&] { it->second(*this); });
-    building_ = savedBuilding;
-    std::vector<SceneObject*> roots;
-    roots.swap(builtRoots_);
-    builtRoots_.swap(savedRoots);
-    std::vector<Ref<SceneObject>> refs(roots.begin(), roots.end());
-    for (auto& ref : refs)
-        if (ref) Awaken(*ref);
-    sceneLoaded.Raise(name);
-}
-
-SceneRecord* Engine::ActiveRecord() const { return active_; }
-
-Scene Engine::GetActiveScene() const {
-    if (!active_) return {};
-    return Scene(active_->name, active_->handle, active_->loaded);
-}
-
-bool Engine::SetActiveScene(std::string_view name) {
-    for (auto& s : scenes_)
-        if (s->loaded && s->name == name) {
-            active_ = s.get();
-            return true;
-        }
-    return false;
-}
-
-Scene Engine::GetSceneByName(std::string_view name) const {
-    for (auto& s : scenes_)
-        if (s->loaded && s->name == name) return Scene(s->name, s->handle, true);
-    return {};
-}
-
-int Engine::sceneCount() const {
-    int n = 0;
-    for (auto& s : scenes_)
-        if (s->loaded) ++n;
-    return n;
-}
-
-std::vector<Scene> Engine::LoadedScenes() const {
-    std::vector<Scene> out;
-    for (auto& s : scenes_)
-        if (s->loaded) out.emplace_back(s->name, s->handle, true);
-    return out;
-}
-
 // ---------------------------------------------------------------- application
 
 void Engine::RunQuitHooks() {
+    AssertMainThread();
     if (quitHooksRan_) return;
     quitHooksRan_ = true;
     std::vector<Ref<Component>> all;

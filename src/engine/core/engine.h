@@ -2,6 +2,10 @@
 // random numbers, routines and delayed calls, the console, per-engine statics, and the
 // frame loop. Tests create one per case and destroy it; nothing survives into the next.
 //
+// The engine and everything it owns are main-thread objects with no lock: the thread that made
+// the engine is its main thread. Debug builds stop at once when a frame, an object's creation
+// or destruction, a scene request, a hook list or a delayed call is touched from another thread.
+//
 // Frame order of one Tick(realSeconds):
 //   1. requested scene loads (immediate and asynchronous)
 //   2. Start of components that have not started
@@ -19,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -87,7 +92,8 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine of this process; throws std::logic_error when none exists.
+    // The engine of this process, the one way code without an engine at hand reaches it;
+    // throws std::logic_error when none exists.
     static Engine& Current();
     static bool HasCurrent();
 
@@ -204,7 +210,9 @@ public:
         return ref;
     }
 
-    // ---- internals used by SceneObject / Component
+private:
+    // What the object classes tell the engine; reached only through EngineInternals.
+    friend class EngineInternals;
     void OnComponentAttached(Component& c);
     void OnActiveChanged(SceneObject& obj, bool nowActive);
     void OnEnabledChanged(Component& c, bool nowEnabled);
@@ -215,9 +223,7 @@ public:
     // Keeps the tag index right when an object's tag changes from `from` to `to` (empty: none).
     void IndexTag(SceneObject& obj, std::string_view from, std::string_view to);
     bool IsInvoking(const Component& c, std::string_view name) const;
-    SceneRecord* KeptRecord() { return &kept_; }
 
-private:
     struct HolderBase {
         virtual ~HolderBase() = default;
     };
@@ -272,7 +278,9 @@ private:
     void RunHooks(std::vector<Hook>& hooks);
     SceneRecord* ActiveRecord() const;
     bool FoundBySearch(const SceneObject& o) const;
+    void AssertMainThread() const;
 
+    const std::thread::id mainThread_ = std::this_thread::get_id();
     Time time_;
     Random random_;
     Console console_;
@@ -323,7 +331,35 @@ private:
     bool shuttingDown_ = false;
 };
 
-// Shorthands for component code.
-inline Engine& CurrentEngineRef() { return Engine::Current(); }
+// The engine's bookkeeping hooks, open to the runtime's own object classes only: an object's
+// activation, a component's enabling, attachment, tag and delayed calls are changed through
+// SceneObject, Transform and Component, which keep their own state in step, and never directly
+// by components or game code.
+class EngineInternals {
+    friend class SceneObject;
+    friend class Transform;
+    friend class Component;
+
+    static void ComponentAttached(Engine& e, Component& c) { e.OnComponentAttached(c); }
+    static void ActiveChanged(Engine& e, SceneObject& obj, bool nowActive) {
+        e.OnActiveChanged(obj, nowActive);
+    }
+    static void EnabledChanged(Engine& e, Component& c, bool nowEnabled) {
+        e.OnEnabledChanged(c, nowEnabled);
+    }
+    static void AddInvoke(Engine& e, Component& c, std::string name, std::function<void()> fn,
+                          float delay, float repeat) {
+        e.AddInvoke(c, std::move(name), std::move(fn), delay, repeat);
+    }
+    static void CancelInvoke(Engine& e, const Component& c, std::string_view name, bool all) {
+        e.CancelInvoke(c, name, all);
+    }
+    static bool IsInvoking(const Engine& e, const Component& c, std::string_view name) {
+        return e.IsInvoking(c, name);
+    }
+    static void IndexTag(Engine& e, SceneObject& obj, std::string_view from, std::string_view to) {
+        e.IndexTag(obj, from, to);
+    }
+};
 
 }  // namespace Engine

@@ -34,7 +34,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     bool was = owner_.activeInHierarchy_;
     owner_.UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
     if (owner_.live_ && was != owner_.activeInHierarchy_)
-        owner_.engine_.OnActiveChanged(owner_, owner_.activeInHierarchy_);
+        EngineInternals::ActiveChanged(owner_.engine_, owner_, owner_.activeInHierarchy_);
 }
 
 Transform& Transform::GetChild(int index) const {
@@ -133,13 +133,13 @@ SceneObject::SceneObject(Engine& engine, std::string name)
     : engine_(engine), name_(std::move(name)), transform_(*this) {}
 
 SceneObject::~SceneObject() {
-    engine_.IndexTag(*this, tag_, {});
+    EngineInternals::IndexTag(engine_, *this, tag_, {});
     MarkDead();
     components_.clear();
 }
 
 void SceneObject::ClearForReuse() {
-    engine_.IndexTag(*this, tag_, {});
+    EngineInternals::IndexTag(engine_, *this, tag_, {});
     tag_ = "Untagged";
     components_.clear();
     transform_.children_.clear();
@@ -161,7 +161,7 @@ void SceneObject::Reuse(std::string_view name, std::string_view suffix) {
 
 void SceneObject::SetTag(std::string t) {
     if (t == tag_) return;
-    engine_.IndexTag(*this, tag_, t);
+    EngineInternals::IndexTag(engine_, *this, tag_, t);
     tag_ = std::move(t);
 }
 
@@ -177,7 +177,8 @@ void SceneObject::SetActive(bool on) {
     activeSelf_ = on;
     bool was = activeInHierarchy_;
     UpdateActiveInHierarchy(transform_.parent_ ? transform_.parent_->activeInHierarchy_ : true);
-    if (live_ && was != activeInHierarchy_) engine_.OnActiveChanged(*this, activeInHierarchy_);
+    if (live_ && was != activeInHierarchy_)
+        EngineInternals::ActiveChanged(engine_, *this, activeInHierarchy_);
 }
 
 void SceneObject::UpdateActiveInHierarchy(bool parentActive) {
@@ -189,7 +190,7 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.object_ = this;
     components_.push_back(std::move(c));
-    engine_.OnComponentAttached(ref);
+    EngineInternals::ComponentAttached(engine_, ref);
 }
 
 bool SceneObject::SendMessage(std::string_view operation) {

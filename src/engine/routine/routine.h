@@ -51,7 +51,6 @@ concept PollablePtr = requires(const P& p) {
     { p->IsDone() } -> std::convertible_to<bool>;
 };
 
-Engine& CurrentEngine();
 Scheduler& CurrentScheduler();
 double CurrentGameTime();
 double CurrentRealTime();

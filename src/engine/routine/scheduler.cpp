@@ -10,7 +10,6 @@
 
 namespace Engine {
 
-Engine& CurrentEngine() { return Engine::Current(); }
 Scheduler& CurrentScheduler() { return Engine::Current().scheduler(); }
 double CurrentGameTime() { return Engine::Current().time().time; }
 double CurrentRealTime() { return Engine::Current().time().unscaledTime; }

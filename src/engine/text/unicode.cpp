@@ -70,6 +70,19 @@ std::size_t Utf16Length(std::string_view text) {
     return units;
 }
 
+bool HasPasswordShape(std::string_view text, std::size_t minUnits, std::size_t maxUnits) {
+    // Judged in place: no copy of the password is made.
+    std::size_t units = 0;
+    bool upper = false, lower = false, digit = false;
+    const bool wellFormed = ForEachUnit(text, [&](const Unit& u) {
+        ++units;
+        upper = upper || u.classes.upper;
+        lower = lower || u.classes.lower;
+        digit = digit || u.classes.digit;
+    });
+    return wellFormed && units >= minUnits && units <= maxUnits && upper && lower && digit;
+}
+
 std::string_view TrimWhiteSpace(std::string_view text) {
     std::size_t begin = 0, end = 0;  // end: after the last character that is not white space
     bool leading = true;

@@ -67,6 +67,12 @@ bool IsWellFormedUtf8(std::string_view text);
 // unit, as the replacement character it would be shown as.
 std::size_t Utf16Length(std::string_view text);
 
+// The password shape every rule on a typed password shares: well-formed UTF-8 of `minUnits`
+// to `maxUnits` UTF-16 units with at least one upper-case letter, one lower-case letter and
+// one decimal digit. Any other character is allowed; none is required. Each rule keeps its
+// own limits and its own texts.
+bool HasPasswordShape(std::string_view text, std::size_t minUnits, std::size_t maxUnits);
+
 // The text without leading and trailing white space. Bytes that are not well-formed UTF-8
 // are not white space: they stay, and so does what lies between them.
 std::string_view TrimWhiteSpace(std::string_view text);

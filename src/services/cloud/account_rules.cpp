@@ -28,16 +28,7 @@ bool IsValidUsername(std::string_view username) {
 }
 
 bool IsValidPassword(std::string_view password) {
-    int units = 0;
-    bool upper = false, lower = false, digit = false;
-    const bool wellFormed = ForEachUnit(password, [&](const Unit& u) {
-        ++units;
-        upper = upper || u.classes.upper;
-        lower = lower || u.classes.lower;
-        digit = digit || u.classes.digit;
-    });
-    return wellFormed && units >= kPasswordMinLength && units <= kPasswordMaxLength && upper &&
-           lower && digit;
+    return Engine::Unicode::HasPasswordShape(password, kPasswordMinLength, kPasswordMaxLength);
 }
 
 bool IsValidPlayerName(std::string_view name) {

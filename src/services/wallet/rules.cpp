@@ -18,17 +18,7 @@ bool IsValidWalletName(std::string_view name) {
 }
 
 bool IsValidPassword(std::string_view password) {
-    // Judged in place: no copy of the password is made.
-    std::size_t units = 0;
-    bool upper = false, lower = false, digit = false;
-    const bool wellFormed = ForEachUnit(password, [&](const Unit& u) {
-        ++units;
-        upper = upper || u.classes.upper;
-        lower = lower || u.classes.lower;
-        digit = digit || u.classes.digit;
-    });
-    return wellFormed && units >= kPasswordMinLength && units <= kPasswordMaxLength && upper &&
-           lower && digit;
+    return Engine::Unicode::HasPasswordShape(password, kPasswordMinLength, kPasswordMaxLength);
 }
 
 }  // namespace Services::Keystore
