@@ -78,7 +78,13 @@ VeyraMainThreadDispatcher& VeyraMainThreadDispatcher::Instance() {
     SharedState* s = AnyThreadState();
     VeyraMainThreadDispatcher* d = s ? s->instance.load(std::memory_order_acquire) : nullptr;
     if (!d) throw std::runtime_error(kNoDispatcher);
-    return *d;
+    if (OnMainThread()) return *d;
+    // Another thread must never hold a reference to the registered component: the main thread
+    // may destroy it while the worker is still calling through the reference. Workers get a
+    // stand-in that lives as long as the process; what a worker can do with it (queue work)
+    // goes to the dispatcher registered at that moment, read under the queue lock.
+    static VeyraMainThreadDispatcher* const workerSide = new VeyraMainThreadDispatcher();
+    return *workerSide;
 }
 
 std::size_t VeyraMainThreadDispatcher::PendingCount() {

@@ -32,6 +32,8 @@ public:
     // Any thread: whether a registered dispatcher exists.
     static bool Exists();
     // Any thread: the registered dispatcher; throws std::runtime_error when there is none.
+    // On another thread than the main one it is a stand-in that outlives every dispatcher
+    // (its queueing forms reach the registered one), so a worker's reference never dangles.
     static VeyraMainThreadDispatcher& Instance();
     // Any thread: how many items wait for the next drain (diagnostics and tests).
     static std::size_t PendingCount();
