@@ -23,7 +23,9 @@ struct Store {
     std::string file;
     Keystore::StorageHooks Hooks() {
         Keystore::StorageHooks h;
-        h.PersistentFileExists = [](const std::string&) { return true; };
+        // Like a folder: the file exists once it has been written (a create refuses to
+        // replace a stored file it cannot read).
+        h.PersistentFileExists = [this](const std::string&) { return !file.empty(); };
         h.ReadPersistentFile = [this](const std::string&) { return file; };
         h.WritePersistentFile = [this](const std::string&, const std::string& t) { file = t; };
         return h;
@@ -43,6 +45,7 @@ Store& Stored() {
 void BM_UnlockRightPassword(benchmark::State& state) {
     auto hooks = Stored().Hooks();
     const auto locked = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
+    if (!locked) return state.SkipWithError("the stored wallet does not load");
     for (auto _ : state) {
         auto wallet = *locked;
         benchmark::DoNotOptimize(wallet.Unlock(kPassword));
@@ -52,8 +55,9 @@ BENCHMARK(BM_UnlockRightPassword);
 
 void BM_UnlockWrongPassword(benchmark::State& state) {
     auto hooks = Stored().Hooks();
-    auto wallet = *Keystore::WalletLibrary::LoadByName("bench_1", hooks);
-    for (auto _ : state) benchmark::DoNotOptimize(wallet.Unlock("Wrong123pw"));
+    auto locked = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
+    if (!locked) return state.SkipWithError("the stored wallet does not load");
+    for (auto _ : state) benchmark::DoNotOptimize(locked->Unlock("Wrong123pw"));
 }
 BENCHMARK(BM_UnlockWrongPassword);
 
