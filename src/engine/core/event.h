@@ -38,8 +38,8 @@ public:
     // reported and the next one still runs.
     void Raise(Args... args) const {
         auto copy = listeners_;
-        for (auto& [id, fn] : copy)
-            if (fn) CallListener([&] { fn(args...); });
+        for (auto& entry : copy)
+            if (entry.second) CallListener([&] { entry.second(args...); });
     }
 
 private:
@@ -81,10 +81,10 @@ public:
     void Invoke(Args... args) const {
         auto p = persistent_;
         auto r = runtime_;
-        for (auto& [name, fn] : p)
-            if (fn) CallListener([&] { fn(args...); });
-        for (auto& [id, fn] : r)
-            if (fn) CallListener([&] { fn(args...); });
+        for (auto& entry : p)
+            if (entry.second) CallListener([&] { entry.second(args...); });
+        for (auto& entry : r)
+            if (entry.second) CallListener([&] { entry.second(args...); });
     }
 
 private:

@@ -36,6 +36,16 @@ struct WipeOnRelease {
     static constexpr bool kWipe = true;
 };
 
+// The inline array of a secret: wiped when destroyed. (A separate type rather than a
+// constrained destructor, which not every compiler the project builds with supports.)
+template <std::size_t N>
+struct WipedArray : std::array<std::uint8_t, N> {
+    WipedArray() = default;
+    WipedArray(const WipedArray&) = default;
+    WipedArray& operator=(const WipedArray&) = default;
+    ~WipedArray() { SecureWipe(this->data(), N); }
+};
+
 // Exactly N bytes held inline, zero until filled.
 template <std::size_t N, class WipePolicy>
 class SizedBytes {
@@ -55,15 +65,13 @@ public:
     }
     SizedBytes(const SizedBytes&) = default;
     SizedBytes& operator=(const SizedBytes&) = default;
-    ~SizedBytes() requires(!WipePolicy::kWipe) = default;
-    ~SizedBytes() requires(WipePolicy::kWipe) { SecureWipe(bytes_.data(), N); }
 
     std::uint8_t* data() { return bytes_.data(); }
     const std::uint8_t* data() const { return bytes_.data(); }
     static constexpr std::size_t size() { return N; }
-    std::span<std::uint8_t, N> span() { return std::span<std::uint8_t, N>(bytes_); }
+    std::span<std::uint8_t, N> span() { return std::span<std::uint8_t, N>(bytes_.data(), N); }
     std::span<const std::uint8_t, N> span() const {
-        return std::span<const std::uint8_t, N>(bytes_);
+        return std::span<const std::uint8_t, N>(bytes_.data(), N);
     }
     std::uint8_t& operator[](std::size_t i) { return bytes_[i]; }
     std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
@@ -73,7 +81,7 @@ public:
     }
 
 private:
-    std::array<std::uint8_t, N> bytes_;
+    std::conditional_t<WipePolicy::kWipe, WipedArray<N>, std::array<std::uint8_t, N>> bytes_;
 };
 
 template <std::size_t N>
