@@ -23,7 +23,7 @@ struct Store {
     std::string file;
     Keystore::StorageHooks Hooks() {
         Keystore::StorageHooks h;
-        h.PersistentFileExists = [](const std::string&) { return true; };
+        h.PersistentFileExists = [this](const std::string&) { return !file.empty(); };
         h.ReadPersistentFile = [this](const std::string&) { return file; };
         h.WritePersistentFile = [this](const std::string&, const std::string& t) { file = t; };
         return h;
@@ -43,6 +43,7 @@ Store& Stored() {
 void BM_UnlockRightPassword(benchmark::State& state) {
     auto hooks = Stored().Hooks();
     const auto locked = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
+    if (!locked) return state.SkipWithError("the stored wallet did not load");
     for (auto _ : state) {
         auto wallet = *locked;
         benchmark::DoNotOptimize(wallet.Unlock(kPassword));
@@ -52,7 +53,9 @@ BENCHMARK(BM_UnlockRightPassword);
 
 void BM_UnlockWrongPassword(benchmark::State& state) {
     auto hooks = Stored().Hooks();
-    auto wallet = *Keystore::WalletLibrary::LoadByName("bench_1", hooks);
+    auto loaded = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
+    if (!loaded) return state.SkipWithError("the stored wallet did not load");
+    auto wallet = *loaded;
     for (auto _ : state) benchmark::DoNotOptimize(wallet.Unlock("Wrong123pw"));
 }
 BENCHMARK(BM_UnlockWrongPassword);
