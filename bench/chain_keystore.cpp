@@ -23,8 +23,6 @@ struct Store {
     std::string file;
     Keystore::StorageHooks Hooks() {
         Keystore::StorageHooks h;
-        // Like a folder: the file exists once it has been written (a create refuses to
-        // replace a stored file it cannot read).
         h.PersistentFileExists = [this](const std::string&) { return !file.empty(); };
         h.ReadPersistentFile = [this](const std::string&) { return file; };
         h.WritePersistentFile = [this](const std::string&, const std::string& t) { file = t; };
@@ -45,7 +43,7 @@ Store& Stored() {
 void BM_UnlockRightPassword(benchmark::State& state) {
     auto hooks = Stored().Hooks();
     const auto locked = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
-    if (!locked) return state.SkipWithError("the stored wallet does not load");
+    if (!locked) return state.SkipWithError("the stored wallet did not load");
     for (auto _ : state) {
         auto wallet = *locked;
         benchmark::DoNotOptimize(wallet.Unlock(kPassword));
@@ -55,9 +53,10 @@ BENCHMARK(BM_UnlockRightPassword);
 
 void BM_UnlockWrongPassword(benchmark::State& state) {
     auto hooks = Stored().Hooks();
-    auto locked = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
-    if (!locked) return state.SkipWithError("the stored wallet does not load");
-    for (auto _ : state) benchmark::DoNotOptimize(locked->Unlock("Wrong123pw"));
+    auto loaded = Keystore::WalletLibrary::LoadByName("bench_1", hooks);
+    if (!loaded) return state.SkipWithError("the stored wallet did not load");
+    auto wallet = *loaded;
+    for (auto _ : state) benchmark::DoNotOptimize(wallet.Unlock("Wrong123pw"));
 }
 BENCHMARK(BM_UnlockWrongPassword);
 

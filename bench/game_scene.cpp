@@ -444,22 +444,34 @@ void BM_PhysicsLayer(benchmark::State& state) {
     int steps = 0;
     for (auto _ : state) {
         for (int s = 1; s <= LayerSteps(1000); ++s) {
-            auto t0 = Clock::now();
-            for (int i = 0; i < n; ++i) {
-                enemies[static_cast<std::size_t>(i)]->SetPosition(moves.Enemy(i, s));
-                bullets[static_cast<std::size_t>(i)]->SetPosition(moves.Bullet(i, s));
+            auto runOurs = [&] {
+                auto t0 = Clock::now();
+                for (int i = 0; i < n; ++i) {
+                    enemies[static_cast<std::size_t>(i)]->SetPosition(moves.Enemy(i, s));
+                    bullets[static_cast<std::size_t>(i)]->SetPosition(moves.Bullet(i, s));
+                }
+                physics.Step();
+                ours += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            };
+            auto runBare = [&] {
+                auto t0 = Clock::now();
+                for (int i = 0; i < n; ++i) {
+                    place(bareEnemies[static_cast<std::size_t>(i)],
+                          moves.Enemy(i, s) + Engine::Vector3{0, 1, 0});
+                    place(bareBullets[static_cast<std::size_t>(i)], moves.Bullet(i, s));
+                }
+                bare.Step();
+                lib += std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+            };
+            // Which side goes first alternates, so that neither gains from the caches the
+            // other one warmed or cooled.
+            if (s % 2) {
+                runOurs();
+                runBare();
+            } else {
+                runBare();
+                runOurs();
             }
-            physics.Step();
-            auto t1 = Clock::now();
-            for (int i = 0; i < n; ++i) {
-                place(bareEnemies[static_cast<std::size_t>(i)],
-                      moves.Enemy(i, s) + Engine::Vector3{0, 1, 0});
-                place(bareBullets[static_cast<std::size_t>(i)], moves.Bullet(i, s));
-            }
-            bare.Step();
-            auto t2 = Clock::now();
-            ours += std::chrono::duration<double, std::micro>(t1 - t0).count();
-            lib += std::chrono::duration<double, std::micro>(t2 - t1).count();
             ++steps;
         }
         state.SetIterationTime(ours / steps / 1e6);

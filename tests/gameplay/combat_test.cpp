@@ -244,6 +244,28 @@ TEST_F(GameSceneTest, PoolGrowsPastItsSizeAndKeepsEveryBulletItMade) {
     EXPECT_EQ(engine.FindObjectsOfType<Projectile>(true).size(), made) << "reused, none made";
 }
 
+TEST_F(GameSceneTest, PoolHandsBulletsOutInTheOrderTheyCameBackAcrossManyVolleys) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    // Volleys larger than the first pool, returned in an order of their own, more than once:
+    // the queue wraps and grows with bullets still in it.
+    for (int volley = 0; volley < 3; ++volley) {
+        std::vector<SceneObject*> shot;
+        for (int i = 0; i < 45; ++i) shot.push_back(&Shoot({20, 1, static_cast<float>(i)}));
+        std::vector<const SceneObject*> returned;
+        for (std::size_t i = 0; i < shot.size(); ++i) {
+            SceneObject* b = shot[(i * 7) % shot.size()];
+            pool.ReturnBullet(*b);
+            returned.push_back(b);
+        }
+        std::vector<const SceneObject*> queued;
+        for (const auto& b : pool.queue()) queued.push_back(b.get());
+        EXPECT_EQ(queued, returned) << "volley " << volley;
+        ASSERT_EQ(pool.queue().back().get(), returned.back());
+    }
+    EXPECT_EQ(engine.FindObjectsOfType<Projectile>(true).size(), 45u);
+}
+
 TEST_F(GameSceneTest, PoolRefusesANullOrUnchangedTemplateAndReplacesNothing) {
     NoWaves();
     ObjectPoolManager& pool = Pool();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/object_storage.h"
 
 namespace Engine {
 
@@ -51,6 +52,9 @@ public:
     std::shared_ptr<const AnimatorController> controller;
     float speed = 1;  // playback rate
 
+    // Room for a latched trigger from the start, so that setting one in play takes no storage.
+    Animator() { triggers_.reserve(1); }
+
     // Sets a trigger; it is consumed by the first transition that it fires (this frame or a
     // later one) and stays set until then, as a latch.
     void SetTrigger(std::string_view trigger);
@@ -76,7 +80,7 @@ private:
     std::string state_;
     float time_ = 0;
     bool firedAtStart_ = false;
-    std::vector<std::string> triggers_;
+    std::vector<std::string, ObjectStorage::Allocator<std::string>> triggers_;
 };
 
 }  // namespace Engine

@@ -69,7 +69,10 @@ public:
     void RemoveAllListeners() { runtime_.clear(); }
 
     // Binding made by scene data: a target operation by name.
+    // Bindings come a few per event, once, on objects made by the hundred: the list grows by
+    // exactly one slot instead of doubling its room.
     void AddPersistentListener(std::string operation, Fn fn) {
+        persistent_.reserve(persistent_.size() + 1);
         persistent_.push_back({std::move(operation), std::move(fn)});
     }
     int GetPersistentEventCount() const { return static_cast<int>(persistent_.size()); }

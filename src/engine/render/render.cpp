@@ -55,7 +55,9 @@ void VirtualCamera::LateUpdate() {
 }
 
 Material& ParticleRenderer::material() {
-    if (!material_) material_ = std::make_shared<Material>("Particles (Instance)");
+    if (!material_)
+        material_ = std::allocate_shared<Material>(ObjectStorage::Allocator<Material>{},
+                                                   "Particles (Instance)");
     return *material_;
 }
 

@@ -14,31 +14,47 @@
 
 #include "engine/core/component.h"
 #include "engine/core/math.h"
+#include "engine/core/object_storage.h"
 
 namespace Engine {
 
+// Its names and properties live in the runtime's object storage, so that the material instances
+// of effects made over and over (a ripple per hit) stop reaching the heap.
 class Material {
 public:
-    explicit Material(std::string name = "Material") : name_(std::move(name)) {}
-    const std::string& name() const { return name_; }
-    void SetFloat(std::string_view prop, float v) { floats_[std::string(prop)] = v; }
+    explicit Material(std::string_view name = "Material") : name_(name) {}
+    std::string_view name() const { return name_; }
+    void SetFloat(std::string_view prop, float v) { Set(floats_, prop, v); }
     float GetFloat(std::string_view prop) const {
-        auto it = floats_.find(std::string(prop));
+        auto it = floats_.find(prop);
         return it == floats_.end() ? 0.0f : it->second;
     }
-    bool HasFloat(std::string_view prop) const { return floats_.count(std::string(prop)) != 0; }
-    void SetVector(std::string_view prop, Vector3 v) { vectors_[std::string(prop)] = v; }
+    bool HasFloat(std::string_view prop) const { return floats_.find(prop) != floats_.end(); }
+    void SetVector(std::string_view prop, Vector3 v) { Set(vectors_, prop, v); }
     Vector3 GetVector(std::string_view prop) const {
-        auto it = vectors_.find(std::string(prop));
+        auto it = vectors_.find(prop);
         return it == vectors_.end() ? Vector3{} : it->second;
     }
-    bool HasVector(std::string_view prop) const { return vectors_.count(std::string(prop)) != 0; }
+    bool HasVector(std::string_view prop) const { return vectors_.find(prop) != vectors_.end(); }
     Color color = Color::white();
 
 private:
-    std::string name_;
-    std::map<std::string, float> floats_;
-    std::map<std::string, Vector3> vectors_;
+    using Text = std::basic_string<char, std::char_traits<char>, ObjectStorage::Allocator<char>>;
+    template <class V>
+    using Properties =
+        std::map<Text, V, std::less<>, ObjectStorage::Allocator<std::pair<const Text, V>>>;
+    template <class V>
+    static void Set(Properties<V>& props, std::string_view prop, V v) {
+        auto it = props.find(prop);
+        if (it == props.end())
+            props.emplace(Text(prop), v);
+        else
+            it->second = v;
+    }
+
+    Text name_;
+    Properties<float> floats_;
+    Properties<Vector3> vectors_;
 };
 
 using MaterialRef = std::shared_ptr<Material>;

@@ -69,8 +69,9 @@ void PlayerHealth::DecreaseLives(int amount) {
     }
     if (currentLives == 1) SetBreath(2);
     UpdateHealthUI();
-    gameObject().engine().console().Info("Player took damage, lives remaining: " +
-                                         std::to_string(currentLives));
+    char line[64];  // built in place: a hit costs no heap text
+    std::snprintf(line, sizeof line, "Player took damage, lives remaining: %d", currentLives);
+    gameObject().engine().console().Info(line);
 }
 
 void PlayerHealth::IncreaseShieldDurability(int amount) {

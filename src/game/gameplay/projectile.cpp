@@ -1,6 +1,7 @@
 #include "game/gameplay/projectile.h"
 
 #include <stdexcept>
+#include <string_view>
 
 #include "engine/core/engine.h"
 #include "engine/physics/components.h"
@@ -10,6 +11,15 @@
 #include "game/gameplay/tower_control.h"
 
 // ---------------------------------------------------------------- ObjectPoolManager
+
+namespace {
+// Whether `name` reads "<template>(Clone)", without building that text on every return.
+bool IsCloneOf(std::string_view name, std::string_view templateName) {
+    constexpr std::string_view kClone = "(Clone)";
+    return name.size() == templateName.size() + kClone.size() && name.starts_with(templateName) &&
+           name.ends_with(kClone);
+}
+}  // namespace
 
 void ObjectPoolManager::Awake() {
     bulletPool.clear();
@@ -69,7 +79,7 @@ void ObjectPoolManager::ReturnBullet(Engine::SceneObject& bullet) {
     bullet.SetActive(false);
     Untrack(bullet);
     Engine::SceneObject* queued = &bullet;
-    if (bulletTemplate && bullet.name() != bulletTemplate->name() + "(Clone)") {
+    if (bulletTemplate && !IsCloneOf(bullet.name(), bulletTemplate->name())) {
         gameObject().engine().Destroy(bullet);
         queued = &MakeInactive();
     }

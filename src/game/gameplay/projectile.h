@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
+#include <utility>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -19,6 +19,62 @@ class Collider;
 class PlayerHealth;
 class TowerControl;
 
+// A first-in first-out queue on one ring of slots that keeps its storage once grown: bullets pass
+// through the pool's queue every frame, and a deque would take and give back blocks as they do.
+template <class T>
+class RingQueue {
+public:
+    class const_iterator {
+    public:
+        const_iterator(const RingQueue* q, std::size_t i) : q_(q), i_(i) {}
+        const T& operator*() const { return q_->at(i_); }
+        const T* operator->() const { return &q_->at(i_); }
+        const_iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return i_ == o.i_; }
+
+    private:
+        const RingQueue* q_;
+        std::size_t i_;
+    };
+
+    bool empty() const { return count_ == 0; }
+    std::size_t size() const { return count_; }
+    T& front() { return slots_[head_]; }
+    const T& back() const { return at(count_ - 1); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, count_}; }
+    void clear() {
+        while (!empty()) pop_front();
+    }
+    void pop_front() {
+        slots_[head_] = T{};
+        head_ = (head_ + 1) % slots_.size();
+        --count_;
+    }
+    template <class... A>
+    void emplace_back(A&&... args) {
+        if (count_ == slots_.size()) Grow();
+        slots_[(head_ + count_) % slots_.size()] = T(std::forward<A>(args)...);
+        ++count_;
+    }
+
+private:
+    const T& at(std::size_t i) const { return slots_[(head_ + i) % slots_.size()]; }
+    void Grow() {
+        std::vector<T> bigger(slots_.empty() ? 16 : 2 * slots_.size());
+        for (std::size_t i = 0; i < count_; ++i)
+            bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+        slots_ = std::move(bigger);
+        head_ = 0;
+    }
+
+    std::vector<T> slots_;
+    std::size_t head_ = 0, count_ = 0;
+};
+
 class ObjectPoolManager : public Engine::Component {
 public:
     Engine::TemplateRef bulletTemplate;
@@ -32,7 +88,7 @@ public:
 
     std::size_t queuedCount() const { return bulletPool.size(); }
     std::size_t activeCount() const { return activeBullets.size(); }
-    const std::deque<Engine::Ref<Engine::SceneObject>>& queue() const { return bulletPool; }
+    const RingQueue<Engine::Ref<Engine::SceneObject>>& queue() const { return bulletPool; }
 
     void Awake() override;
 
@@ -41,7 +97,7 @@ private:
     Engine::SceneObject& MakeInactive();
     void Untrack(Engine::SceneObject& bullet);
 
-    std::deque<Engine::Ref<Engine::SceneObject>> bulletPool;
+    RingQueue<Engine::Ref<Engine::SceneObject>> bulletPool;
     std::vector<Engine::Ref<Engine::SceneObject>> activeBullets;
 };
 
