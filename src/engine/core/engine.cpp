@@ -216,22 +216,13 @@ void Engine::RunInvokes() {
             e.cancelled = true;
         else
             e.due += std::max(e.repeat, 1e-4f);
-        // The hook's label goes into a buffer the thread keeps, so that no text is built per
-        // call; a pass run from inside a call (another engine's) labels its calls on its own.
-        static thread_local std::string kept;
-        static thread_local bool keptInUse = false;
-        std::string own;
-        const bool useKept = !keptInUse;
-        std::string& hook = useKept ? kept : own;
-        hook.assign("Invoke '").append(e.name).append("'");
-        keptInUse = true;
         if (!e.fn) {  // entries stay put during the pass: calls made now wait in newInvokes_
-            CallHook(e.owner, hook, [&] { CallOperationByName(*e.owner, e.name); });
+            CallHook(e.owner, "Invoke", e.name,
+                     [&] { CallOperationByName(*e.owner, e.name); });
         } else {
             auto fn = e.fn;  // the entry may move if the call adds invokes
-            CallHook(e.owner, hook, [&] { fn(); });
+            CallHook(e.owner, "Invoke", e.name, [&] { fn(); });
         }
-        if (useKept) keptInUse = false;
     }
     inInvokePass_ = false;
     std::erase_if(invokes_, [](const InvokeEntry& e) { return e.cancelled; });

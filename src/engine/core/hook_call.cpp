@@ -46,9 +46,10 @@ namespace HookDetail {
 
 thread_local const Frame* current = nullptr;
 
-void ReportHook(const Component* component, std::string_view hook, std::exception_ptr error) {
+void ReportHook(const Component* component, std::string_view hook, std::string_view name,
+                std::exception_ptr error) {
     try {
-        Write(DescribeHookFailure(component, hook, error));
+        Write(DescribeHookFailure(component, hook, name, error));
     } catch (...) {  // out of memory while reporting: the frame still goes on
     }
 }
@@ -57,7 +58,7 @@ void ReportListener(std::exception_ptr error) {
     try {
         const Frame* f = current;
         const std::string where =
-            f ? "A listener called from " + DescribeHookFailure(f->component, f->hook, error)
+            f ? "A listener called from " + DescribeHookFailure(f->component, f->hook, f->name, error)
               : "A listener failed: " + ErrorText(error);
         Write(where);
     } catch (...) {
@@ -74,8 +75,9 @@ std::string DemangledTypeName(const std::type_info& type) {
 }
 
 std::string DescribeHookFailure(const Component* component, std::string_view hook,
-                                const std::exception_ptr& error) {
+                                std::string_view name, const std::exception_ptr& error) {
     std::string line(hook);
+    if (!name.empty()) line.append(" '").append(name).append("'");
     if (component)
         line += " of " + DemangledTypeName(typeid(*component)) + " on \"" +
                 ObjectPath(component->gameObject()) + "\"";

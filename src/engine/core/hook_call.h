@@ -26,33 +26,43 @@ namespace HookDetail {
 struct Frame {
     const Component* component;
     std::string_view hook;
+    std::string_view name;  // the operation a named call runs ("Fire"); empty for the others
     const Frame* outer;
 };
 extern thread_local const Frame* current;
 
-void ReportHook(const Component* component, std::string_view hook, std::exception_ptr error);
+void ReportHook(const Component* component, std::string_view hook, std::string_view name,
+                std::exception_ptr error);
 void ReportListener(std::exception_ptr error);
 }  // namespace HookDetail
 
 // The demangled name of a type ("Assets::Scripts::CachingManager"), as the error lines show it.
 std::string DemangledTypeName(const std::type_info& type);
 
-// The error text for one failing call (exposed for the report lines and their tests).
+// The error text for one failing call: `hook`, then ` 'name'` when the call names an
+// operation, then where and why.
 std::string DescribeHookFailure(const Component* component, std::string_view hook,
-                                const std::exception_ptr& error);
+                                std::string_view name, const std::exception_ptr& error);
 
 // Runs one hook. `component` may be null for the engine's own hooks; `hook` names the call
-// ("Update", "Invoke 'Spawn'", "onClick") and must outlive the call.
+// ("Update", "onClick") and `name` the operation of a named call ("Invoke" of "Spawn" reads
+// "Invoke 'Spawn'"); both must outlive the call. The line is only put together on a failure,
+// so a call costs no text.
 template <class Fn>
-void CallHook(const Component* component, std::string_view hook, Fn&& fn) noexcept {
-    const HookDetail::Frame frame{component, hook, HookDetail::current};
+void CallHook(const Component* component, std::string_view hook, std::string_view name,
+              Fn&& fn) noexcept {
+    const HookDetail::Frame frame{component, hook, name, HookDetail::current};
     HookDetail::current = &frame;
     try {
         std::forward<Fn>(fn)();
     } catch (...) {
-        HookDetail::ReportHook(component, hook, std::current_exception());
+        HookDetail::ReportHook(component, hook, name, std::current_exception());
     }
     HookDetail::current = frame.outer;
+}
+template <class Fn>
+void CallHook(const Component* component, std::string_view hook, Fn&& fn) noexcept {
+    CallHook(component, hook, {}, std::forward<Fn>(fn));
 }
 
 // Runs one listener of an event; a failure is reported against the hook that raised it.

@@ -58,7 +58,7 @@ void Scheduler::OnFinished(CoState& state) {
     state.status->failed = state.error != nullptr;
     needCollect_ = true;
     if (state.error && !state.isTask)
-        HookDetail::ReportHook(OwnerOf(state), "A routine step", state.error);
+        HookDetail::ReportHook(OwnerOf(state), "A routine step", {}, state.error);
 }
 
 bool Scheduler::Ready(const CoState& s) const {
