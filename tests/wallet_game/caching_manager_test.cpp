@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "services/chain/bip39.h"
@@ -59,6 +60,20 @@ protected:
         manager = &world.engine.CreateObject("CachingManager").AddComponent<CachingManager>();
     }
     std::filesystem::path Folder() const { return world.dir.Path(); }
+    // Ships a keystore named `name` as packaged data in `packaged` (beside the word list), and
+    // only there; returns the wallet it holds.
+    std::optional<Services::Keystore::Wallet> StorePackaged(const TempDir& packaged,
+                                                            const std::string& name) {
+        std::filesystem::copy_file(DataDir() / "bip39-english.txt",
+                                   packaged.Path() / "bip39-english.txt");
+        Game::Platform::InstallStorage(world.engine, Folder(), packaged.Path());
+        auto made = WalletLibrary::CreateFromMnemonic(
+            kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), name);
+        if (made)
+            std::filesystem::rename(Folder() / (name + ".json"),
+                                    packaged.Path() / (name + ".json"));
+        return made;
+    }
 
     WalletWorld world;
     CachingManager* manager = nullptr;
@@ -170,15 +185,9 @@ TEST_F(CachingManagerTest, KillsDuringOverwritesLeaveOneWholeWallet) {
 }
 
 TEST_F(CachingManagerTest, PackagedWalletsAreReadOnTheMainThreadAndPersistentFilesWin) {
-    // Packaged data: a keystore shipped as "Packed1.json" beside the word list.
     TempDir packaged;
-    std::filesystem::copy_file(DataDir() / "bip39-english.txt",
-                               packaged.Path() / "bip39-english.txt");
-    Game::Platform::InstallStorage(world.engine, Folder(), packaged.Path());
-    auto made = WalletLibrary::CreateFromMnemonic(
-        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Packed1");
+    auto made = StorePackaged(packaged, "Packed1");
     ASSERT_TRUE(made);
-    std::filesystem::rename(Folder() / "Packed1.json", packaged.Path() / "Packed1.json");
 
     // A worker thread's load waits for the main thread's lookup.
     std::atomic<int> result{-1};
@@ -200,13 +209,8 @@ TEST_F(CachingManagerTest, PackagedWalletsAreReadOnTheMainThreadAndPersistentFil
 
 TEST_F(CachingManagerTest, WithoutADispatcherAPackagedOnlyWalletLoadsOnTheMainThreadOnly) {
     TempDir packaged;
-    std::filesystem::copy_file(DataDir() / "bip39-english.txt",
-                               packaged.Path() / "bip39-english.txt");
-    Game::Platform::InstallStorage(world.engine, Folder(), packaged.Path());
-    auto made = WalletLibrary::CreateFromMnemonic(
-        kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "Packed1");
+    auto made = StorePackaged(packaged, "Packed1");
     ASSERT_TRUE(made);
-    std::filesystem::rename(Folder() / "Packed1.json", packaged.Path() / "Packed1.json");
     world.engine.Destroy(*world.engine.Find("MainThreadExecutor"));
     world.Frames(1);
     ASSERT_FALSE(Assets::Scripts::VeyraMainThreadDispatcher::Exists());
