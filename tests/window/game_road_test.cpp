@@ -35,6 +35,7 @@
 #include "scenes/registry.h"
 #include "window/painter.h"
 #include "window/presenter.h"
+#include "window/open_presenter.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -106,11 +107,7 @@ protected:
         Window::WindowOptions options;
         options.vsync = false;
         std::string error;
-        int code = 0;
-        for (int attempt = 0; attempt < 5 && !presenter; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            presenter = Presenter::Open(*engine, options, error, code);
-        }
+        presenter = WindowTest::OpenPresenter(*engine, options, error);
         ASSERT_TRUE(presenter) << error;
     }
 

@@ -21,6 +21,7 @@
 #include "window/presenter.h"
 #include "window/test_scene.h"
 #include "window/ui_layout.h"
+#include "window/open_presenter.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -102,11 +103,7 @@ protected:
         Window::WindowOptions options;  // fitted to the display
         options.vsync = false;
         std::string error;
-        int code = 0;
-        for (int attempt = 0; attempt < 5 && !presenter; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            presenter = Presenter::Open(engine, options, error, code);
-        }
+        presenter = WindowTest::OpenPresenter(engine, options, error);
         ASSERT_TRUE(presenter) << error;
         window = SDL_GL_GetCurrentWindow();
         ASSERT_NE(window, nullptr);

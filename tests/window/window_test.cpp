@@ -20,6 +20,7 @@
 #include "window/presenter.h"
 #include "window/run_windowed.h"
 #include "window/test_scene.h"
+#include "window/open_presenter.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -65,13 +66,7 @@ protected:
         options.height = 960;
         options.vsync = false;
         std::string error;
-        int code = 0;
-        // A loaded machine can refuse one connection to the private X server now and then;
-        // that is the test environment, not the presenter, so try a few times.
-        for (int attempt = 0; attempt < 5 && !presenter; ++attempt) {
-            if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            presenter = Presenter::Open(engine, options, error, code);
-        }
+        presenter = ::WindowTest::OpenPresenter(engine, options, error);
         ASSERT_TRUE(presenter) << error;
         ASSERT_EQ(presenter->width(), 540);
         ASSERT_EQ(presenter->height(), 960);
