@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -347,6 +348,83 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// A collider that listens to a tag meets the colliders that carry it whatever the layers say;
+// a change of tag or of listened tags takes effect at the next step, with an exit for a pair
+// it ends and no second enter for a pair that goes on touching.
+TEST_F(PhysicsWorldTest, ListenedTagsPairWhatTheLayersKeepApart) {
+    // Forty tags listened to in all, so the later ones share the last bit.
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back("T" + std::to_string(i));
+    std::vector<std::string_view> views(many.begin(), many.end());
+    const std::string_view enemy[] = {"Enemy"};
+    ColliderDesc a, b, c;
+    a.isTrigger = true;
+    a.layer = 8;
+    a.layerMask = 0;  // meets no layer
+    a.userId = 1;
+    a.tag = "Listener";
+    b.layer = 9;
+    b.layerMask = 0;
+    b.userId = 2;
+    b.tag = "Enemy";
+    c = b;
+    c.userId = 3;
+    c.tag = "Untagged";
+    c.position = {-0.5f, 0, 0};
+    b.position = {0.5f, 0, 0};
+    ColliderHandle ha = world.AddSphere({}, 1, a);
+    ColliderHandle hb = world.AddSphere({}, 1, b);
+    (void)world.AddSphere({}, 1, c);
+    StepAndRecord();
+    EXPECT_TRUE(seen.empty()) << "the layers keep them apart";
+
+    world.SetListenedTags(ha, enemy);
+    StepAndRecord();
+    EXPECT_EQ(seen, (std::vector<Seen>{{ContactKind::TriggerEnter, 1, 2, "Enemy"},
+                                       {ContactKind::TriggerEnter, 2, 1, "Listener"}}));
+    const std::string_view more[] = {"Enemy", "Other"};
+    world.SetListenedTags(ha, more);
+    StepAndRecord();
+    EXPECT_TRUE(seen.empty()) << "still allowed, still touching: no second enter";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Seen> expected;
+    } steps[] = {
+        {"the partner's tag changes",
+         [&] { world.SetTag(hb, "Friend"); },
+         {{ContactKind::TriggerExit, 1, 2, "Friend"},
+          {ContactKind::TriggerExit, 2, 1, "Listener"}}},
+        {"and back",
+         [&] { world.SetTag(hb, "Enemy"); },
+         {{ContactKind::TriggerEnter, 1, 2, "Enemy"},
+          {ContactKind::TriggerEnter, 2, 1, "Listener"}}},
+        {"the listener stops listening",
+         [&] { world.SetListenedTags(ha, {}); },
+         {{ContactKind::TriggerExit, 1, 2, "Enemy"}, {ContactKind::TriggerExit, 2, 1, "Listener"}}},
+        {"it listens to forty tags", [&] { world.SetListenedTags(ha, views); }, {}},
+        {"a tag past the thirty-first is met",
+         [&] {
+             world.SetTag(hb, "T39");
+             world.SetTag(hb, "T35");  // shares the last bit with T39
+         },
+         {{ContactKind::TriggerEnter, 1, 2, "T35"}, {ContactKind::TriggerEnter, 2, 1, "Listener"}}},
+        {"as is an early one, while disabled and enabled again",
+         [&] {
+             world.SetEnabled(hb, false);
+             world.SetTag(hb, "T0");
+             world.SetEnabled(hb, true);
+         },
+         {{ContactKind::TriggerEnter, 1, 2, "T0"}, {ContactKind::TriggerEnter, 2, 1, "Listener"}}},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        StepAndRecord();
+        EXPECT_EQ(seen, st.expected) << st.what;
+    }
+}
 
 TEST_F(PhysicsWorldTest, LayerOutOfRangeIsRefused) {
     ColliderDesc d;

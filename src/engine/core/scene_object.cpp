@@ -163,6 +163,7 @@ void SceneObject::SetTag(std::string t) {
     if (t == tag_) return;
     EngineInternals::IndexTag(engine_, *this, tag_, t);
     tag_ = std::move(t);
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->OnContactTagsChanged();
 }
 
 const std::string& SceneObject::sceneName() const {
@@ -190,6 +191,9 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.object_ = this;
     components_.push_back(std::move(c));
+    if (!ref.ContactTags().empty())
+        for (std::size_t i = 0; i + 1 < components_.size(); ++i)
+            components_[i]->OnContactTagsChanged();
     EngineInternals::ComponentAttached(engine_, ref);
 }
 
