@@ -136,12 +136,16 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
 
 // Bullet's pair filter, widened: a pair whose layers keep it apart is still considered when
 // one side listens to the other's tag. Each object carries its listened tags in user index 2
-// and its own tag in user index 3, as bits of the world's listened tags.
+// and its own tag in user index 3, as bits of the world's listened tags. Pairs of two layers
+// where nobody listens (a crowd of enemies) are refused on the proxies alone.
 struct PairFilter : btOverlapFilterCallback {
+    int listeningLayers = 0;  // the layers of every collider that ever listened to a tag
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
             (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0)
             return true;
+        if (((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & listeningLayers) == 0)
+            return false;
         const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
         return ((a->getUserIndex2() & b->getUserIndex3()) |
@@ -270,6 +274,7 @@ ColliderHandle PhysicsWorld::AddCollider(ColliderShape shape, Vector3 center, Ve
     s.tagBit = TagBit(s.tag, false);
     s.object->setUserIndex2(static_cast<int>(s.listens));
     s.object->setUserIndex3(static_cast<int>(s.tagBit));
+    if (s.listens != 0) impl_->filter.listeningLayers |= s.group;
     ++liveCount_;
     ColliderHandle h{index + 1, s.generation};
     SetPose(h, desc.position, desc.rotation);
@@ -354,6 +359,7 @@ void PhysicsWorld::SetListenedTags(ColliderHandle h, std::span<const std::string
     if (listens == s.listens) return;
     s.listens = listens;
     s.object->setUserIndex2(static_cast<int>(listens));
+    if (listens != 0) impl_->filter.listeningLayers |= s.group;
     Refilter(s);
 }
 
