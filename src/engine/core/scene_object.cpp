@@ -25,7 +25,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = newParent;
     if (parent_) {
         parent_->transform_.children_.push_back(&owner_);
-        owner_.scene_ = parent_->scene_;
+        owner_.SetSceneOfTree(parent_->scene_);
     }
     if (worldPositionStays) {
         SetPosition(wp);
@@ -157,6 +157,13 @@ void SceneObject::Reuse(std::string_view name, std::string_view suffix) {
     transform_.localPosition_ = {};
     transform_.localRotation_ = {};
     transform_.localScale_ = {1, 1, 1};
+}
+
+// An object belongs to the scene of its root, all the way down: a scene is unloaded by
+// destroying its roots, and nothing may keep pointing at its record after that.
+void SceneObject::SetSceneOfTree(SceneRecord* scene) {
+    scene_ = scene;
+    for (SceneObject* c : transform_.children_) c->SetSceneOfTree(scene);
 }
 
 void SceneObject::SetTag(std::string t) {
