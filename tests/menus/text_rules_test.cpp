@@ -184,3 +184,15 @@ TEST(TextRulesAcrossTheGame, CountCharactersBeyondTheBmpAsTwoUnits) {
     };
     for (const auto& c : cases) EXPECT_EQ(c.rule(c.text), c.accepted) << c.id;
 }
+
+// A text whose last character is cut short is malformed, whatever bytes follow it in memory.
+TEST(TextRulesAcrossTheGame, RefuseATextCutInsideACharacter) {
+    const std::string whole = "Abcdefg1!\xD0\x96";  // ends in a Cyrillic letter, two bytes
+    const std::string_view cut(whole.data(), whole.size() - 1);
+    EXPECT_TRUE(Services::Keystore::IsValidPassword(std::string_view(whole)));
+    EXPECT_FALSE(Services::Keystore::IsValidPassword(cut));
+    EXPECT_FALSE(Services::Cloud::IsValidPassword(cut));
+    EXPECT_FALSE(Menus::MeetsSignUpPasswordRule(cut));
+    EXPECT_FALSE(Game::Wallet::IsScreenPassword(cut));
+    EXPECT_EQ(Game::Wallet::Utf16Length(cut), 10u) << "the stray byte counts as one unit";
+}
