@@ -254,7 +254,10 @@ TEST_F(PhysicsWorldTest, InvalidSizesAreRefused) {
     ColliderDesc d;
     EXPECT_THROW((void)world.AddSphere({}, 0, d), std::invalid_argument);
     EXPECT_THROW((void)world.AddBox({}, {1, -1, 1}, d), std::invalid_argument);
+    for (Vector3 flat : {Vector3{0, 1, 1}, Vector3{1, 0, 1}, Vector3{1, 1, 0}})
+        EXPECT_THROW((void)world.AddBox({}, flat, d), std::invalid_argument);
     EXPECT_THROW((void)world.AddCapsule({}, -1, 2, d), std::invalid_argument);
+    EXPECT_THROW((void)world.AddCapsule({}, 0, 2, d), std::invalid_argument);
     EXPECT_EQ(world.ColliderCount(), 0u);
 }
 
@@ -423,6 +426,44 @@ TEST_F(PhysicsWorldTest, ListenedTagsPairWhatTheLayersKeepApart) {
         st.change();
         StepAndRecord();
         EXPECT_EQ(seen, st.expected) << st.what;
+    }
+    // A tag nobody listens to is never met, also when it comes after forty listened ones.
+    ColliderDesc z = c;
+    z.userId = 4;
+    z.tag = "Z";
+    z.position = {};
+    (void)world.AddSphere({}, 1, z);
+    StepAndRecord();
+    EXPECT_TRUE(seen.empty());
+}
+
+// Listening does not depend on the layer either side is on: layer 0 and the top layer too.
+TEST_F(PhysicsWorldTest, ListenersOnEveryLayerMeetTheirTags) {
+    const std::string_view enemy[] = {"Enemy"};
+    const struct {
+        std::uint8_t listener, partner;
+    } cases[] = {{0, 0}, {0, 9}, {8, 0}, {31, 5}, {5, 31}};
+    float x = 0;
+    for (const auto& c : cases) {
+        ColliderDesc l, p;
+        l.isTrigger = true;
+        l.layer = c.listener;
+        l.layerMask = 0;
+        l.listensTo = enemy;
+        l.userId = 1;
+        l.position = {x, 0, 0};
+        p.layer = c.partner;
+        p.layerMask = 0;
+        p.tag = "Enemy";
+        p.userId = 2;
+        p.position = {x + 0.5f, 0, 0};
+        ColliderHandle hl = world.AddSphere({}, 1, l);
+        ColliderHandle hp = world.AddSphere({}, 1, p);
+        StepAndRecord();
+        EXPECT_EQ(seen.size(), 2u) << int{c.listener} << " listening to " << int{c.partner};
+        world.Remove(hl);
+        world.Remove(hp);
+        x += 10;
     }
 }
 
