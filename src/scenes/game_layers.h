@@ -6,7 +6,8 @@
 // layer. Each layer meets only what a component on one side or the other reacts to: tower
 // bullets hit enemies and pickups, enemy bullets the player and the shield; enemies meet
 // neither each other, nor the shield, nor enemy bullets, and so on. Those pairs are kept out
-// of the collision work altogether.
+// of the collision work altogether. A component placed elsewhere by scene data still hears its
+// contacts: the tags it reacts to widen what its object's colliders meet.
 namespace GameLayers {
 inline constexpr std::uint8_t kEnemy = 8;
 inline constexpr std::uint8_t kTowerBullet = 9;

@@ -33,8 +33,8 @@ TEST(CloudAccountRules, UserNames) {
         {"combining-mark-only", "ab\u0301", false},
         {"bad-utf8", "abc\xff", false},
         {"surrogate-utf8", "abc\xed\xa0\x80", false},
-        {"astral-letter-is-two-units-of-no-class", std::string("\U0001D400") + std::string(18, 'a'),
-         false},
+        {"astral-letter-is-a-letter-of-two-units", std::string("\U0001D400") + std::string(18, 'a'),
+         true},
         {"21-units-with-astral", std::string("\U0001D400") + std::string(19, 'a'), false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidUsername(c.text), c.valid) << c.id;

@@ -99,3 +99,29 @@ TEST_F(SceneTest, LoadingTheSameSceneAgainBuildsFreshObjects) {
     EXPECT_EQ(Marker::awakeCount, 2);
     EXPECT_EQ(engine.FindObjectsOfType<Marker>().size(), 1u);
 }
+
+// An object re-parented into another scene belongs to that scene with everything below it, so
+// unloading its first scene leaves the whole moved tree alive, found, and in the new scene.
+TEST_F(SceneTest, AMovedTreeBelongsToItsNewSceneAfterTheOldOneIsUnloaded) {
+    engine.LoadScene("B");
+    engine.LoadScene("C", LoadSceneMode::Additive);
+    engine.Tick(0.01f);
+    SceneObject& inC = *engine.Find("CObj");
+    engine.SetActiveScene("B");
+    SceneObject& moved = engine.CreateObject("Moved");
+    SceneObject& child = engine.CreateObject("Child", &moved);
+    SceneObject& grandchild = engine.CreateObject("Grandchild", &child);
+    child.SetTag("Carried");  // the one carrier of each tag: the tag search's shortest way
+    grandchild.SetTag("CarriedDeeper");
+    moved.transform().SetParent(&inC.transform());
+    ASSERT_NE(engine.UnloadSceneAsync("B"), nullptr);
+    engine.Tick(0.01f);
+    ASSERT_FALSE(engine.IsSceneLoaded("B"));
+    EXPECT_EQ(engine.FindWithTag("Carried"), &child);
+    EXPECT_EQ(engine.FindWithTag("CarriedDeeper"), &grandchild);
+    for (const SceneObject* o : {&moved, &child, &grandchild}) EXPECT_EQ(o->sceneName(), "C");
+    // A tree made a root again stays in the scene it was moved to.
+    child.transform().SetParent(nullptr);
+    EXPECT_EQ(grandchild.sceneName(), "C");
+    EXPECT_EQ(engine.FindWithTag("CarriedDeeper"), &grandchild);
+}

@@ -2,6 +2,7 @@
 #include "engine/physics/components.h"
 #include "engine/ui/controls.h"
 #include "game_scene_fixture.h"
+#include "scenes/game_layers.h"
 
 using namespace Engine;
 
@@ -426,6 +427,134 @@ TEST(BulletPoolTest, WithoutATemplateThePoolIsEmptyAndRefusesToMakeABullet) {
     EXPECT_EQ(pool.queuedCount(), 0u);
     EXPECT_THROW(pool.GetBullet({0, 0, 0}, Quaternion::identity()), std::logic_error);
     EXPECT_EQ(pool.activeCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A component that reacts to contacts hears them on an object of any layer: scene data may put
+// it anywhere, and the layers only keep apart what nothing reacts to. Each placement runs with
+// the component on the object before its collider is made, and added to it later.
+TEST_F(GameSceneTest, ContactComponentsHearTheirPartnersOnObjectsOfEveryLayer) {
+    NoWaves();
+    namespace L = GameLayers;
+    using Make = std::function<Ref<SceneObject>(Vector3 at)>;
+    const Make enemy = [this](Vector3 at) {
+        return Ref<SceneObject>(&Spawn(Assets().meleeEnemy, at));
+    };
+    const Make towerBullet = [this](Vector3 at) { return Ref<SceneObject>(&Shoot(at)); };
+    const Make enemyBullet = [this](Vector3 at) {
+        return Ref<SceneObject>(
+            &engine.Instantiate(*Assets().enemyBullet, at, Quaternion::identity()));
+    };
+    // An object on the enemy layer tagged "Player": the enemy bullet and the debug enemy seek it.
+    const Make taggedPlayer = [this](Vector3 at) {
+        SceneObject& o = engine.CreateObject("PlayerOnEnemyLayer");
+        o.SetTag("Player");
+        o.transform().SetPosition(at);
+        auto& c = o.AddComponent<SphereCollider>();
+        c.isTrigger = true;
+        c.layer = L::kEnemy;
+        c.layerMask = L::kEnemyMask;
+        return Ref<SceneObject>(&o);
+    };
+    const auto lives = [](const Ref<SceneObject>& host) {
+        return host ? host->GetComponent<EnemyManager>()->currentLives : 0;
+    };
+    struct Placement {
+        const char* name;
+        std::uint8_t layer;  // the host's layer, with that layer's mask
+        std::uint32_t mask;
+        bool solid;  // the host's collider is no trigger (a collision, not a trigger contact)
+        std::function<void(SceneObject& host)> add;
+        Make partner;
+        // Whether the host's component reacted; a reference is empty once its object is gone.
+        std::function<bool(const Ref<SceneObject>& host, const Ref<SceneObject>& partner)> reacted;
+    };
+    const auto addLives = [](SceneObject& h) { h.AddComponent<EnemyManager>().maxLives = 5; };
+    const auto livesFell = [&](const Ref<SceneObject>& h, const Ref<SceneObject>&) {
+        return lives(h) == 4;
+    };
+    const Placement placements[] = {
+        {"EnemyManager on the shield's layer", L::kShield, L::kShieldMask, false, addLives, enemy,
+         livesFell},
+        {"EnemyManager on an enemy", L::kEnemy, L::kEnemyMask, false, addLives, enemy, livesFell},
+        {"EnemyManager on a pickup", L::kPickup, L::kPickupMask, false, addLives, enemy, livesFell},
+        {"Projectile on the shield's layer", L::kShield, L::kShieldMask, false,
+         [](SceneObject& h) {
+             auto& p = h.AddComponent<Projectile>();
+             p.speed = 0;
+             p.damage = 2;
+         },
+         enemy,
+         [](const Ref<SceneObject>& h, const Ref<SceneObject>& e) {
+             const EnemyHealth* health = e ? e->GetComponent<EnemyHealth>() : nullptr;
+             return h && !h->activeSelf() && health &&
+                    health->currentHealth == health->maxHealth - 2;
+         }},
+        {"Powerup on an enemy bullet's layer", L::kEnemyBullet, L::kEnemyBulletMask, false,
+         [](SceneObject& h) { h.AddComponent<Powerup>(); }, towerBullet,
+         [](const Ref<SceneObject>& h, const Ref<SceneObject>&) { return !h; }},
+        {"ShieldRipples on an enemy", L::kEnemy, L::kEnemyMask, true,
+         [this](SceneObject& h) {
+             h.AddComponent<ShieldRipples>().ripplesFX = Assets().shieldRipple;
+         },
+         enemyBullet,
+         [](const Ref<SceneObject>& h, const Ref<SceneObject>&) {
+             return h && h->GetComponent<ShieldRipples>()->mat() != nullptr;
+         }},
+        {"ResetEnemyDebug on an enemy, the player on the enemy layer", L::kEnemy, L::kEnemyMask,
+         false, [](SceneObject& h) { h.AddComponent<ResetEnemyDebug>(); }, taggedPlayer,
+         [this](const Ref<SceneObject>&, const Ref<SceneObject>&) {
+             return Count("An Enemy has touched the player") > 0;
+         }},
+    };
+    float x = 8;
+    for (const Placement& c : placements)
+        for (bool late : {false, true}) {
+            const std::string name = std::string(c.name) + (late ? ", added later" : "");
+            x += 6;  // each case in its own lane, clear of the shield and the others
+            const Vector3 at{x, 1, 0};
+            engine.console().ClearLines();
+            SceneObject& host = engine.CreateObject("Host");
+            host.transform().SetPosition(at);
+            auto& col = host.AddComponent<SphereCollider>();
+            col.isTrigger = !c.solid;
+            col.layer = c.layer;
+            col.layerMask = c.mask;
+            Ref<SceneObject> hostRef(&host);
+            if (!late) c.add(host);
+            Frame();  // the collider is made
+            if (late) c.add(host);
+            Ref<SceneObject> partner = c.partner(at);
+            Run(0.1f);
+            EXPECT_TRUE(c.reacted(hostRef, partner)) << name;
+            if (partner) engine.Destroy(*partner);
+            if (hostRef) engine.Destroy(*hostRef);
+            Frame();
+        }
+}
+
+// An object that becomes the player later is met by what seeks the player, on any layer.
+TEST_F(GameSceneTest, AnObjectRetaggedPlayerIsHitByEnemyBullets) {
+    NoWaves();
+    SceneObject& target = engine.CreateObject("Target");
+    target.transform().SetPosition({12, 1, 0});
+    auto& box = target.AddComponent<BoxCollider>();
+    box.size = {2, 2, 2};
+    box.isTrigger = true;
+    box.layer = GameLayers::kEnemy;
+    box.layerMask = GameLayers::kEnemyMask;
+    Frame();  // its collider is made while it is no player
+    for (const char* tag : {"Player", "Enemy"}) {
+        target.SetTag(tag);
+        Ref<SceneObject> bullet(
+            &engine.Instantiate(*Assets().enemyBullet, {12, 1, 4}, Quaternion::Euler(0, 180, 0)));
+        Run(0.6f);  // 6 units of flight: through the target
+        EXPECT_EQ(!bullet, std::string_view(tag) == "Player") << tag;
+        if (bullet) engine.Destroy(*bullet);
+    }
 }
 
 }  // namespace

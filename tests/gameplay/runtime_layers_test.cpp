@@ -84,6 +84,7 @@ TEST_F(PhysicsComponentsTest, SolidPairsRaiseCollisionsWithContactsTagAndObject)
     b.radius = 0.25f;
     bulletObj->SetTag("EnemyProjectile");
     ContactProbe& pa = Probe(a);
+    ContactProbe& pb = Probe(b);
     Steps(2);
     ASSERT_EQ(pa.collisions.size(), 1u);
     const Collision& c = pa.collisionData.front();
@@ -91,6 +92,61 @@ TEST_F(PhysicsComponentsTest, SolidPairsRaiseCollisionsWithContactsTagAndObject)
     EXPECT_EQ(c.collider, &b);
     ASSERT_GE(c.contactCount(), 1);
     EXPECT_NEAR(c.GetContact(0).point.z, 2.0f, 0.2f) << "the contact lies where the surfaces meet";
+    // Each side's normals point towards itself.
+    EXPECT_LT(c.GetContact(0).normal.z, -0.9f);
+    ASSERT_EQ(pb.collisionData.size(), 1u);
+    ASSERT_GE(pb.collisionData.front().contactCount(), 1);
+    EXPECT_GT(pb.collisionData.front().GetContact(0).normal.z, 0.9f);
+}
+
+// The component's layer and mask are the ones the world filters by.
+TEST_F(PhysicsComponentsTest, ACollidersLayerAndMaskDecideWhatItMeets) {
+    constexpr std::uint32_t kAll = ~0u;
+    const struct {
+        const char* name;
+        std::uint32_t maskA, maskB;  // A is on layer 8, B on layer 9
+        bool meet;
+    } cases[] = {{"both masks hold the other", kAll, kAll, true},
+                 {"B refuses A's layer", kAll, ~(1u << 8), false},
+                 {"A refuses B's layer", ~(1u << 9), kAll, false}};
+    float x = 0;
+    for (const auto& c : cases) {
+        auto& a = Body<SphereCollider>("A", {x, 0, 0}, true);
+        auto& b = Body<SphereCollider>("B", {x + 0.5f, 0, 0}, false);
+        a.layer = 8;
+        a.layerMask = c.maskA;
+        b.layer = 9;
+        b.layerMask = c.maskB;
+        ContactProbe& pa = Probe(a);
+        Steps(2);
+        EXPECT_EQ(pa.triggers.size(), c.meet ? 1u : 0u) << c.name;
+        x += 10;
+    }
+}
+
+// A collider that cannot be made is named once and stays out; a destroyed one leaves the world;
+// a component placed before the collider on its object hears the contacts as well.
+TEST_F(PhysicsComponentsTest, CollidersEnterAndLeaveTheWorldWithTheirComponents) {
+    SceneObject& first = engine.CreateObject("First");
+    ContactProbe& before = first.AddComponent<ContactProbe>();
+    first.AddComponent<SphereCollider>().isTrigger = true;
+    auto& other = Body<SphereCollider>("Other", {0.5f, 0, 0}, false);
+    auto& flat = Body<SphereCollider>("Flat", {50, 0, 0}, false);
+    flat.radius = 0;
+    Steps(5);
+    EXPECT_EQ(before.triggers, (std::vector<std::string>{"Other"}));
+    EXPECT_EQ(engine.console().Count("Flat: PhysicsWorld::AddSphere: radius must be positive"), 1);
+    PhysicsSystem& system = PhysicsSystem::Of(engine);
+    EXPECT_EQ(system.colliderCount(), 3u);
+    EXPECT_EQ(system.world().ColliderCount(), 2u);
+    engine.Destroy(first);
+    Steps(2);
+    EXPECT_EQ(system.colliderCount(), 2u);
+    EXPECT_EQ(system.world().ColliderCount(), 1u);
+    ContactProbe& po = Probe(other);
+    Body<SphereCollider>("Late", {0.2f, 0, 0}, true);
+    Steps(2);
+    EXPECT_EQ(po.triggers, (std::vector<std::string>{"Late"}));
 }
 
 TEST_F(PhysicsComponentsTest, AContactHandlerThatThrowsIsNamedAndTheNextComponentStillHearsIt) {

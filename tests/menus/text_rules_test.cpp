@@ -14,8 +14,8 @@
 
 namespace {
 
-// A character's classes as the rules count them: Unicode general categories, judged per
-// UTF-16 unit, so a character beyond U+FFFF is two units of no class.
+// A character's classes as the rules count them: Unicode general categories of the code point,
+// also beyond U+FFFF, where a character counts two UTF-16 units towards a length.
 struct Char {
     const char* id;
     std::string text;
@@ -43,13 +43,21 @@ TEST(TextRulesAcrossTheGame, ClassEveryCharacterAlike) {
         {"U+0345 combining mark Mn", "\u0345"},
         {"U+2160 roman numeral Nl", "\u2160"},
         {"U+FF21 full-width A Lu", "\uFF21", true, true},
-        {"U+1D400 bold A beyond the BMP", "\U0001D400"},
-        {"U+11F50 Kawi digit beyond the BMP", "\U00011F50"},
+        {"U+1D400 bold A Lu beyond the BMP", "\U0001D400", true, true},
+        {"U+1E900 Adlam capital Lu", "\U0001E900", true, true},
+        {"U+1E922 Adlam small Ll", "\U0001E922", true, false, true},
+        {"U+20000 CJK ideograph Lo", "\U00020000", true},
+        {"U+1D7CF bold digit one Nd", "\U0001D7CF", false, false, false, true},
+        {"U+11F50 Kawi digit Nd", "\U00011F50", false, false, false, true},
+        {"U+1F600 emoji So", "\U0001F600"},
         {"U+0660 Arabic-Indic zero Nd", "\u0660", false, false, false, true},
         {"U+00A0 no-break space", "\u00A0", false, false, false, false, true},
         {"U+3000 ideographic space", "\u3000", false, false, false, false, true},
         {"stray continuation byte", "\x80", false, false, false, false, false, false},
         {"encoded surrogate", "\xED\xA0\x80", false, false, false, false, false, false},
+        {"encoded low surrogate", "\xED\xBF\xBF", false, false, false, false, false, false},
+        {"surrogate pair encoded half by half", "\xED\xA0\xBA\xED\xB4\x80", false, false, false,
+         false, false, false},
         {"cut-short sequence", "\xE2\x82", false, false, false, false, false, false},
     };
     using S = const std::string&;
@@ -121,4 +129,70 @@ TEST(TextRulesAcrossTheGame, ClassEveryCharacterAlike) {
         }
     // The case the sign-up got wrong: a title-case letter is no upper-case letter.
     EXPECT_FALSE(Menus::MeetsSignUpPasswordRule("\u01C5bcdefg1!"));
+}
+
+// Lengths stay in UTF-16 units while classes come from code points: a character beyond U+FFFF
+// is one character that counts two units towards every limit.
+TEST(TextRulesAcrossTheGame, CountCharactersBeyondTheBmpAsTwoUnits) {
+    const std::string adlam = "\U0001E900";  // Lu, two units
+    const struct {
+        const char* id;
+        std::function<bool(const std::string&)> rule;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"keystore name of 5 units", Services::Keystore::IsValidWalletName, "Abc" + adlam, true},
+        {"keystore name of 4 units", Services::Keystore::IsValidWalletName, "Ab" + adlam, false},
+        {"keystore name of 20 units", Services::Keystore::IsValidWalletName,
+         std::string(18, 'a') + adlam, true},
+        {"keystore name of 21 units", Services::Keystore::IsValidWalletName,
+         std::string(19, 'a') + adlam, false},
+        {"keystore password of 20 units", Services::Keystore::IsValidPassword,
+         "bcdefgh1" + std::string(10, 'x') + adlam, true},
+        {"keystore password of 21 units", Services::Keystore::IsValidPassword,
+         "bcdefgh1" + std::string(11, 'x') + adlam, false},
+        {"cloud user name of 3 units", Services::Cloud::IsValidUsername, "a" + adlam, true},
+        {"cloud user name of 21 units", Services::Cloud::IsValidUsername,
+         std::string(19, 'a') + adlam, false},
+        {"cloud password of 8 units", Services::Cloud::IsValidPassword, "bcde1" + adlam + "x",
+         true},
+        {"cloud password of 7 units", Services::Cloud::IsValidPassword, "bcd1" + adlam + "x",
+         false},
+        {"cloud player name of 50 units", Services::Cloud::IsValidPlayerName,
+         std::string(48, 'a') + adlam, true},
+        {"cloud player name of 51 units", Services::Cloud::IsValidPlayerName,
+         std::string(49, 'a') + adlam, false},
+        {"sign-up of 8 units", Menus::MeetsSignUpPasswordRule, adlam + "bcd1!x", true},
+        {"sign-up of 7 units", Menus::MeetsSignUpPasswordRule, adlam + "bc1!x", false},
+        {"sign-up of 30 units", Menus::MeetsSignUpPasswordRule,
+         adlam + "bcd1!" + std::string(23, 'x'), true},
+        {"sign-up of 31 units", Menus::MeetsSignUpPasswordRule,
+         adlam + "bcd1!" + std::string(24, 'x'), false},
+        {"screen wallet name of 5 units", Game::Wallet::IsScreenWalletName, adlam + "b1x", true},
+        {"screen wallet name of 4 units", Game::Wallet::IsScreenWalletName, adlam + "b1", false},
+        {"screen password of 7 units", Game::Wallet::IsScreenPassword, adlam + "b1!xx", true},
+        {"screen password of 6 units", Game::Wallet::IsScreenPassword, adlam + "b1!x", false},
+        // Whole texts as players type them.
+        {"sign-up with an Adlam capital", Menus::MeetsSignUpPasswordRule, adlam + "bcdefg1!", true},
+        {"sign-up with a bold digit", Menus::MeetsSignUpPasswordRule, "Abcdefgh\U0001D7CF!", true},
+        {"sign-up whose only non-ASCII is a letter", Menus::MeetsSignUpPasswordRule,
+         "Abcdefg1\U0001E922", false},
+        {"keystore name ending in a letter beyond the BMP", Services::Keystore::IsValidWalletName,
+         "Alice1\U0001E922", true},
+        {"keystore name beginning with one", Services::Keystore::IsValidWalletName,
+         adlam + "lice1", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.rule(c.text), c.accepted) << c.id;
+}
+
+// A text whose last character is cut short is malformed, whatever bytes follow it in memory.
+TEST(TextRulesAcrossTheGame, RefuseATextCutInsideACharacter) {
+    const std::string whole = "Abcdefg1!\xD0\x96";  // ends in a Cyrillic letter, two bytes
+    const std::string_view cut(whole.data(), whole.size() - 1);
+    EXPECT_TRUE(Services::Keystore::IsValidPassword(std::string_view(whole)));
+    EXPECT_FALSE(Services::Keystore::IsValidPassword(cut));
+    EXPECT_FALSE(Services::Cloud::IsValidPassword(cut));
+    EXPECT_FALSE(Menus::MeetsSignUpPasswordRule(cut));
+    EXPECT_FALSE(Game::Wallet::IsScreenPassword(cut));
+    EXPECT_EQ(Game::Wallet::Utf16Length(cut), 10u) << "the stray byte counts as one unit";
 }

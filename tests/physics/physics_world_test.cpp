@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -253,7 +254,10 @@ TEST_F(PhysicsWorldTest, InvalidSizesAreRefused) {
     ColliderDesc d;
     EXPECT_THROW((void)world.AddSphere({}, 0, d), std::invalid_argument);
     EXPECT_THROW((void)world.AddBox({}, {1, -1, 1}, d), std::invalid_argument);
+    for (Vector3 flat : {Vector3{0, 1, 1}, Vector3{1, 0, 1}, Vector3{1, 1, 0}})
+        EXPECT_THROW((void)world.AddBox({}, flat, d), std::invalid_argument);
     EXPECT_THROW((void)world.AddCapsule({}, -1, 2, d), std::invalid_argument);
+    EXPECT_THROW((void)world.AddCapsule({}, 0, 2, d), std::invalid_argument);
     EXPECT_EQ(world.ColliderCount(), 0u);
 }
 
@@ -347,6 +351,121 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// A collider that listens to a tag meets the colliders that carry it whatever the layers say;
+// a change of tag or of listened tags takes effect at the next step, with an exit for a pair
+// it ends and no second enter for a pair that goes on touching.
+TEST_F(PhysicsWorldTest, ListenedTagsPairWhatTheLayersKeepApart) {
+    // Forty tags listened to in all, so the later ones share the last bit.
+    std::vector<std::string> many;
+    for (int i = 0; i < 40; ++i) many.push_back("T" + std::to_string(i));
+    std::vector<std::string_view> views(many.begin(), many.end());
+    const std::string_view enemy[] = {"Enemy"};
+    ColliderDesc a, b, c;
+    a.isTrigger = true;
+    a.layer = 8;
+    a.layerMask = 0;  // meets no layer
+    a.userId = 1;
+    a.tag = "Listener";
+    b.layer = 9;
+    b.layerMask = 0;
+    b.userId = 2;
+    b.tag = "Enemy";
+    c = b;
+    c.userId = 3;
+    c.tag = "Untagged";
+    c.position = {-0.5f, 0, 0};
+    b.position = {0.5f, 0, 0};
+    ColliderHandle ha = world.AddSphere({}, 1, a);
+    ColliderHandle hb = world.AddSphere({}, 1, b);
+    (void)world.AddSphere({}, 1, c);
+    StepAndRecord();
+    EXPECT_TRUE(seen.empty()) << "the layers keep them apart";
+
+    world.SetListenedTags(ha, enemy);
+    StepAndRecord();
+    EXPECT_EQ(seen, (std::vector<Seen>{{ContactKind::TriggerEnter, 1, 2, "Enemy"},
+                                       {ContactKind::TriggerEnter, 2, 1, "Listener"}}));
+    const std::string_view more[] = {"Enemy", "Other"};
+    world.SetListenedTags(ha, more);
+    StepAndRecord();
+    EXPECT_TRUE(seen.empty()) << "still allowed, still touching: no second enter";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<Seen> expected;
+    } steps[] = {
+        {"the partner's tag changes",
+         [&] { world.SetTag(hb, "Friend"); },
+         {{ContactKind::TriggerExit, 1, 2, "Friend"},
+          {ContactKind::TriggerExit, 2, 1, "Listener"}}},
+        {"and back",
+         [&] { world.SetTag(hb, "Enemy"); },
+         {{ContactKind::TriggerEnter, 1, 2, "Enemy"},
+          {ContactKind::TriggerEnter, 2, 1, "Listener"}}},
+        {"the listener stops listening",
+         [&] { world.SetListenedTags(ha, {}); },
+         {{ContactKind::TriggerExit, 1, 2, "Enemy"}, {ContactKind::TriggerExit, 2, 1, "Listener"}}},
+        {"it listens to forty tags", [&] { world.SetListenedTags(ha, views); }, {}},
+        {"a tag past the thirty-first is met",
+         [&] {
+             world.SetTag(hb, "T39");
+             world.SetTag(hb, "T35");  // shares the last bit with T39
+         },
+         {{ContactKind::TriggerEnter, 1, 2, "T35"}, {ContactKind::TriggerEnter, 2, 1, "Listener"}}},
+        {"as is an early one, while disabled and enabled again",
+         [&] {
+             world.SetEnabled(hb, false);
+             world.SetTag(hb, "T0");
+             world.SetEnabled(hb, true);
+         },
+         {{ContactKind::TriggerEnter, 1, 2, "T0"}, {ContactKind::TriggerEnter, 2, 1, "Listener"}}},
+    };
+    for (const Step& st : steps) {
+        st.change();
+        StepAndRecord();
+        EXPECT_EQ(seen, st.expected) << st.what;
+    }
+    // A tag nobody listens to is never met, also when it comes after forty listened ones.
+    ColliderDesc z = c;
+    z.userId = 4;
+    z.tag = "Z";
+    z.position = {};
+    (void)world.AddSphere({}, 1, z);
+    StepAndRecord();
+    EXPECT_TRUE(seen.empty());
+}
+
+// Listening does not depend on the layer either side is on: layer 0 and the top layer too.
+TEST_F(PhysicsWorldTest, ListenersOnEveryLayerMeetTheirTags) {
+    const std::string_view enemy[] = {"Enemy"};
+    const struct {
+        std::uint8_t listener, partner;
+    } cases[] = {{0, 0}, {0, 9}, {8, 0}, {31, 5}, {5, 31}};
+    float x = 0;
+    for (const auto& c : cases) {
+        ColliderDesc l, p;
+        l.isTrigger = true;
+        l.layer = c.listener;
+        l.layerMask = 0;
+        l.listensTo = enemy;
+        l.userId = 1;
+        l.position = {x, 0, 0};
+        p.layer = c.partner;
+        p.layerMask = 0;
+        p.tag = "Enemy";
+        p.userId = 2;
+        p.position = {x + 0.5f, 0, 0};
+        ColliderHandle hl = world.AddSphere({}, 1, l);
+        ColliderHandle hp = world.AddSphere({}, 1, p);
+        StepAndRecord();
+        EXPECT_EQ(seen.size(), 2u) << int{c.listener} << " listening to " << int{c.partner};
+        world.Remove(hl);
+        world.Remove(hp);
+        x += 10;
+    }
+}
 
 TEST_F(PhysicsWorldTest, LayerOutOfRangeIsRefused) {
     ColliderDesc d;

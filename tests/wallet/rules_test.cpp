@@ -30,7 +30,7 @@ TEST(WalletNameRule, Table) {
         {"caf\xc3\xa9s", true, "Latin letter with accent"},
         {"\xd9\xa1\xd9\xa2\xd9\xa3\xd9\xa4\xd9\xa5", true, "Arabic-Indic decimal digits"},
         {"abcd\xe2\x85\xa0", false, "Roman numeral is not a decimal digit"},
-        {"abc\xf0\x9d\x90\x80", false, "non-BMP letter counts as two non-letter units"},
+        {"abc\xf0\x9d\x90\x80", true, "a letter beyond the BMP is a letter of two units"},
         {"wallet\xe2\x82\xac", false, "currency symbol"},
         {"abcd\x80", false, "invalid UTF-8"},
         {"abc\xc0\xafz", false, "overlong UTF-8"},

@@ -22,7 +22,7 @@ TEST(ScreenRules, WalletName) {
         {"thirty with spaces inside", "Hero 1 of the long wallet name", true},
         {"non-Latin upper-case letter", "\xD0\x96\xD0\xB8\xD0\xB2\x31\x32", true},  // Жив12
         {"Arabic-Indic digit counts as a digit", "Abcd\xD9\xA3", true},
-        {"supplementary upper-case letter is two units of no class", "\xF0\x9D\x90\x80xyz1", false},
+        {"upper-case letter beyond the BMP", "\xF0\x9D\x90\x80xyz1", true},
     };
     for (const RuleCase& c : cases) EXPECT_EQ(IsScreenWalletName(c.text), c.expected) << c.id;
 }

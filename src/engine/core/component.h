@@ -88,6 +88,13 @@ public:
     virtual void OnTriggerEnter(Collider& /*other*/) {}
     virtual void OnCollisionEnter(const Collision& /*collision*/) {}
 
+    // The tags of the objects whose contacts (OnTriggerEnter, OnCollisionEnter) this component
+    // reacts to. The colliders of its object meet the colliders of objects so tagged whatever
+    // their collision layers say, so the component hears its contacts on any object.
+    virtual std::span<const std::string_view> ContactTags() const { return {}; }
+    // The object's tag changed, or a component with contact tags was added to it.
+    virtual void OnContactTagsChanged() {}
+
 private:
     friend class SceneObject;
     friend class Engine;

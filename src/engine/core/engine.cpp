@@ -595,11 +595,7 @@ void Engine::FlushDestroyed() {
 
 void Engine::DontDestroyOnLoad(SceneObject& obj) {
     AssertMainThread();
-    SceneObject& root = obj.transform_.root().gameObject();
-    root.VisitTree(true, [this](const SceneObject& o) {
-        const_cast<SceneObject&>(o).scene_ = &kept_;
-        return true;
-    });
+    obj.transform_.root().gameObject().SetSceneOfTree(&kept_);
 }
 
 // ---- search and the tag index

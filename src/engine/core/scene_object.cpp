@@ -25,7 +25,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     parent_ = newParent;
     if (parent_) {
         parent_->transform_.children_.push_back(&owner_);
-        owner_.scene_ = parent_->scene_;
+        owner_.SetSceneOfTree(parent_->scene_);
     }
     if (worldPositionStays) {
         SetPosition(wp);
@@ -159,10 +159,18 @@ void SceneObject::Reuse(std::string_view name, std::string_view suffix) {
     transform_.localScale_ = {1, 1, 1};
 }
 
+// An object belongs to the scene of its root, all the way down: a scene is unloaded by
+// destroying its roots, and nothing may keep pointing at its record after that.
+void SceneObject::SetSceneOfTree(SceneRecord* scene) {
+    scene_ = scene;
+    for (SceneObject* c : transform_.children_) c->SetSceneOfTree(scene);
+}
+
 void SceneObject::SetTag(std::string t) {
     if (t == tag_) return;
     EngineInternals::IndexTag(engine_, *this, tag_, t);
     tag_ = std::move(t);
+    for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->OnContactTagsChanged();
 }
 
 const std::string& SceneObject::sceneName() const {
@@ -190,6 +198,9 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.object_ = this;
     components_.push_back(std::move(c));
+    if (!ref.ContactTags().empty())
+        for (std::size_t i = 0; i + 1 < components_.size(); ++i)
+            components_[i]->OnContactTagsChanged();
     EngineInternals::ComponentAttached(engine_, ref);
 }
 

@@ -173,6 +173,7 @@ private:
     void Reuse(std::string_view name, std::string_view suffix);
     void AttachComponent(std::unique_ptr<Component> c);
     void UpdateActiveInHierarchy(bool parentActive);
+    void SetSceneOfTree(SceneRecord* scene);
 
     Engine& engine_;
     std::string name_;
@@ -182,7 +183,7 @@ private:
     bool destroyQueued_ = false;
     bool live_ = false;  // hooks may run (scene build finished)
     bool flushSeen_ = false;  // taken by the running destruction pass
-    SceneRecord* scene_ = nullptr;
+    SceneRecord* scene_ = nullptr;  // its root's scene (the record lives while the root does)
     std::size_t index_ = 0;    // slot in the engine's object list
     std::size_t tagSlot_ = 0;  // place in the engine's list of objects with this tag
     Transform transform_;

@@ -25,6 +25,10 @@ void Collider::OnDestroy() {
     if (slot_ != 0) PhysicsSystem::Of(gameObject().engine()).Unregister(*this);
 }
 
+void Collider::OnContactTagsChanged() {
+    if (handle_) PhysicsSystem::Of(gameObject().engine()).Refilter(*this);
+}
+
 Vector3 Collider::ClosestPoint(Vector3 position) const {
     PhysicsSystem& system = PhysicsSystem::Of(gameObject().engine());
     if (!handle_ && slot_ != 0) system.Create(const_cast<Collider&>(*this));
@@ -72,12 +76,26 @@ void PhysicsSystem::Create(Collider& c) {
     desc.isTrigger = c.isTrigger;
     desc.layer = c.layer;
     desc.layerMask = c.layerMask;
+    desc.listensTo = ListenedTags(obj);
     desc.userData = &c;
     desc.tag = obj.tag();
     desc.position = obj.transform().position();
     desc.rotation = obj.transform().rotation();
     desc.enabled = c.enabled() && obj.activeInHierarchy();
     c.handle_ = c.Create(world_, desc);
+}
+
+std::span<const std::string_view> PhysicsSystem::ListenedTags(const SceneObject& obj) {
+    listens_.clear();
+    for (const auto& comp : obj.components())
+        for (std::string_view t : comp->ContactTags()) listens_.push_back(t);
+    return listens_;
+}
+
+void PhysicsSystem::Refilter(Collider& c) {
+    const SceneObject& obj = c.gameObject();
+    world_.SetTag(c.handle_, obj.tag());
+    world_.SetListenedTags(c.handle_, ListenedTags(obj));
 }
 
 void PhysicsSystem::Unregister(Collider& c) {

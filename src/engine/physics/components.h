@@ -30,9 +30,12 @@ class Collider : public Component {
 public:
     Vector3 center{};  // offset of the shape in the object's local frame
     bool isTrigger = false;
-    // Collision layer (0-31) and the layers this collider meets; a pair is considered only when
-    // each side's mask holds the other's layer. Scene data keeps apart what no component of
-    // either side reacts to (enemies among themselves), so such pairs cost nothing.
+    // Collision layer (0-31) and the layers this collider meets; a pair is considered when each
+    // side's mask holds the other's layer. Scene data keeps apart what no component of either
+    // side reacts to (enemies among themselves), so such pairs cost nothing. Whatever the
+    // layers, the collider also meets the colliders of objects whose tag a component of its
+    // object reacts to (Component::ContactTags), also when that component or the tag comes
+    // later.
     std::uint8_t layer = 0;
     std::uint32_t layerMask = ~0u;
 
@@ -46,6 +49,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void OnContactTagsChanged() override;
 
 protected:
     virtual ColliderHandle Create(PhysicsWorld& world, const ColliderDesc& desc) = 0;
@@ -111,6 +115,9 @@ private:
     void Register(Collider& c);
     void Unregister(Collider& c);
     void Create(Collider& c);
+    // The tag of the collider's object and the tags its components react to, to the world.
+    void Refilter(Collider& c);
+    std::span<const std::string_view> ListenedTags(const SceneObject& obj);
     void Deliver(Collider& self, ColliderHandle selfHandle, Collider& other, bool isCollision,
                  std::span<const ContactPoint> points);
     bool Live(ColliderHandle h) const;
@@ -120,6 +127,7 @@ private:
     std::vector<Collider*> colliders_;
     std::uint64_t hook_ = 0;
     bool pending_ = false;  // colliders registered since the last step wait for their shape
+    std::vector<std::string_view> listens_;  // reused by ListenedTags
     // The collision handed to handlers, kept so that its storage is reused (deliveries do not
     // nest: the world refuses to step while it delivers).
     Collision collision_;

@@ -134,13 +134,38 @@ void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     }
 }
 
+// Bullet's pair filter, widened: a pair whose layers keep it apart is still considered when
+// one side listens to the other's tag. Each object carries its listened tags in user index 2
+// and its own tag in user index 3, as bits of the world's listened tags. Pairs of two layers
+// where nobody listens (a crowd of enemies) are refused on the proxies alone.
+struct PairFilter : btOverlapFilterCallback {
+    int listeningLayers = 0;  // the layers of every collider that ever listened to a tag
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if ((p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+            (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0)
+            return true;
+        if (((p0->m_collisionFilterGroup | p1->m_collisionFilterGroup) & listeningLayers) == 0)
+            return false;
+        const auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        const auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        return ((a->getUserIndex2() & b->getUserIndex3()) |
+                (b->getUserIndex2() & a->getUserIndex3())) != 0;
+    }
+};
+
+// Listened tags get a bit each; the last bit is shared by every tag past the others, so a
+// listener of one of those meets all of them (more pairs, never fewer).
+constexpr std::size_t kTagBits = 32;
+
 }  // namespace
 
 struct PhysicsWorld::Impl {
     Impl() {
         dispatcher.touching = &touching;
         dispatcher.setNearCallback(&NearCallback);
+        world.getPairCache()->setOverlapFilterCallback(&filter);
     }
+    PairFilter filter;
     btDefaultCollisionConfiguration config;
     PairDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
@@ -170,6 +195,8 @@ struct PhysicsWorld::Slot {
     bool forgotten = false;  // overlaps dropped since the last step (disabled or removed)
     int group = 1;           // Bullet's filter group and mask, from the layer and layer mask
     int mask = -1;
+    std::uint32_t listens = 0;  // bits of the tags this collider listens to
+    std::uint32_t tagBit = 0;   // the bit of its tag, when some collider listens to it
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
@@ -242,6 +269,12 @@ ColliderHandle PhysicsWorld::AddCollider(ColliderShape shape, Vector3 center, Ve
     s.enabled = false;
     s.group = static_cast<int>(1u << desc.layer);
     s.mask = static_cast<int>(desc.layerMask);
+    s.listens = 0;
+    for (std::string_view t : desc.listensTo) s.listens |= TagBit(t, true);
+    s.tagBit = TagBit(s.tag, false);
+    s.object->setUserIndex2(static_cast<int>(s.listens));
+    s.object->setUserIndex3(static_cast<int>(s.tagBit));
+    if (s.listens != 0) impl_->filter.listeningLayers |= s.group;
     ++liveCount_;
     ColliderHandle h{index + 1, s.generation};
     SetPose(h, desc.position, desc.rotation);
@@ -309,7 +342,52 @@ void PhysicsWorld::SetEnabled(ColliderHandle h, bool enabled) {
 }
 
 void PhysicsWorld::SetTag(ColliderHandle h, std::string_view tag) {
-    At(h).tag = tag;
+    Slot& s = At(h);
+    if (s.tag == tag) return;
+    s.tag = tag;
+    const std::uint32_t bit = TagBit(tag, false);
+    if (bit == s.tagBit) return;
+    s.tagBit = bit;
+    s.object->setUserIndex3(static_cast<int>(bit));
+    Refilter(s);
+}
+
+void PhysicsWorld::SetListenedTags(ColliderHandle h, std::span<const std::string_view> tags) {
+    Slot& s = At(h);
+    std::uint32_t listens = 0;
+    for (std::string_view t : tags) listens |= TagBit(t, true);
+    if (listens == s.listens) return;
+    s.listens = listens;
+    s.object->setUserIndex2(static_cast<int>(listens));
+    if (listens != 0) impl_->filter.listeningLayers |= s.group;
+    Refilter(s);
+}
+
+// The bit of a listened tag; 0 for a tag nobody listens to, unless `add` makes it one. A tag
+// newly listened to gives its bit to every collider that carries it.
+std::uint32_t PhysicsWorld::TagBit(std::string_view tag, bool add) {
+    const auto bitAt = [](std::size_t i) { return 1u << std::min(i, kTagBits - 1); };
+    for (std::size_t i = 0; i < listenedTags_.size(); ++i)
+        if (listenedTags_[i] == tag) return bitAt(i);
+    if (!add) return 0;
+    listenedTags_.emplace_back(tag);
+    const std::uint32_t bit = bitAt(listenedTags_.size() - 1);
+    for (Slot& s : slots_)
+        if (s.live && s.tagBit == 0 && s.tag == tag) {
+            s.tagBit = bit;
+            s.object->setUserIndex3(static_cast<int>(bit));
+            Refilter(s);
+        }
+    return bit;
+}
+
+// Bullet judges a pair when it first finds it and keeps it: an enabled collider whose filter
+// changed goes through the broad phase anew. Its overlaps of the last step still count, so a
+// pair that goes on touching reports no second enter.
+void PhysicsWorld::Refilter(Slot& s) {
+    if (!s.enabled) return;
+    impl_->world.removeCollisionObject(s.object.get());
+    impl_->world.addCollisionObject(s.object.get(), s.group, s.mask);
 }
 
 bool PhysicsWorld::Contains(ColliderHandle h) const {

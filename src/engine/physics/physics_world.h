@@ -38,10 +38,14 @@ struct ColliderDesc {
     Vector3 position{};        // initial world pose of the owning object
     Quaternion rotation{};
     bool enabled = true;  // a disabled collider takes part in nothing and reports nothing
-    // Collision layer (0-31) and the layers it meets: two colliders are paired only when each
-    // one's mask holds the other's layer. Pairs kept apart never reach the narrow phase.
+    // Collision layer (0-31) and the layers it meets: two colliders are paired when each one's
+    // mask holds the other's layer, or when one of them listens to the other's tag. Pairs kept
+    // apart never reach the narrow phase.
     std::uint8_t layer = 0;
     std::uint32_t layerMask = ~0u;
+    // The tags of the colliders this one meets whatever the layers say: those its owner reacts
+    // to. Read during the Add call only.
+    std::span<const std::string_view> listensTo{};
 };
 
 enum class ContactKind : std::uint8_t { TriggerEnter, TriggerExit, CollisionEnter, CollisionExit };
@@ -104,7 +108,12 @@ public:
     // receives nothing more in that delivery, even if enabled again meanwhile (a pooled bullet
     // handed out anew), and neither does the partner of any later contact naming it.
     void SetEnabled(ColliderHandle h, bool enabled);
+    // A new tag, or new tags listened to, take effect at the next Step(): pairs they allow are
+    // found then (an enter when they touch), pairs they no longer allow end (an exit), and a
+    // pair allowed before and after that goes on touching reports nothing. Allowed during
+    // delivery.
     void SetTag(ColliderHandle h, std::string_view tag);
+    void SetListenedTags(ColliderHandle h, std::span<const std::string_view> tags);
 
     [[nodiscard]] bool Contains(ColliderHandle h) const;
     [[nodiscard]] bool IsEnabled(ColliderHandle h) const;
@@ -160,6 +169,8 @@ private:
     const Slot* Find(ColliderHandle h) const;
     static void Place(Slot& s, Vector3 position, Quaternion rotation);
     void ForgetPairsOf(std::uint32_t slot);
+    std::uint32_t TagBit(std::string_view tag, bool add);
+    void Refilter(Slot& s);
 
     std::unique_ptr<Impl> impl_;
     std::vector<Slot> slots_;
@@ -168,7 +179,8 @@ private:
     std::vector<std::uint32_t> forgotten_;    // slots whose overlaps were dropped since then
     std::vector<ContactEvent> events_;
     std::vector<ContactPoint> points_;
-    std::vector<std::uint32_t> muted_;  // slots disabled during the running delivery
+    std::vector<std::uint32_t> muted_;       // slots disabled during the running delivery
+    std::vector<std::string> listenedTags_;  // the tags some collider listens to, by bit
     std::size_t liveCount_ = 0;
     bool delivering_ = false;
 };

@@ -4,10 +4,10 @@
 
 namespace Engine::Unicode {
 
-Classes ClassesOf(char16_t unit) {
+Classes ClassesOf(char32_t codePoint) {
     Classes k;
-    if (unit >= 0xD800 && unit <= 0xDFFF) return k;
-    const auto c = static_cast<UChar32>(unit);
+    if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) return k;
+    const auto c = static_cast<UChar32>(codePoint);
     switch (u_charType(c)) {
         case U_UPPERCASE_LETTER:
             k.letter = k.upper = true;
@@ -53,7 +53,7 @@ bool DecodeNext(std::string_view s, std::size_t& pos, char32_t& codePoint) {
 }
 
 bool IsWellFormedUtf8(std::string_view text) {
-    return ForEachUnit(text, [](const Unit&) {});
+    return ForEachCharacter(text, [](const Character&) {});
 }
 
 std::size_t Utf16Length(std::string_view text) {
@@ -74,8 +74,8 @@ bool HasPasswordShape(std::string_view text, std::size_t minUnits, std::size_t m
     // Judged in place: no copy of the password is made.
     std::size_t units = 0;
     bool upper = false, lower = false, digit = false;
-    const bool wellFormed = ForEachUnit(text, [&](const Unit& u) {
-        ++units;
+    const bool wellFormed = ForEachCharacter(text, [&](const Character& u) {
+        units += u.units;
         upper = upper || u.classes.upper;
         lower = lower || u.classes.lower;
         digit = digit || u.classes.digit;
@@ -90,7 +90,7 @@ std::string_view TrimWhiteSpace(std::string_view text) {
         char32_t cp = 0;
         bool white = false;
         if (DecodeNext(text, pos, cp))
-            white = cp < 0x10000 && ClassesOf(static_cast<char16_t>(cp)).white;
+            white = ClassesOf(cp).white;
         else
             ++pos;
         if (white) {

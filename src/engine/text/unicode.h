@@ -3,18 +3,17 @@
 // strict UTF-8 decoding, lengths in UTF-16 code units, white-space trimming and the Unicode
 // general categories, answered by ICU.
 //
-// Classes, judged per UTF-16 code unit, as lengths are counted:
+// Classes, judged per code point (a character beyond U+FFFF is one character of its own
+// category), while lengths are counted in UTF-16 code units (such a character counts two):
 //   letter     Lu, Ll, Lt, Lm, Lo      upper-case   Lu      lower-case   Ll
 //   digit      Nd                      white space  the White_Space property (Zs, Zl, Zp,
 //                                      U+0009-U+000D, U+0085), as trimming and "\s" use it
-// A character outside the Basic Multilingual Plane is two units, a surrogate pair, and a
-// surrogate half belongs to none of these classes. So U+1D400 (a bold capital A, Lu) and
-// U+11F50 (a Kawi digit, Nd) each count as two units that are neither letters nor digits, in
-// every rule alike, and a rule never depends on how new the Unicode tables are for them.
+// So U+1E900 (an Adlam capital letter, Lu) is one upper-case letter two units long, and
+// U+1D7CF (a bold digit one, Nd) one decimal digit two units long, in every rule alike.
 //
 // Text that is not well-formed UTF-8 (a stray or missing continuation byte, an overlong
-// form, an encoded surrogate, beyond U+10FFFF) fails every rule: ForEachUnit answers false.
-// Nothing here throws, and nothing copies the text (a password is judged in place).
+// form, an encoded surrogate, beyond U+10FFFF) fails every rule: ForEachCharacter answers
+// false. Nothing here throws, and nothing copies the text (a password is judged in place).
 #pragma once
 
 #include <cstddef>
@@ -30,33 +29,27 @@ struct Classes {
     bool white = false;
 };
 
-// The classes of one UTF-16 code unit (none for a surrogate half).
-Classes ClassesOf(char16_t unit);
+// The classes of one code point (none for a surrogate code point or beyond U+10FFFF).
+Classes ClassesOf(char32_t codePoint);
 
 // One code point decoded at `pos`; on success `pos` moves past it. False (and `pos` left
 // alone) when the bytes there are not well-formed UTF-8.
 bool DecodeNext(std::string_view text, std::size_t& pos, char32_t& codePoint);
 
-struct Unit {
-    char16_t value;
+struct Character {
+    char32_t codePoint;
+    std::size_t units;  // its length in UTF-16 code units: 1, or 2 beyond U+FFFF
     Classes classes;
 };
 
-// Calls fn(Unit) for every UTF-16 unit of the text, in order. Returns false, having stopped,
-// at the first byte that is not well-formed UTF-8; true otherwise.
+// Calls fn(Character) for every code point of the text, in order. Returns false, having
+// stopped, at the first byte that is not well-formed UTF-8; true otherwise.
 template <class Fn>
-bool ForEachUnit(std::string_view text, Fn&& fn) {
+bool ForEachCharacter(std::string_view text, Fn&& fn) {
     for (std::size_t pos = 0; pos < text.size();) {
         char32_t cp = 0;
         if (!DecodeNext(text, pos, cp)) return false;
-        if (cp < 0x10000) {
-            const auto unit = static_cast<char16_t>(cp);
-            fn(Unit{unit, ClassesOf(unit)});
-        } else {
-            const char32_t v = cp - 0x10000;
-            fn(Unit{static_cast<char16_t>(0xD800 + (v >> 10)), Classes{}});
-            fn(Unit{static_cast<char16_t>(0xDC00 + (v & 0x3FF)), Classes{}});
-        }
+        fn(Character{cp, cp < 0x10000 ? std::size_t{1} : std::size_t{2}, ClassesOf(cp)});
     }
     return true;
 }

@@ -187,6 +187,11 @@ void ProjectileEnemy::FixedUpdate() {
     if (lifetimeCounter <= 0) gameObject().engine().Destroy(gameObject());
 }
 
+std::span<const std::string_view> ProjectileEnemy::ContactTags() const {
+    static constexpr std::string_view kTags[] = {"Player"};
+    return kTags;
+}
+
 void ProjectileEnemy::OnTriggerEnter(Engine::Collider& other) {
     if (spent_ || !other.gameObject().CompareTag("Player")) return;
     spent_ = true;
@@ -216,8 +221,18 @@ void EnemyManager::DecreaseLives(int amount) {
         gameObject().engine().console().Info("Game Over! You have no more lives.");
 }
 
+std::span<const std::string_view> EnemyManager::ContactTags() const {
+    static constexpr std::string_view kTags[] = {"Enemy"};
+    return kTags;
+}
+
 void EnemyManager::OnTriggerEnter(Engine::Collider& other) {
     if (other.gameObject().CompareTag("Enemy")) DecreaseLives(1);
+}
+
+std::span<const std::string_view> ResetEnemyDebug::ContactTags() const {
+    static constexpr std::string_view kTags[] = {"Player"};
+    return kTags;
 }
 
 void ResetEnemyDebug::OnTriggerEnter(Engine::Collider& other) {

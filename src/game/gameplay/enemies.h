@@ -135,6 +135,7 @@ public:
     void OnEnable() override;
     void FixedUpdate() override;
     void OnTriggerEnter(Engine::Collider& other) override;
+    std::span<const std::string_view> ContactTags() const override;
 
 private:
     void SpawnHitEffect();
@@ -148,10 +149,12 @@ public:
     void DecreaseLives(int amount);
     void Start() override;
     void OnTriggerEnter(Engine::Collider& other) override;
+    std::span<const std::string_view> ContactTags() const override;
 };
 
 class ResetEnemyDebug : public Engine::Component {
 public:
     Engine::Ref<Engine::SceneObject> resetPoint;
     void OnTriggerEnter(Engine::Collider& other) override;
+    std::span<const std::string_view> ContactTags() const override;
 };

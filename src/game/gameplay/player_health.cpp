@@ -113,6 +113,13 @@ Engine::Material* ShieldRipples::mat() const {
     return lastRipple_ ? &lastRipple_->material() : nullptr;
 }
 
+// The ripple is for enemy bullets; other collisions are only logged, where the layers let them
+// reach the shield.
+std::span<const std::string_view> ShieldRipples::ContactTags() const {
+    static constexpr std::string_view kTags[] = {"EnemyProjectile"};
+    return kTags;
+}
+
 void ShieldRipples::OnCollisionEnter(const Engine::Collision& collision) {
     Engine::Engine& e = gameObject().engine();
     e.console().Info("An object has collided");

@@ -56,6 +56,7 @@ public:
     Engine::Material* mat() const;
 
     void OnCollisionEnter(const Engine::Collision& collision) override;
+    std::span<const std::string_view> ContactTags() const override;
 
 private:
     Engine::Ref<Engine::ParticleRenderer> lastRipple_;

@@ -103,6 +103,11 @@ bool Powerup::TryConsume() {
     return true;
 }
 
+std::span<const std::string_view> Powerup::ContactTags() const {
+    static constexpr std::string_view kTags[] = {"Projectile"};
+    return kTags;
+}
+
 void Powerup::OnTriggerEnter(Engine::Collider& other) {
     if (other.gameObject().CompareTag("Projectile")) gameObject().engine().Destroy(gameObject());
 }

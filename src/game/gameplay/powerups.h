@@ -69,6 +69,7 @@ public:
     // in the same step.
     bool TryConsume();
     void OnTriggerEnter(Engine::Collider& other) override;
+    std::span<const std::string_view> ContactTags() const override;
 
 private:
     bool consumed_ = false;

@@ -139,6 +139,11 @@ void Projectile::ReturnToPool() {
         gameObject().SetActive(false);
 }
 
+std::span<const std::string_view> Projectile::ContactTags() const {
+    static constexpr std::string_view kTags[] = {"Enemy", "Powerup"};
+    return kTags;
+}
+
 void Projectile::OnTriggerEnter(Engine::Collider& other) {
     Engine::SceneObject& hit = other.gameObject();
     if (hit.CompareTag("Enemy")) {

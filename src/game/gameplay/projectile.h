@@ -117,6 +117,7 @@ public:
     void OnDisable() override;
     void FixedUpdate() override;
     void OnTriggerEnter(Engine::Collider& other) override;
+    std::span<const std::string_view> ContactTags() const override;
 
     void ReturnToPool();
     KV_OPERATIONS(Projectile, KV_OP(Projectile, ReturnToPool))

@@ -4,7 +4,7 @@
 
 namespace Menus {
 
-using Engine::Unicode::Unit;
+using Engine::Unicode::Character;
 
 std::string Trim(std::string_view text) {
     return std::string(Engine::Unicode::TrimWhiteSpace(text));
@@ -13,8 +13,8 @@ std::string Trim(std::string_view text) {
 bool MeetsSignUpPasswordRule(std::string_view password) {
     std::size_t units = 0;
     bool upper = false, lower = false, digit = false, other = false;
-    const bool wellFormed = Engine::Unicode::ForEachUnit(password, [&](const Unit& u) {
-        ++units;
+    const bool wellFormed = Engine::Unicode::ForEachCharacter(password, [&](const Character& u) {
+        units += u.units;
         upper = upper || u.classes.upper;
         lower = lower || u.classes.lower;
         digit = digit || u.classes.digit;

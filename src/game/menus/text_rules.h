@@ -1,6 +1,6 @@
 // Text rules of the menu's inputs: white-space trimming and the sign-up password rule, on
-// UTF-8 text with lengths counted in UTF-16 code units and classes judged per unit by the
-// engine's text helper (engine/text/unicode.h).
+// UTF-8 text with lengths counted in UTF-16 code units and classes judged per character (code
+// point) by the engine's text helper (engine/text/unicode.h).
 #pragma once
 
 #include <string>

@@ -6,20 +6,20 @@ namespace Game::Wallet {
 
 namespace {
 
-using Engine::Unicode::Unit;
+using Engine::Unicode::Character;
 
 struct Summary {
     bool wellFormed = false;
     std::size_t units = 0;
     bool upper = false;
     bool digit = false;
-    bool symbol = false;  // a unit that is neither a letter nor a digit
+    bool symbol = false;  // a character that is neither a letter nor a digit
 };
 
 Summary Summarise(std::string_view text) {
     Summary k;
-    k.wellFormed = Engine::Unicode::ForEachUnit(text, [&k](const Unit& u) {
-        ++k.units;
+    k.wellFormed = Engine::Unicode::ForEachCharacter(text, [&k](const Character& u) {
+        k.units += u.units;
         k.upper = k.upper || u.classes.upper;
         k.digit = k.digit || u.classes.digit;
         k.symbol = k.symbol || !(u.classes.letter || u.classes.digit);
@@ -51,8 +51,8 @@ bool IsEmailFormat(std::string_view email) {
     if (!email.empty() && email.back() == '\n') email.remove_suffix(1);
     // No white space anywhere, and the text is well-formed.
     bool white = false;
-    if (!Engine::Unicode::ForEachUnit(
-            email, [&white](const Unit& u) { white = white || u.classes.white; }) ||
+    if (!Engine::Unicode::ForEachCharacter(
+            email, [&white](const Character& c) { white = white || c.classes.white; }) ||
         white)
         return false;
     const std::size_t at = email.find('@');

@@ -1,8 +1,8 @@
 // The wallet screens' own input rules, judged as the screens' players type. Text is UTF-8;
-// lengths count UTF-16 code units and classes are Unicode general categories judged one
-// UTF-16 unit at a time by the engine's text helper (engine/text/unicode.h), so a character
-// outside the Basic Multilingual Plane counts as two units that are neither letters nor
-// digits. Text that is not well-formed UTF-8 fails every rule.
+// lengths count UTF-16 code units and classes are Unicode general categories judged per
+// character (code point) by the engine's text helper (engine/text/unicode.h), so a letter
+// outside the Basic Multilingual Plane is one letter that counts as two units. Text that is
+// not well-formed UTF-8 fails every rule.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ namespace Game::Wallet {
 [[nodiscard]] bool IsScreenWalletName(std::string_view trimmedName);
 
 // Password on the create screen: more than 6 units, an upper-case letter, a decimal digit and
-// a unit that is neither a letter nor a decimal digit (a blank counts).
+// a character that is neither a letter nor a decimal digit (a blank counts).
 [[nodiscard]] bool IsScreenPassword(std::string_view password);
 
 // E-mail format "^[^@\s]+@[^@\s]+\.[^@\s]+$": one at sign, no white space, a dot with text on

@@ -4,12 +4,12 @@
 
 namespace Services::Cloud {
 
-using Engine::Unicode::ForEachUnit;
-using Engine::Unicode::Unit;
+using Engine::Unicode::Character;
+using Engine::Unicode::ForEachCharacter;
 
 namespace {
 
-bool IsControl(char16_t c) {
+bool IsControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F);
 }
 
@@ -18,11 +18,11 @@ bool IsControl(char16_t c) {
 bool IsValidUsername(std::string_view username) {
     int units = 0;
     bool allowed = true;
-    const bool wellFormed = ForEachUnit(username, [&](const Unit& u) {
-        ++units;
-        const char16_t c = u.value;
-        allowed = allowed && (u.classes.letter || u.classes.digit || c == u'_' || c == u'.' ||
-                              c == u'-' || c == u'@');
+    const bool wellFormed = ForEachCharacter(username, [&](const Character& ch) {
+        units += static_cast<int>(ch.units);
+        const char32_t c = ch.codePoint;
+        allowed = allowed && (ch.classes.letter || ch.classes.digit || c == U'_' || c == U'.' ||
+                              c == U'-' || c == U'@');
     });
     return wellFormed && allowed && units >= kUsernameMinLength && units <= kUsernameMaxLength;
 }
@@ -34,11 +34,11 @@ bool IsValidPassword(std::string_view password) {
 bool IsValidPlayerName(std::string_view name) {
     int units = 0;
     bool control = false, blank = true;
-    const bool wellFormed = ForEachUnit(name, [&](const Unit& u) {
-        ++units;
-        control = control || IsControl(u.value);
+    const bool wellFormed = ForEachCharacter(name, [&](const Character& c) {
+        units += static_cast<int>(c.units);
+        control = control || IsControl(c.codePoint);
         // The zero-width space is no white space, but shows as nothing just the same.
-        blank = blank && (u.classes.white || u.value == u'\u200B');
+        blank = blank && (c.classes.white || c.codePoint == U'\u200B');
     });
     return wellFormed && units >= 1 && units <= kPlayerNameMaxLength && !control && !blank;
 }

@@ -1,6 +1,6 @@
 // The cloud account rules that sign-up and the player-name update enforce. Lengths count UTF-16
-// code units and classes are judged per unit, by the same text helper as the game's own text
-// rules (engine/text/unicode.h); text must be valid UTF-8.
+// code units and classes are judged per character (code point), by the same text helper as the
+// game's own text rules (engine/text/unicode.h); text must be valid UTF-8.
 //
 // User name: 3 to 20 units; each character a letter or decimal digit of any script, or one of
 //   "_", ".", "-", "@". Compared without regard to ASCII case ("Alice" and "alice" are one name).

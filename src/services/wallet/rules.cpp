@@ -4,15 +4,15 @@
 
 namespace Services::Keystore {
 
-using Engine::Unicode::ForEachUnit;
-using Engine::Unicode::Unit;
+using Engine::Unicode::Character;
+using Engine::Unicode::ForEachCharacter;
 
 bool IsValidWalletName(std::string_view name) {
     std::size_t units = 0;
     bool allowed = true;
-    const bool wellFormed = ForEachUnit(name, [&](const Unit& u) {
-        ++units;
-        allowed = allowed && (u.classes.letter || u.classes.digit || u.value == u'_');
+    const bool wellFormed = ForEachCharacter(name, [&](const Character& c) {
+        units += c.units;
+        allowed = allowed && (c.classes.letter || c.classes.digit || c.codePoint == U'_');
     });
     return wellFormed && allowed && units >= kWalletNameMinLength && units <= kWalletNameMaxLength;
 }

@@ -1,8 +1,8 @@
 // The keystore library's name and password rules. Text is UTF-8; lengths are counted in
-// UTF-16 code units and characters judged by their Unicode general category, one UTF-16
-// unit at a time, by the engine's text helper (engine/text/unicode.h): a character outside
-// the Basic Multilingual Plane counts as two units, neither of which is a letter or digit.
-// Text that is not valid UTF-8 fails both rules.
+// UTF-16 code units and each character (code point) is judged by its Unicode general
+// category, by the engine's text helper (engine/text/unicode.h): a letter outside the Basic
+// Multilingual Plane is one letter that counts as two units. Text that is not valid UTF-8
+// fails both rules.
 #pragma once
 
 #include <cstddef>
