@@ -1,4 +1,6 @@
 // Bullets against enemies and pickups, and enemies against the player, through the scene.
+#include <cstdio>
+
 #include "engine/physics/components.h"
 #include "engine/ui/controls.h"
 #include "game_scene_fixture.h"
@@ -117,7 +119,13 @@ TEST_F(GameSceneTest, EnemyBulletStrikesTheShieldWithARippleThenDrainsIt) {
     ASSERT_NE(ripples.mat(), nullptr);
     Vector3 c = ripples.mat()->GetVector("_SphereCenter");
     EXPECT_NEAR(c.z, p.z + 4, 0.5f) << "the ripple centres on the strike, at the shield's surface";
+    char shown[96];
+    std::snprintf(shown, sizeof shown, "(%.2f, %.2f, %.2f, %.2f)", c.x, c.y, c.z, 0.0);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, shown)) << "the centre read back";
     EXPECT_TRUE(engine.FindGameObjectsWithTag("EnemyProjectile").empty()) << "the bullet is gone";
+    EXPECT_EQ(At("Shield").transform().childCount(), 1);
+    Run(1.3f);
+    EXPECT_EQ(At("Shield").transform().childCount(), 0) << "the ripple goes 2 s after the strike";
 }
 
 TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
