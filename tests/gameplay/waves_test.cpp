@@ -180,6 +180,43 @@ TEST_F(GameSceneTest, SpawnerForgetsEnemiesThatDieOrAreDestroyedWithoutDying) {
     EXPECT_TRUE(spawner.AreAllEnemiesDefeated());
 }
 
+TEST(EnemySpawnerTest, SpawnPointsFillTheBoxInXAndZAtTheCentresHeight) {
+    Engine::Engine engine(9);
+    auto& spawner = engine.CreateObject("Spawner").AddComponent<EnemySpawner>();
+    spawner.spawnAreaCenter = {10, 2, -5};
+    spawner.spawnAreaSize = {4, 9, 6};  // y only sizes the box drawn for authors
+    spawner.enemyPool = {MakeTemplate("Dummy", nullptr)};
+    for (int i = 0; i < 300; ++i) spawner.SpawnEnemy({});
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const auto& e : spawner.activeEnemies) {
+        Vector3 p = e->transform().position();
+        EXPECT_FLOAT_EQ(p.y, 2);
+        lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+        lo[1] = std::min(lo[1], p.z), hi[1] = std::max(hi[1], p.z);
+    }
+    // Within the box, and reaching close to each of its four sides.
+    const float from[2] = {8, -8}, to[2] = {12, -2};
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_GE(lo[axis], from[axis]) << axis;
+        EXPECT_LT(lo[axis], from[axis] + 0.1f) << axis;
+        EXPECT_LE(hi[axis], to[axis]) << axis;
+        EXPECT_GT(hi[axis], to[axis] - 0.1f) << axis;
+    }
+}
+
+TEST(EnemySpawnerTest, AWaveSpawnerWithoutOneTakesTheScenesEnemySpawner) {
+    Engine::Engine engine(1);
+    engine.RegisterScene("Bare", [](Engine::Engine& e) {
+        e.CreateObject("Spawner").AddComponent<EnemySpawner>();
+        e.CreateObject("Waves").AddComponent<WaveSpawner>();
+    });
+    engine.LoadScene("Bare");
+    engine.Tick(0.02f);
+    EXPECT_EQ(engine.FindObjectOfType<WaveSpawner>()->enemySpawner.get(),
+              engine.FindObjectOfType<EnemySpawner>());
+    EXPECT_EQ(engine.console().Count("WaveSpawner: No EnemySpawner found in the scene!"), 0);
+}
+
 TEST(GeneratedWaveTest, CountGrowsAndIntervalShrinksWithTheIndex) {
     Engine::Random random(7);
     struct Case {
