@@ -123,7 +123,15 @@ TEST_F(GameSceneTest, EnemyBulletStrikesTheShieldWithARippleThenDrainsIt) {
     std::snprintf(shown, sizeof shown, "(%.2f, %.2f, %.2f, %.2f)", c.x, c.y, c.z, 0.0);
     EXPECT_TRUE(engine.console().Contains(LogLevel::Info, shown)) << "the centre read back";
     EXPECT_TRUE(engine.FindGameObjectsWithTag("EnemyProjectile").empty()) << "the bullet is gone";
-    EXPECT_EQ(At("Shield").transform().childCount(), 1);
+    ASSERT_EQ(At("Shield").transform().childCount(), 1);
+    auto* ripple = At("Shield")
+                       .transform()
+                       .GetChild(0)
+                       .GetChild(0)
+                       .gameObject()
+                       .GetComponent<ParticleRenderer>();
+    ASSERT_NE(ripple, nullptr);
+    EXPECT_TRUE(ripple->isPlaying()) << "the ripple plays where the bullet struck";
     Run(1.3f);
     EXPECT_EQ(At("Shield").transform().childCount(), 0) << "the ripple goes 2 s after the strike";
 }
