@@ -1,6 +1,8 @@
 // The turret through the scene's real objects: touch aiming, fire rate, and the three boosts.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
@@ -48,6 +50,35 @@ TEST_F(GameSceneTest, TouchAimsWithinSixtyDegreesAndFiresAtFireRate) {
     Touch(Screen(head + Vector3{0, 0, 10}), TouchPhase::Ended);
     Run(1.0f);
     EXPECT_EQ(Pool().activeCount(), 3u);
+}
+
+TEST_F(GameSceneTest, EachStepTurnsTheHeadPartWayAlongTheShorterArc) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    Vector3 head = tower.turretHead->transform().position();
+    const Vector3 right = head + Vector3{12, 0, 0};  // beyond the limit: the goal is 60
+    const Vector3 at30 = head + Vector3{10 * std::tan(30 * Mathf::Deg2Rad), 0, 10};
+    struct Case {
+        float rotationSpeed;  // times the step of 1/50 s: the interpolation factor
+        float from;
+        Vector3 point;
+        float yaw;  // after one step
+    } cases[] = {
+        {25, 0, right, 30},   // half way
+        {25, -30, at30, 0},   // half way, across the forward axis
+        {100, 0, right, 60},  // the factor stops at 1
+        {5, 60, right, 60},   // at the goal already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rotationSpeed << " from " << c.from);
+        tower.rotationSpeed = c.rotationSpeed;
+        tower.turretHead->transform().SetRotation(Quaternion::Euler(0, c.from, 0));
+        Touch(Screen(c.point), TouchPhase::Began);
+        Frame();
+        EXPECT_NEAR(HeadYaw(tower), c.yaw, 0.1f);
+        Touch(Screen(c.point), TouchPhase::Ended);
+        Frame();
+    }
 }
 
 TEST_F(GameSceneTest, EndedOrCanceledTouchTurnsTheHeadInItsStepButDoesNotFire) {
@@ -114,6 +145,10 @@ TEST_F(GameSceneTest, FirerateBoostKeepsTheFirstAmountAndExtends) {
     EXPECT_FLOAT_EQ(tower.fireRate, base + 2) << "but extends it";
     Run(1.5f);
     EXPECT_FLOAT_EQ(tower.fireRate, base);
+    tower.ActivateFirerateBoost(3, 1);  // after the end, a new pickup boosts afresh
+    EXPECT_FLOAT_EQ(tower.fireRate, base + 3);
+    Run(1.2f);
+    EXPECT_FLOAT_EQ(tower.fireRate, base);
 }
 
 TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestarts) {
@@ -153,6 +188,30 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
     tower.ActivateSplitShot(0, 10);
     EXPECT_FALSE(tower.isSplitShotActive());
     EXPECT_EQ(Pool().activeCount(), n);
+}
+
+TEST_F(GameSceneTest, SplitShotSideBulletsKeepOnlyTheFiringPointsYaw) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    tower.firingPoint->transform().SetRotation(Quaternion::Euler(10, 20, 0));  // tilted down
+    tower.ActivateSplitShot(1.0f, 15);
+    std::vector<Projectile*> shot = engine.FindObjectsOfType<Projectile>(false);
+    ASSERT_EQ(shot.size(), 3u);
+    std::vector<float> level;  // yaws of the bullets that fly level
+    for (Projectile* p : shot) {
+        Transform& t = p->transform();
+        if (std::fabs(t.forward().y) < 1e-5f) {
+            EXPECT_NEAR(t.up().y, 1, 1e-5f) << "no pitch, no roll";
+            level.push_back(t.rotation().YawDegrees());
+        } else {
+            EXPECT_LT(Quaternion::Angle(t.rotation(), Quaternion::Euler(10, 20, 0)), 0.01f)
+                << "the middle bullet takes the firing point's whole rotation";
+        }
+    }
+    std::sort(level.begin(), level.end());
+    ASSERT_EQ(level.size(), 2u);
+    EXPECT_NEAR(level[0], 5, 0.01f);
+    EXPECT_NEAR(level[1], 35, 0.01f);
 }
 
 }  // namespace
