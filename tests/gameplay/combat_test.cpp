@@ -32,6 +32,8 @@ TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShake
     int frames = 0;
     while (!health.isDead() && frames++ < 50) Frame();
     ASSERT_TRUE(health.isDead());
+    Ref<SceneObject> hitEffect(engine.Find("HitEffect(Clone)"));
+    EXPECT_TRUE(hitEffect) << "the hit shows its effect";
     EXPECT_FALSE(bullet.activeSelf());
     ASSERT_FALSE(Pool().queue().empty());
     EXPECT_EQ(Pool().queue().back().get(), &bullet) << "queued again in the step of the hit";
@@ -53,6 +55,7 @@ TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShake
     EXPECT_EQ(engine.FindGameObjectsWithTag("Powerup").size(), 1u);
     Run(1.2f);
     EXPECT_FALSE(enemyRef) << "the body is removed a short while after its death";
+    EXPECT_FALSE(hitEffect) << "the effect goes after its second";
 }
 
 TEST_F(GameSceneTest, HitThatLeavesHealthAboveZeroDoesNotKill) {
@@ -276,6 +279,28 @@ TEST_F(GameSceneTest, PoolGrowsPastItsSizeAndKeepsEveryBulletItMade) {
     EXPECT_EQ(made, 25u);
     for (int i = 0; i < 25; ++i) Shoot({20, 1, static_cast<float>(i)});
     EXPECT_EQ(engine.FindObjectsOfType<Projectile>(true).size(), made) << "reused, none made";
+}
+
+TEST_F(GameSceneTest, AFlightEndsByItsCountdownOrByItsDelayedReturnWhicheverComesFirst) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    struct Case {
+        float counter;        // flight left by the countdown, set after the launch
+        float notBack, back;  // seconds after the launch
+    } cases[] = {
+        {0.04f, 0.02f, 0.04f},  // two steps: back once the countdown is at exactly 0
+        {100.0f, 4.9f, 5.1f},   // the delayed return after the 5 s lifetime
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        SceneObject& b = Shoot({20, 1, 0});
+        b.GetComponent<Projectile>()->lifetimeCounter = c.counter;
+        Run(c.notBack);
+        EXPECT_TRUE(b.activeSelf());
+        Run(c.back - c.notBack);
+        EXPECT_FALSE(b.activeSelf());
+        EXPECT_EQ(pool.activeCount(), 0u);
+    }
 }
 
 TEST_F(GameSceneTest, PoolHandsBulletsOutInTheOrderTheyCameBackAcrossManyVolleys) {

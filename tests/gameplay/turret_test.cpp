@@ -117,8 +117,10 @@ TEST_F(GameSceneTest, DamageBoostSwapsThePoolTemplateAndReactivationRestartsIt) 
     const std::string boosted = Assets().towerBulletBoosted->name() + "(Clone)";
     const std::string normal = Assets().towerBullet->name() + "(Clone)";
     Ref<SceneObject> inFlight(Shoot({20, 1, 0}));  // off to the side, hits nothing
+    const std::size_t queued = pool.queuedCount();
     tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
     EXPECT_EQ(tower.projectileTemplate, Assets().towerBulletBoosted);
+    EXPECT_EQ(pool.queuedCount(), queued) << "each queued bullet is replaced, one for one";
     for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), boosted);
     Run(2.0f);
     tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
