@@ -380,6 +380,7 @@ TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) 
     EXPECT_FALSE(firerate.activeSelf());
     EXPECT_FLOAT_EQ(fill(damage), 0);
     events.PowerupActivated("Damage", 5);
+    EXPECT_TRUE(damage.activeSelf()) << "an expired timer is shown again";
     EXPECT_EQ(damage.transform().GetSiblingIndex(), 0) << "shown again, first";
 
     // A name without a timer image is logged and shows nothing.
@@ -394,6 +395,8 @@ TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) 
     Health().currentShieldDurability = 10;
     Assets().effects.at("HealthBuff")->Apply(Health().gameObject());
     EXPECT_EQ(Health().currentShieldDurability, 40);
+    EXPECT_FALSE(At("Canvas_Game/PowerupTimers/HealthTimer").activeSelf())
+        << "a disabled row no longer listens";
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
     Health().DecreaseLives(3);
     LeaderboardUploader* uploader = LeaderboardUploader::Instance();
     ASSERT_NE(uploader, nullptr);
+    ASSERT_NE(PowerupEventManager::Instance(), nullptr);
+    Ref<SceneObject> events(PowerupEventManager::Instance()->gameObject());
     ButtonAt(*this, engine, "Canvas_Game Over/Button_Restart").Click();
     EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
     Frame();
@@ -93,6 +95,7 @@ TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
     EXPECT_EQ(LeaderboardUploader::Instance(), uploader) << "the kept uploader stays registered";
     EXPECT_EQ(engine.FindObjectsOfType<LeaderboardUploader>().size(), 1u);
     EXPECT_EQ(engine.FindObjectsOfType<PowerupEventManager>().size(), 1u);
+    EXPECT_TRUE(events) << "the powerup manager is kept across loads";
     EXPECT_TRUE(One<WaveSpawner>().isSpawning) << "its countdown runs";
 
     Health().DecreaseLives(3);
