@@ -267,6 +267,28 @@ TEST(LootTableTest, DrawsByStoredTotalWeightWithStrictRunningSums) {
     EXPECT_NEAR(none, 1000, 150);
 }
 
+TEST(LootTableTest, DropChancesAreEachWeightsShareOfTheSumComputedAfresh) {
+    const struct {
+        std::vector<float> weights;
+        float storedTotal;  // a stale total from before
+        float total;
+        std::vector<float> percent;
+    } cases[] = {
+        {{1, 3}, 8, 4, {25, 75}},
+        {{0.2f, 0.3f}, 0, 0.5f, {40, 60}},
+        {{0, 0}, 2, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        LootTable t;
+        for (float w : c.weights) t.lootList.push_back({nullptr, "", w, 0});
+        t.totalWeight = c.storedTotal;
+        t.CalculateDropChances();
+        EXPECT_FLOAT_EQ(t.totalWeight, c.total) << c.storedTotal;
+        for (std::size_t i = 0; i < c.weights.size(); ++i)
+            EXPECT_FLOAT_EQ(t.lootList[i].chancePercent, c.percent[i]) << c.total << " #" << i;
+    }
+}
+
 TEST(LootTableTest, ADrawPicksTheFirstEntryWhoseRunningSumExceedsIt) {
     Engine::Engine engine;
     LootTable t;
