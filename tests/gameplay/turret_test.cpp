@@ -220,14 +220,22 @@ TEST_F(GameSceneTest, SplitShotSideBulletsKeepOnlyTheFiringPointsYaw) {
 
 namespace {
 
-// The game scene after a scene with the named sounds "Fire" and "Explosion"; the waves are
-// stopped. `withoutPool` builds it with its bullet pool switched off.
-TowerControl& LoadGameWithSounds(Engine::Engine& engine, bool withoutPool = false) {
+// The game scene after a scene with the named sounds "Fire" and "Explosion" (with `allCues`,
+// also "Gunfire" and "Footstep"); the waves are stopped. `withoutPool` builds it with its
+// bullet pool switched off.
+TowerControl& LoadGameWithSounds(Engine::Engine& engine, bool withoutPool = false,
+                                 bool allCues = false) {
     Game::Platform::InstallAudio(engine, nullptr);
-    engine.RegisterScene("Sounds", [](Engine::Engine& e) {
+    engine.RegisterScene("Sounds", [allCues](Engine::Engine& e) {
         auto& m = e.CreateObject("AudioManager").AddComponent<AudioManager>();
         m.sounds = {{"Fire", AudioClip::Silent("fire", 0.1), 1.0f, false, nullptr, {}},
                     {"Explosion", AudioClip::Silent("boom", 0.3), 1.0f, false, nullptr, {}}};
+        if (allCues) {
+            m.sounds.push_back(
+                {"Gunfire", AudioClip::Silent("gun", 0.1), 1.0f, false, nullptr, {}});
+            m.sounds.push_back(
+                {"Footstep", AudioClip::Silent("step", 0.1), 1.0f, false, nullptr, {}});
+        }
     });
     SetGameDataDirectory(engine, std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay");
     engine.RegisterScene("GameScene", [withoutPool](Engine::Engine& e) {
@@ -259,6 +267,24 @@ TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
     GameplayAudioManager::Instance()->PlayGunfire();  // not in the table: silent
     EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("boom"), 1u);
     EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), 3u);
+}
+
+TEST(GameSoundsTest, EachGameplayCuePlaysItsOwnNamedSound) {
+    Engine::Engine engine(5);
+    LoadGameWithSounds(engine, false, /*allCues=*/true);
+    GameplayAudioManager& cues = *GameplayAudioManager::Instance();
+    const struct {
+        void (GameplayAudioManager::*play)();
+        const char* clip;
+    } cases[] = {{&GameplayAudioManager::PlayGunfire, "gun"},
+                 {&GameplayAudioManager::PlayFootstep, "step"},
+                 {&GameplayAudioManager::PlayExplosion, "boom"}};
+    for (const auto& c : cases) {
+        std::size_t before = Game::Platform::NullAudio()->Plays().size();
+        (cues.*c.play)();
+        EXPECT_EQ(Game::Platform::NullAudio()->CountPlays(c.clip), 1u) << c.clip;
+        EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), before + 1) << c.clip;
+    }
 }
 
 TEST(GameSoundsTest, WithoutAPoolTheTurretSaysSoAtStartAndStillAimsAndPlaysFire) {
