@@ -1,6 +1,10 @@
 // The wave cycle through the scene: countdown, designed then generated waves, the next-wave
 // control and the wave label.
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/ui/controls.h"
 #include "game/gameplay/data_assets.h"
@@ -376,6 +380,116 @@ TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {
     ASSERT_EQ(tables.count("EnemyLoot"), 1u);
     EXPECT_FLOAT_EQ(tables["EnemyLoot"]->totalWeight, 15) << "computed when loaded";
     EXPECT_THROW(GameplayData::LoadWaves("/nonexistent", lookup), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// A data folder of its own with the three files written as given.
+class DataFolder {
+public:
+    DataFolder() {
+        std::string t = (std::filesystem::temp_directory_path() / "kv_data_XXXXXX").string();
+        if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
+        dir = t;
+    }
+    ~DataFolder() { std::filesystem::remove_all(dir); }
+    void Write(const char* file, const std::string& text) const {
+        std::ofstream(std::filesystem::path(dir) / file) << text;
+    }
+    std::string dir;
+};
+
+TEST(GameplayDataTest, ReadsEveryFieldAndKeepsTheDefaultsOfMissingOnes) {
+    Engine::Engine engine;
+    TemplateRef boosted = MakeTemplate("Boosted", nullptr),
+                pickup = MakeTemplate("Pickup", nullptr);
+    auto lookup = [&](std::string_view n) -> TemplateRef {
+        return n == "Boosted" ? boosted : n == "Pickup" ? pickup : nullptr;
+    };
+    DataFolder data;
+    data.Write("powerups.json", R"({"effects": [
+        {"name": "D", "kind": "DamageBuff", "boostedProjectileTemplate": "Boosted", "duration": 7},
+        {"name": "F", "kind": "FirerateBuff", "amount": 3, "duration": 8},
+        {"name": "S", "kind": "SplitShotBuff", "duration": 9, "angleOffset": 12},
+        {"name": "H", "kind": "HealthBuff", "amount": 40},
+        {"name": "C", "kind": "CooldownReductionBuff", "amount": 1.5, "shieldRegenPercentage": 30},
+        {"name": "Bare", "kind": "SplitShotBuff"}]})");
+    auto fx = GameplayData::LoadPowerupEffects(data.dir, lookup);
+    ASSERT_EQ(fx.size(), 6u);
+    auto* d = dynamic_cast<const DamageBuff*>(fx.at("D").get());
+    auto* f = dynamic_cast<const FirerateBuff*>(fx.at("F").get());
+    auto* s = dynamic_cast<const SplitShotBuff*>(fx.at("S").get());
+    auto* h = dynamic_cast<const HealthBuff*>(fx.at("H").get());
+    auto* c = dynamic_cast<const CooldownReductionBuff*>(fx.at("C").get());
+    auto* bare = dynamic_cast<const SplitShotBuff*>(fx.at("Bare").get());
+    ASSERT_TRUE(d && f && s && h && c && bare);
+    EXPECT_EQ(d->boostedProjectileTemplate, boosted);
+    EXPECT_FLOAT_EQ(d->duration, 7);
+    EXPECT_FLOAT_EQ(f->amount, 3);
+    EXPECT_FLOAT_EQ(f->duration, 8);
+    EXPECT_FLOAT_EQ(s->duration, 9);
+    EXPECT_FLOAT_EQ(s->angleOffset, 12);
+    EXPECT_EQ(h->amount, 40);
+    EXPECT_FLOAT_EQ(c->amount, 1.5f);
+    EXPECT_FLOAT_EQ(c->shieldRegenPercentage, 30);
+    EXPECT_FLOAT_EQ(bare->duration, 5) << "the defaults";
+    EXPECT_FLOAT_EQ(bare->angleOffset, 10);
+
+    data.Write("loot_tables.json", R"({"tables": [{"name": "T", "entries": [
+        {"lootName": "Least", "lootTemplate": "Pickup", "weight": 0.01},
+        {"lootName": "Plain", "lootTemplate": "Pickup"},
+        {"lootName": "None"}]}]})");
+    auto tables = GameplayData::LoadLootTables(data.dir, lookup);
+    const LootTable& t = *tables.at("T");
+    ASSERT_EQ(t.lootList.size(), 3u);
+    EXPECT_EQ(t.lootList[0].lootName, "Least");
+    EXPECT_FLOAT_EQ(t.lootList[0].weight, 0.01f) << "the least weight accepted";
+    EXPECT_EQ(t.lootList[1].lootTemplate, pickup);
+    EXPECT_FLOAT_EQ(t.lootList[1].weight, 1) << "the default weight";
+    EXPECT_EQ(t.lootList[2].lootTemplate, nullptr) << "an entry of no drop";
+    EXPECT_FLOAT_EQ(t.totalWeight, 2.01f);
+
+    data.Write("waves.json",
+               R"({"waves": [{"enemyCount": 4, "spawnInterval": 0.5}, {}, {"spawnInterval": 0}]})");
+    auto waves = GameplayData::LoadWaves(data.dir, lookup);
+    ASSERT_EQ(waves.size(), 3u) << "a pause of 0 is a pause";
+    EXPECT_EQ(waves[0]->enemyCount, 4);
+    EXPECT_FLOAT_EQ(waves[0]->spawnInterval, 0.5f);
+    EXPECT_EQ(waves[1]->enemyCount, 0) << "the defaults";
+    EXPECT_FLOAT_EQ(waves[1]->spawnInterval, 1);
+    EXPECT_TRUE(waves[1]->enemyTemplates.empty()) << "the spawner's pool";
+}
+
+TEST(GameplayDataTest, MalformedAssetsAreRefused) {
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"powerups.json", R"({"effect": []})"},
+        {"powerups.json", R"({"effects": {"a": {"name": "D", "kind": "HealthBuff"}}})"},
+        {"powerups.json", R"({"effects": [{"kind": "HealthBuff"}]})"},
+        {"powerups.json", R"({"effects": [{"name": "D", "kind": "Shield"}]})"},
+        {"powerups.json", R"({"effects": [{"name": "D", "kind": "HealthBuff", "amount": "x"}]})"},
+        {"loot_tables.json", R"({"tables": [{"name": "T", "entries": [{"weight": 0.009}]}]})"},
+        {"waves.json", R"({"waves": [{"enemyCount": -1}]})"},
+        {"waves.json", R"({"waves": [{"spawnInterval": -0.5}]})"},
+        {"waves.json", R"({"waves": [{"enemyTemplates": ["Nobody"]}]})"},
+        {"waves.json", "{"},
+    };
+    auto lookup = [](std::string_view) -> TemplateRef { return nullptr; };
+    for (const auto& c : cases) {
+        DataFolder data;
+        data.Write(c.file, c.text);
+        std::string f = c.file;
+        auto load = [&] {
+            if (f == "powerups.json") GameplayData::LoadPowerupEffects(data.dir, lookup);
+            if (f == "loot_tables.json") GameplayData::LoadLootTables(data.dir, lookup);
+            if (f == "waves.json") GameplayData::LoadWaves(data.dir, lookup);
+        };
+        EXPECT_THROW(load(), std::runtime_error) << c.text;
+    }
 }
 
 }  // namespace
