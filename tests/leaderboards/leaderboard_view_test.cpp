@@ -295,7 +295,7 @@ TEST_F(LeaderboardView, DisplayWithoutCallbacksAndSignOut) {
     cloud->entries = {Entry(0, 10, R"({"PlayerName":"a"})")};
     view->DisplayLeaderboard();
     for (int i = 0; i < 3; ++i) engine.Tick(0.016f);
-    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Row(Clone)|1|a|Unknown|10"}) << "header replaced";
     view->SignOut();
     EXPECT_EQ(cloud->signOuts, std::vector<bool>{false});
     engine.Tick(0.016f);
