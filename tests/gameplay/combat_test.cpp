@@ -1,4 +1,9 @@
 // Bullets against enemies and pickups, and enemies against the player, through the scene.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/nav/components.h"
 #include "engine/physics/components.h"
 #include "engine/ui/controls.h"
 #include "game_scene_fixture.h"
@@ -28,6 +33,8 @@ TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShake
     int frames = 0;
     while (!health.isDead() && frames++ < 50) Frame();
     ASSERT_TRUE(health.isDead());
+    Ref<SceneObject> hitEffect(engine.Find("HitEffect(Clone)"));
+    EXPECT_TRUE(hitEffect) << "the hit shows its effect";
     EXPECT_FALSE(bullet.activeSelf());
     ASSERT_FALSE(Pool().queue().empty());
     EXPECT_EQ(Pool().queue().back().get(), &bullet) << "queued again in the step of the hit";
@@ -49,6 +56,7 @@ TEST_F(GameSceneTest, BulletKillsEnemyAtOneHealthReturnsInTheSameStepScoresShake
     EXPECT_EQ(engine.FindGameObjectsWithTag("Powerup").size(), 1u);
     Run(1.2f);
     EXPECT_FALSE(enemyRef) << "the body is removed a short while after its death";
+    EXPECT_FALSE(hitEffect) << "the effect goes after its second";
 }
 
 TEST_F(GameSceneTest, HitThatLeavesHealthAboveZeroDoesNotKill) {
@@ -56,6 +64,8 @@ TEST_F(GameSceneTest, HitThatLeavesHealthAboveZeroDoesNotKill) {
     SceneObject& enemy = Spawn(Assets().rangedEnemy, {0, 0, 0});
     Frame();
     auto& health = *enemy.GetComponent<EnemyHealth>();
+    ASSERT_GT(health.maxHealth, 1);
+    EXPECT_EQ(health.currentHealth, health.maxHealth) << "set at start";
     health.currentHealth = 5;
     health.TakeDamage(4);
     EXPECT_FALSE(health.isDead());
@@ -118,7 +128,21 @@ TEST_F(GameSceneTest, EnemyBulletStrikesTheShieldWithARippleThenDrainsIt) {
     ASSERT_NE(ripples.mat(), nullptr);
     Vector3 c = ripples.mat()->GetVector("_SphereCenter");
     EXPECT_NEAR(c.z, p.z + 4, 0.5f) << "the ripple centres on the strike, at the shield's surface";
+    char shown[96];
+    std::snprintf(shown, sizeof shown, "(%.2f, %.2f, %.2f, %.2f)", c.x, c.y, c.z, 0.0);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, shown)) << "the centre read back";
     EXPECT_TRUE(engine.FindGameObjectsWithTag("EnemyProjectile").empty()) << "the bullet is gone";
+    ASSERT_EQ(At("Shield").transform().childCount(), 1);
+    auto* ripple = At("Shield")
+                       .transform()
+                       .GetChild(0)
+                       .GetChild(0)
+                       .gameObject()
+                       .GetComponent<ParticleRenderer>();
+    ASSERT_NE(ripple, nullptr);
+    EXPECT_TRUE(ripple->isPlaying()) << "the ripple plays where the bullet struck";
+    Run(1.3f);
+    EXPECT_EQ(At("Shield").transform().childCount(), 0) << "the ripple goes 2 s after the strike";
 }
 
 TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
@@ -130,6 +154,7 @@ TEST_F(GameSceneTest, MeleeEnemyWalksToThePlayerAndItsAnimationTakesLives) {
     int frames = 0;
     while (!ai.targetReached() && frames++ < 1000) Frame();
     ASSERT_TRUE(ai.targetReached()) << "it arrives within its stopping distance";
+    EXPECT_TRUE(enemy.GetComponent<NavMeshAgent>()->isStopped()) << "arrival stops its agent";
     EXPECT_EQ(Count("MeleeEnemyAI: Performing Attack"), 1);
     Run(1.1f);  // the swing's event, 1 s into its 2 s clip
     EXPECT_EQ(player.currentLives, 2);
@@ -186,6 +211,14 @@ TEST_F(GameSceneTest, EnemyBulletThatHitsNothingExpiresAfterItsLifetime) {
     EXPECT_TRUE(b);
     Run(0.2f);
     EXPECT_FALSE(b);
+    // Two steps of life left: gone once the second step brings it to exactly 0.
+    Ref<SceneObject> c(
+        engine.Instantiate(*Assets().enemyBullet, {10, 1, 10}, Quaternion::Euler(0, 90, 0)));
+    c->GetComponent<ProjectileEnemy>()->lifetimeCounter = 0.04f;
+    Frame();
+    EXPECT_TRUE(c);
+    Frame();
+    EXPECT_FALSE(c);
 }
 
 }  // namespace
@@ -201,10 +234,14 @@ TEST_F(GameSceneTest, StandAloneHelpersCountEnemiesAndResetDebugEnemies) {
     box.size = {4, 4, 4};
     box.isTrigger = true;
     auto& lives = gate.AddComponent<EnemyManager>();
-    lives.maxLives = 1;
+    lives.maxLives = 2;
     Frame();
     Spawn(Assets().meleeEnemy, {0, 0, 0.5f});
+    Run(0.1f);
+    EXPECT_EQ(lives.currentLives, 1);
+    EXPECT_EQ(Count("Game Over! You have no more lives."), 0) << "one life is left";
     Spawn(Assets().meleeEnemy, {1, 0, 0.5f});
+    Spawn(Assets().meleeEnemy, {-1, 0, 0.5f});
     Run(0.1f);
     EXPECT_EQ(lives.currentLives, -1);
     EXPECT_EQ(Count("Game Over! You have no more lives."), 2);
@@ -243,6 +280,28 @@ TEST_F(GameSceneTest, PoolGrowsPastItsSizeAndKeepsEveryBulletItMade) {
     EXPECT_EQ(made, 25u);
     for (int i = 0; i < 25; ++i) Shoot({20, 1, static_cast<float>(i)});
     EXPECT_EQ(engine.FindObjectsOfType<Projectile>(true).size(), made) << "reused, none made";
+}
+
+TEST_F(GameSceneTest, AFlightEndsByItsCountdownOrByItsDelayedReturnWhicheverComesFirst) {
+    NoWaves();
+    ObjectPoolManager& pool = Pool();
+    struct Case {
+        float counter;        // flight left by the countdown, set after the launch
+        float notBack, back;  // seconds after the launch
+    } cases[] = {
+        {0.04f, 0.02f, 0.04f},  // two steps: back once the countdown is at exactly 0
+        {100.0f, 4.9f, 5.1f},   // the delayed return after the 5 s lifetime
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        SceneObject& b = Shoot({20, 1, 0});
+        b.GetComponent<Projectile>()->lifetimeCounter = c.counter;
+        Run(c.notBack);
+        EXPECT_TRUE(b.activeSelf());
+        Run(c.back - c.notBack);
+        EXPECT_FALSE(b.activeSelf());
+        EXPECT_EQ(pool.activeCount(), 0u);
+    }
 }
 
 TEST_F(GameSceneTest, PoolHandsBulletsOutInTheOrderTheyCameBackAcrossManyVolleys) {
@@ -322,6 +381,7 @@ TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) 
     EXPECT_FALSE(firerate.activeSelf());
     EXPECT_FLOAT_EQ(fill(damage), 0);
     events.PowerupActivated("Damage", 5);
+    EXPECT_TRUE(damage.activeSelf()) << "an expired timer is shown again";
     EXPECT_EQ(damage.transform().GetSiblingIndex(), 0) << "shown again, first";
 
     // A name without a timer image is logged and shows nothing.
@@ -336,6 +396,8 @@ TEST_F(GameSceneTest, TimerRowRestartsCountingTimersInPlaceAndPutsNewOnesFirst) 
     Health().currentShieldDurability = 10;
     Assets().effects.at("HealthBuff")->Apply(Health().gameObject());
     EXPECT_EQ(Health().currentShieldDurability, 40);
+    EXPECT_FALSE(At("Canvas_Game/PowerupTimers/HealthTimer").activeSelf())
+        << "a disabled row no longer listens";
 }
 
 }  // namespace
@@ -368,6 +430,23 @@ TEST_F(GameSceneTest, EnemyBulletPassesAllButThePlayerTagAndShieldRipplesOnlyFor
         if (bullet) engine.Destroy(*bullet);
     }
     EXPECT_EQ(Health().currentShieldDurability, 100) << "no PlayerHealth was hit";
+
+    // A player object with two colliders in the bullet's way is struck once: its first contact
+    // spends the bullet.
+    x += 4;
+    SceneObject& twin = engine.CreateObject("TwoColliders");
+    twin.SetTag("Player");
+    twin.transform().SetPosition({x, 1, 0});
+    for (int i = 0; i < 2; ++i) {
+        auto& box = twin.AddComponent<BoxCollider>();
+        box.size = {2, 2, 2};
+        box.isTrigger = true;
+    }
+    auto& twinHealth = twin.AddComponent<PlayerHealth>();
+    Frame();  // its start step fills its shield
+    engine.Instantiate(*Assets().enemyBullet, {x, 1, 4}, Quaternion::Euler(0, 180, 0));
+    Run(0.6f);
+    EXPECT_EQ(twinHealth.currentShieldDurability, 99);
 
     // A solid object that is no enemy bullet: logged, no ripple.
     int collided = Count("An object has collided");
@@ -408,6 +487,7 @@ TEST_F(GameSceneTest, EnemyReportsEachArrivalOnceAndAttacksAgainOnlyAfterItsCool
         playerObj.transform().SetPosition({9, 0, -16});
         Run(0.1f);
         EXPECT_FALSE(ai.targetReached());
+        EXPECT_FALSE(enemy.GetComponent<NavMeshAgent>()->isStopped()) << "it walks again";
         frames = 0;
         while (!ai.targetReached() && frames++ < 1000) Frame();
         ASSERT_TRUE(ai.targetReached());
@@ -555,6 +635,63 @@ TEST_F(GameSceneTest, AnObjectRetaggedPlayerIsHitByEnemyBullets) {
         EXPECT_EQ(!bullet, std::string_view(tag) == "Player") << tag;
         if (bullet) engine.Destroy(*bullet);
     }
+}
+
+// A bare scene: the player (tagged, with health and a 2 x 2 x 2 box) at the origin, and an
+// enemy of kind `AI` without a navigation agent at `at`, so only the code under test turns it.
+template <class AI>
+AI& BareEnemy(Engine::Engine& engine, Vector3 at) {
+    SceneObject& player = engine.CreateObject("Player");
+    player.SetTag("Player");
+    player.AddComponent<BoxCollider>().size = {2, 2, 2};
+    player.AddComponent<PlayerHealth>();
+    SceneObject& enemy = engine.CreateObject("Enemy");
+    enemy.transform().SetPosition(at);
+    return enemy.AddComponent<AI>();
+}
+
+TEST(BareEnemyTest, ArrivalCountsFromTheStoppingDistanceItself) {
+    struct Case {
+        float x;  // the box's face is at x = 1; the stopping distance is 2
+        bool arrives;
+    } cases[] = {{3.0f, true}, {3.01f, false}};
+    for (const auto& c : cases) {
+        Engine::Engine engine(1);
+        MeleeEnemyAI& ai = BareEnemy<MeleeEnemyAI>(engine, {c.x, 0, 0});
+        engine.Tick(0.02f);
+        EXPECT_EQ(ai.targetReached(), c.arrives) << c.x;
+    }
+}
+
+TEST(BareEnemyTest, RangedEnemyTurnsTowardThePlayerByFiveTimesTheFrameTime) {
+    Engine::Engine engine(1);
+    RangedEnemyAI& ai = BareEnemy<RangedEnemyAI>(engine, {10, 0, 0});  // facing +z, 90 degrees off
+    auto off = [&] {
+        float dot = Vector3::Dot(ai.transform().forward(), Vector3{-1, 0, 0});
+        return std::acos(std::clamp(dot, -1.0f, 1.0f)) * Mathf::Rad2Deg;
+    };
+    engine.Tick(0.02f);
+    EXPECT_NEAR(off(), 81, 0.5f) << "a tenth of the way in a frame of 1/50 s";
+    for (int i = 0; i < 49; ++i) engine.Tick(0.02f);
+    EXPECT_LT(off(), 1.0f);
+    EXPECT_FALSE(ai.targetReached()) << "it turns before it arrives";
+}
+
+TEST(BareEnemyTest, RangedEnemyStartsAnAttackOnArrivalOnlyOnceItsCooldownHasPassed) {
+    Engine::Engine engine(1);
+    RangedEnemyAI& ai = BareEnemy<RangedEnemyAI>(engine, {3, 0, 0});
+    ai.attackCooldown = 1.5f;
+    SceneObject& player = *engine.FindWithTag("Player");
+    engine.Tick(0.02f);
+    ASSERT_TRUE(ai.isAttacking) << "arrived in its first frame";
+    EXPECT_NEAR(ai.attackTimer, 1.48f, 1e-4f);
+    player.transform().SetPosition({-20, 0, 0});
+    for (int i = 0; i < 25; ++i) engine.Tick(0.02f);
+    ASSERT_FALSE(ai.targetReached());
+    player.transform().SetPosition({0, 0, 0});
+    engine.Tick(0.02f);
+    ASSERT_TRUE(ai.targetReached());
+    EXPECT_NEAR(ai.attackTimer, 0.96f, 1e-3f) << "0.96 s of its cooldown left: no new attack";
 }
 
 }  // namespace

@@ -65,6 +65,8 @@ TEST_F(GameSceneTest, ASecondInstanceRemovesItsOwnObjectAndTakesNoPart) {
          [] { return GameplayAudioManager::Instance(); }},
         {"LeaderboardUploader", [](SceneObject& o) { o.AddComponent<LeaderboardUploader>(); },
          [] { return LeaderboardUploader::Instance(); }},
+        {"PowerupEventManager", [](SceneObject& o) { o.AddComponent<PowerupEventManager>(); },
+         [] { return PowerupEventManager::Instance(); }},
     };
     for (const auto& c : cases) {
         const void* first = c.registered();

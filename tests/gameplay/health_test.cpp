@@ -1,5 +1,7 @@
 // The player's lives and shield in the scene: absorption, overflow, regeneration delay, the
 // low-health pulse and the bars.
+#include <vector>
+
 #include "engine/ui/controls.h"
 #include "game_scene_fixture.h"
 
@@ -10,6 +12,9 @@ namespace {
 TEST_F(GameSceneTest, ShieldAbsorbsThenRegeneratesAfterItsDelay) {
     NoWaves();
     PlayerHealth& p = Health();
+    auto* lives = At("Canvas_Game/HealthBar").GetComponent<Slider>();
+    EXPECT_FLOAT_EQ(lives->maxValue, 3) << "the lives bar is set at start";
+    EXPECT_FLOAT_EQ(lives->value(), 3);
     p.DecreaseShieldDurability(1);
     EXPECT_EQ(p.currentShieldDurability, 99);
     EXPECT_EQ(p.currentLives, 3);
@@ -24,6 +29,7 @@ TEST_F(GameSceneTest, ShieldAbsorbsThenRegeneratesAfterItsDelay) {
     EXPECT_GE(p.currentShieldDurability, 99);
     Run(2.0f);
     EXPECT_EQ(p.currentShieldDurability, 100) << "capped at the maximum";
+    EXPECT_GT(p.ReduceShieldCooldown(), -0.021f) << "the delay stops counting down at 0";
     auto* bar = At("Canvas_Game/ShieldBar").GetComponent<Slider>();
     EXPECT_FLOAT_EQ(bar->maxValue, 100);
     EXPECT_FLOAT_EQ(bar->value(), 100);
@@ -43,6 +49,7 @@ TEST_F(GameSceneTest, OverflowTakesLivesEmptyShieldTakesAllAndEveryHitRestartsTh
     EXPECT_EQ(p.currentLives, 2);
     EXPECT_FLOAT_EQ(p.shieldRegenTimer, 3.0f) << "even a hit that only reaches lives restarts it";
     p.DecreaseLives(1);
+    EXPECT_FALSE(Game().isGameOver) << "one life left plays on";
     EXPECT_FLOAT_EQ(p.lowHealthMaterial->GetFloat("_BreathFrequency"), 2.0f);
     EXPECT_EQ(Count("Player took damage, lives remaining: 1"), 1);
     auto* bar = At("Canvas_Game/HealthBar").GetComponent<Slider>();
@@ -54,6 +61,71 @@ TEST_F(GameSceneTest, OverflowTakesLivesEmptyShieldTakesAllAndEveryHitRestartsTh
     int lines = Count("Player took damage, lives remaining: 0");
     p.DecreaseLives(1);
     EXPECT_EQ(Count("Player took damage, lives remaining: 0"), lines) << "nothing after the end";
+}
+
+TEST_F(GameSceneTest, AShieldHitPassesOnlyWhatTheShieldCannotTakeToLives) {
+    NoWaves();
+    PlayerHealth& p = Health();
+    const char* line = "Player took damage, lives remaining: ";
+    struct Case {
+        int shield, hit;
+        int shieldAfter, livesLost;
+        bool reachesLives;  // lives are touched (and the line logged) even when nothing is lost
+    } cases[] = {
+        {100, 1, 99, 0, false}, {4, 4, 0, 0, false}, {4, 5, 0, 1, true},
+        {4, 10, 0, 6, true},    {0, 2, 0, 2, true},  {0, 0, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hit << " on " << c.shield);
+        p.currentLives = 10;
+        p.currentShieldDurability = c.shield;
+        int logged = static_cast<int>(engine.console().Lines().size());
+        p.DecreaseShieldDurability(c.hit);
+        EXPECT_EQ(p.currentShieldDurability, c.shieldAfter);
+        EXPECT_EQ(p.currentLives, 10 - c.livesLost);
+        bool reached = false;
+        const auto& lines = engine.console().Lines();
+        for (std::size_t i = static_cast<std::size_t>(logged); i < lines.size(); ++i)
+            reached = reached || lines[i].text.rfind(line, 0) == 0;
+        EXPECT_EQ(reached, c.reachesLives);
+    }
+}
+
+TEST_F(GameSceneTest, ShieldRegainsWholePointsAtItsRateCarryingTheFractions) {
+    NoWaves();
+    PlayerHealth& p = Health();
+    struct Case {
+        float rate;  // points per second; frames are 1/50 s
+        int shield;
+        std::vector<int> afterEachFrame;
+    } cases[] = {
+        {25, 50, {50, 51, 51, 52}},
+        {50, 50, {51, 52, 53}},
+        {150, 99, {100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "/s from " << c.shield);
+        p.shieldRegenTimer = 0;
+        p.shieldRegenRate = c.rate;
+        p.currentShieldDurability = c.shield;
+        for (int expected : c.afterEachFrame) {
+            Frame();
+            EXPECT_EQ(p.currentShieldDurability, expected);
+        }
+    }
+}
+
+TEST_F(GameSceneTest, ControlsRestoreTheShieldToFullAndTheDelayToItsStartValue) {
+    NoWaves();
+    PlayerHealth& p = Health();
+    p.currentShieldDurability = 10;
+    p.RestoreShieldToFull();
+    EXPECT_EQ(p.currentShieldDurability, 100);
+    EXPECT_FLOAT_EQ(At("Canvas_Game/ShieldBar").GetComponent<Slider>()->value(), 100);
+    EXPECT_TRUE(engine.console().Contains(LogLevel::Info, "Shield restored to full durability."));
+    p.shieldRegenCooldown = 7;
+    p.ResetShieldCooldown();
+    EXPECT_FLOAT_EQ(p.shieldRegenCooldown, 3.0f);
 }
 
 TEST_F(GameSceneTest, ShieldEffectsCapTheShieldAndShortenTheDelay) {

@@ -87,6 +87,35 @@ TEST_F(GameSceneTest, EachEffectKindLogsAnnouncesAndActsOnItsTarget) {
     }
     PowerupEventManager::OnPowerupActivated().Unsubscribe(id);
 
+    // Each kind given the object without its component: the turret's three warn, the shield
+    // gain says nothing, and none announces itself or acts.
+    const struct {
+        const PowerupEffect& effect;
+        SceneObject& target;
+        const char* warning;  // nullptr: silent
+    } misses[] = {
+        {damage, player.gameObject(), "Target does not have a TowerControl component."},
+        {firerate, player.gameObject(), "Target does not have a TowerControl component."},
+        {split, player.gameObject(), "Target does not have a TowerControl component."},
+        {heal, tower.gameObject(), nullptr},
+        {cooldown, tower.gameObject(), "Target does not have a PlayerHealth component."},
+    };
+    id = PowerupEventManager::OnPowerupActivated().Subscribe(
+        [&](const std::string& name, float seconds) { announced.emplace_back(name, seconds); });
+    for (const auto& m : misses) {
+        announced.clear();
+        std::size_t lines = engine.console().Lines().size();
+        m.effect.Apply(m.target);
+        const auto& all = engine.console().Lines();
+        ASSERT_EQ(all.size(), lines + (m.warning ? 1 : 0));
+        if (m.warning) {
+            EXPECT_EQ(all.back().level, LogLevel::Warning);
+            EXPECT_EQ(all.back().text, m.warning);
+        }
+        EXPECT_TRUE(announced.empty());
+    }
+    PowerupEventManager::OnPowerupActivated().Unsubscribe(id);
+
     // The turret's boosts last their own durations.
     Run(6.5f);
     EXPECT_FLOAT_EQ(tower.fireRate, baseRate + 2) << "the firerate boost runs 7 s";

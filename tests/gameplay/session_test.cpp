@@ -84,6 +84,8 @@ TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
     Health().DecreaseLives(3);
     LeaderboardUploader* uploader = LeaderboardUploader::Instance();
     ASSERT_NE(uploader, nullptr);
+    ASSERT_NE(PowerupEventManager::Instance(), nullptr);
+    Ref<SceneObject> events(PowerupEventManager::Instance()->gameObject());
     ButtonAt(*this, engine, "Canvas_Game Over/Button_Restart").Click();
     EXPECT_FLOAT_EQ(engine.time().timeScale, 1);
     Frame();
@@ -93,6 +95,7 @@ TEST_F(GameSceneTest, RestartLoadsAFreshGameAndMenuLeaves) {
     EXPECT_EQ(LeaderboardUploader::Instance(), uploader) << "the kept uploader stays registered";
     EXPECT_EQ(engine.FindObjectsOfType<LeaderboardUploader>().size(), 1u);
     EXPECT_EQ(engine.FindObjectsOfType<PowerupEventManager>().size(), 1u);
+    EXPECT_TRUE(events) << "the powerup manager is kept across loads";
     EXPECT_TRUE(One<WaveSpawner>().isSpawning) << "its countdown runs";
 
     Health().DecreaseLives(3);
@@ -232,6 +235,38 @@ TEST_F(ScoreUploadTest, GameOverShowsTheWalletAndSubmitSendsTheScoreWithItsMetad
     EXPECT_TRUE(submit.gameObject().activeInHierarchy()) << "the control stays for another press";
 }
 
+TEST_F(ScoreUploadTest, SubmitWithoutTheWalletNameOrAddressSendsNothing) {
+    auto& wallet = engine.CreateObject("WalletManager").AddComponent<WalletManager>();
+    Game().AddScore(7);
+    Health().DecreaseLives(3);
+    Button& submit = ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM");
+    const struct {
+        const char* name;
+        const char* address;
+    } cases[] = {{"alice", ""}, {"", kAddress}};
+    for (const auto& c : cases) {
+        wallet.SetWalletName(c.name);
+        wallet.SetWallet(c.address);
+        submit.Click();
+    }
+    EXPECT_EQ(Count("Player name or wallet ID is missing."), 2);
+    // A full identity then sends once; the service keeps the order of its calls.
+    wallet.SetWalletName("alice");
+    wallet.SetWallet(kAddress);
+    submit.Click();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Count("Score submitted successfully!") < 2 && std::chrono::steady_clock::now() < end) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(Count("Score submitted successfully!"), 2);
+    auto page = Cloud::RunBlocking<Cloud::ScoresPage>(*cloud, [&](auto done) {
+        cloud->GetScores("Highscore", {0, 100, true}, done);
+    });
+    ASSERT_TRUE(page.Ok());
+    EXPECT_EQ(page.Value().results.size(), 1u) << "only the full identity was sent";
+}
+
 TEST_F(ScoreUploadTest, SubmitAfterARestartUsesTheUploaderKeptFromTheFirstLoad) {
     SetIdentity(engine, "bob", kAddress);
     engine.LoadScene("GameScene");
@@ -285,6 +320,39 @@ TEST_F(ScoreUploadTest, EachSubmitSendsAgainAndAFailureIsLoggedByUploaderAndGame
     }
     EXPECT_EQ(failures, 2) << "the uploader's line and the game's, with the same message";
     EXPECT_TRUE(submit.gameObject().activeInHierarchy());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameManagerBareTest, UnsetScreenObjectsAreFoundByTheirNamesAndHiddenAtStart) {
+    Engine::Engine engine(1);
+    engine.RegisterScene("Bare", [](Engine::Engine& e) {
+        SceneObject& over = e.CreateObject("Canvas_Game Over");
+        e.CreateObject("Button_BacktoMM", &over);
+        e.CreateObject("Canvas_AdvanceWave");
+        e.CreateObject("Session").AddComponent<GameManager>();
+    });
+    engine.LoadScene("Bare");
+    engine.Tick(0.02f);
+    GameManager& gm = *GameManager::Instance();
+    const struct {
+        const char* path;
+        const Ref<SceneObject>& field;
+        bool shownAtGameOver;
+    } cases[] = {
+        {"Canvas_Game Over", gm.gameOverUI, true},
+        {"Canvas_Game Over/Button_BacktoMM", gm.submitScoreButton, true},
+        {"Canvas_AdvanceWave", gm.nextWaveButton, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.field) << c.path;
+        EXPECT_EQ(c.field.get(), engine.FindPath(c.path)) << c.path;
+        EXPECT_FALSE(c.field->activeSelf()) << c.path << ": hidden at start";
+    }
+    gm.GameOver();
+    for (const auto& c : cases) EXPECT_EQ(c.field->activeSelf(), c.shownAtGameOver) << c.path;
 }
 
 }  // namespace

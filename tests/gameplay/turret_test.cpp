@@ -1,6 +1,8 @@
 // The turret through the scene's real objects: touch aiming, fire rate, and the three boosts.
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
@@ -50,6 +52,35 @@ TEST_F(GameSceneTest, TouchAimsWithinSixtyDegreesAndFiresAtFireRate) {
     EXPECT_EQ(Pool().activeCount(), 3u);
 }
 
+TEST_F(GameSceneTest, EachStepTurnsTheHeadPartWayAlongTheShorterArc) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    Vector3 head = tower.turretHead->transform().position();
+    const Vector3 right = head + Vector3{12, 0, 0};  // beyond the limit: the goal is 60
+    const Vector3 at30 = head + Vector3{10 * std::tan(30 * Mathf::Deg2Rad), 0, 10};
+    struct Case {
+        float rotationSpeed;  // times the step of 1/50 s: the interpolation factor
+        float from;
+        Vector3 point;
+        float yaw;  // after one step
+    } cases[] = {
+        {25, 0, right, 30},   // half way
+        {25, -30, at30, 0},   // half way, across the forward axis
+        {100, 0, right, 60},  // the factor stops at 1
+        {5, 60, right, 60},   // at the goal already
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rotationSpeed << " from " << c.from);
+        tower.rotationSpeed = c.rotationSpeed;
+        tower.turretHead->transform().SetRotation(Quaternion::Euler(0, c.from, 0));
+        Touch(Screen(c.point), TouchPhase::Began);
+        Frame();
+        EXPECT_NEAR(HeadYaw(tower), c.yaw, 0.1f);
+        Touch(Screen(c.point), TouchPhase::Ended);
+        Frame();
+    }
+}
+
 TEST_F(GameSceneTest, EndedOrCanceledTouchTurnsTheHeadInItsStepButDoesNotFire) {
     NoWaves();
     TowerControl& tower = Tower();
@@ -86,8 +117,10 @@ TEST_F(GameSceneTest, DamageBoostSwapsThePoolTemplateAndReactivationRestartsIt) 
     const std::string boosted = Assets().towerBulletBoosted->name() + "(Clone)";
     const std::string normal = Assets().towerBullet->name() + "(Clone)";
     Ref<SceneObject> inFlight(Shoot({20, 1, 0}));  // off to the side, hits nothing
+    const std::size_t queued = pool.queuedCount();
     tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
     EXPECT_EQ(tower.projectileTemplate, Assets().towerBulletBoosted);
+    EXPECT_EQ(pool.queuedCount(), queued) << "each queued bullet is replaced, one for one";
     for (const auto& b : pool.queue()) EXPECT_EQ(b->name(), boosted);
     Run(2.0f);
     tower.ActivateDamageBoost(Assets().towerBulletBoosted, 5);
@@ -113,6 +146,10 @@ TEST_F(GameSceneTest, FirerateBoostKeepsTheFirstAmountAndExtends) {
     Run(4.0f);
     EXPECT_FLOAT_EQ(tower.fireRate, base + 2) << "but extends it";
     Run(1.5f);
+    EXPECT_FLOAT_EQ(tower.fireRate, base);
+    tower.ActivateFirerateBoost(3, 1);  // after the end, a new pickup boosts afresh
+    EXPECT_FLOAT_EQ(tower.fireRate, base + 3);
+    Run(1.2f);
     EXPECT_FLOAT_EQ(tower.fireRate, base);
 }
 
@@ -155,18 +192,50 @@ TEST_F(GameSceneTest, SplitShotFiresVolleysAtOnceSuppressesNormalShotsAndRestart
     EXPECT_EQ(Pool().activeCount(), n);
 }
 
+TEST_F(GameSceneTest, SplitShotSideBulletsKeepOnlyTheFiringPointsYaw) {
+    NoWaves();
+    TowerControl& tower = Tower();
+    tower.firingPoint->transform().SetRotation(Quaternion::Euler(10, 20, 0));  // tilted down
+    tower.ActivateSplitShot(1.0f, 15);
+    std::vector<Projectile*> shot = engine.FindObjectsOfType<Projectile>(false);
+    ASSERT_EQ(shot.size(), 3u);
+    std::vector<float> level;  // yaws of the bullets that fly level
+    for (Projectile* p : shot) {
+        Transform& t = p->transform();
+        if (std::fabs(t.forward().y) < 1e-5f) {
+            EXPECT_NEAR(t.up().y, 1, 1e-5f) << "no pitch, no roll";
+            level.push_back(t.rotation().YawDegrees());
+        } else {
+            EXPECT_LT(Quaternion::Angle(t.rotation(), Quaternion::Euler(10, 20, 0)), 0.01f)
+                << "the middle bullet takes the firing point's whole rotation";
+        }
+    }
+    std::sort(level.begin(), level.end());
+    ASSERT_EQ(level.size(), 2u);
+    EXPECT_NEAR(level[0], 5, 0.01f);
+    EXPECT_NEAR(level[1], 35, 0.01f);
+}
+
 }  // namespace
 
 namespace {
 
-// The game scene after a scene with the named sounds "Fire" and "Explosion"; the waves are
-// stopped. `withoutPool` builds it with its bullet pool switched off.
-TowerControl& LoadGameWithSounds(Engine::Engine& engine, bool withoutPool = false) {
+// The game scene after a scene with the named sounds "Fire" and "Explosion" (with `allCues`,
+// also "Gunfire" and "Footstep"); the waves are stopped. `withoutPool` builds it with its
+// bullet pool switched off.
+TowerControl& LoadGameWithSounds(Engine::Engine& engine, bool withoutPool = false,
+                                 bool allCues = false) {
     Game::Platform::InstallAudio(engine, nullptr);
-    engine.RegisterScene("Sounds", [](Engine::Engine& e) {
+    engine.RegisterScene("Sounds", [allCues](Engine::Engine& e) {
         auto& m = e.CreateObject("AudioManager").AddComponent<AudioManager>();
         m.sounds = {{"Fire", AudioClip::Silent("fire", 0.1), 1.0f, false, nullptr, {}},
                     {"Explosion", AudioClip::Silent("boom", 0.3), 1.0f, false, nullptr, {}}};
+        if (allCues) {
+            m.sounds.push_back(
+                {"Gunfire", AudioClip::Silent("gun", 0.1), 1.0f, false, nullptr, {}});
+            m.sounds.push_back(
+                {"Footstep", AudioClip::Silent("step", 0.1), 1.0f, false, nullptr, {}});
+        }
     });
     SetGameDataDirectory(engine, std::filesystem::path(KV_SOURCE_DIR) / "data" / "gameplay");
     engine.RegisterScene("GameScene", [withoutPool](Engine::Engine& e) {
@@ -198,6 +267,24 @@ TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
     GameplayAudioManager::Instance()->PlayGunfire();  // not in the table: silent
     EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("boom"), 1u);
     EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), 3u);
+}
+
+TEST(GameSoundsTest, EachGameplayCuePlaysItsOwnNamedSound) {
+    Engine::Engine engine(5);
+    LoadGameWithSounds(engine, false, /*allCues=*/true);
+    GameplayAudioManager& cues = *GameplayAudioManager::Instance();
+    const struct {
+        void (GameplayAudioManager::*play)();
+        const char* clip;
+    } cases[] = {{&GameplayAudioManager::PlayGunfire, "gun"},
+                 {&GameplayAudioManager::PlayFootstep, "step"},
+                 {&GameplayAudioManager::PlayExplosion, "boom"}};
+    for (const auto& c : cases) {
+        std::size_t before = Game::Platform::NullAudio()->Plays().size();
+        (cues.*c.play)();
+        EXPECT_EQ(Game::Platform::NullAudio()->CountPlays(c.clip), 1u) << c.clip;
+        EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), before + 1) << c.clip;
+    }
 }
 
 TEST(GameSoundsTest, WithoutAPoolTheTurretSaysSoAtStartAndStillAimsAndPlaysFire) {

@@ -1,6 +1,10 @@
 // The wave cycle through the scene: countdown, designed then generated waves, the next-wave
 // control and the wave label.
+#include <stdlib.h>
+
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "engine/ui/controls.h"
 #include "game/gameplay/data_assets.h"
@@ -180,6 +184,43 @@ TEST_F(GameSceneTest, SpawnerForgetsEnemiesThatDieOrAreDestroyedWithoutDying) {
     EXPECT_TRUE(spawner.AreAllEnemiesDefeated());
 }
 
+TEST(EnemySpawnerTest, SpawnPointsFillTheBoxInXAndZAtTheCentresHeight) {
+    Engine::Engine engine(9);
+    auto& spawner = engine.CreateObject("Spawner").AddComponent<EnemySpawner>();
+    spawner.spawnAreaCenter = {10, 2, -5};
+    spawner.spawnAreaSize = {4, 9, 6};  // y only sizes the box drawn for authors
+    spawner.enemyPool = {MakeTemplate("Dummy", nullptr)};
+    for (int i = 0; i < 300; ++i) spawner.SpawnEnemy({});
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const auto& e : spawner.activeEnemies) {
+        Vector3 p = e->transform().position();
+        EXPECT_FLOAT_EQ(p.y, 2);
+        lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+        lo[1] = std::min(lo[1], p.z), hi[1] = std::max(hi[1], p.z);
+    }
+    // Within the box, and reaching close to each of its four sides.
+    const float from[2] = {8, -8}, to[2] = {12, -2};
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_GE(lo[axis], from[axis]) << axis;
+        EXPECT_LT(lo[axis], from[axis] + 0.1f) << axis;
+        EXPECT_LE(hi[axis], to[axis]) << axis;
+        EXPECT_GT(hi[axis], to[axis] - 0.1f) << axis;
+    }
+}
+
+TEST(EnemySpawnerTest, AWaveSpawnerWithoutOneTakesTheScenesEnemySpawner) {
+    Engine::Engine engine(1);
+    engine.RegisterScene("Bare", [](Engine::Engine& e) {
+        e.CreateObject("Spawner").AddComponent<EnemySpawner>();
+        e.CreateObject("Waves").AddComponent<WaveSpawner>();
+    });
+    engine.LoadScene("Bare");
+    engine.Tick(0.02f);
+    EXPECT_EQ(engine.FindObjectOfType<WaveSpawner>()->enemySpawner.get(),
+              engine.FindObjectOfType<EnemySpawner>());
+    EXPECT_EQ(engine.console().Count("WaveSpawner: No EnemySpawner found in the scene!"), 0);
+}
+
 TEST(GeneratedWaveTest, CountGrowsAndIntervalShrinksWithTheIndex) {
     Engine::Random random(7);
     struct Case {
@@ -228,6 +269,28 @@ TEST(LootTableTest, DrawsByStoredTotalWeightWithStrictRunningSums) {
     int none = 0;
     for (int i = 0; i < 2000; ++i) none += t.GetRandomLoot(r) == nullptr;
     EXPECT_NEAR(none, 1000, 150);
+}
+
+TEST(LootTableTest, DropChancesAreEachWeightsShareOfTheSumComputedAfresh) {
+    const struct {
+        std::vector<float> weights;
+        float storedTotal;  // a stale total from before
+        float total;
+        std::vector<float> percent;
+    } cases[] = {
+        {{1, 3}, 8, 4, {25, 75}},
+        {{0.2f, 0.3f}, 0, 0.5f, {40, 60}},
+        {{0, 0}, 2, 0, {0, 0}},
+    };
+    for (const auto& c : cases) {
+        LootTable t;
+        for (float w : c.weights) t.lootList.push_back({nullptr, "", w, 0});
+        t.totalWeight = c.storedTotal;
+        t.CalculateDropChances();
+        EXPECT_FLOAT_EQ(t.totalWeight, c.total) << c.storedTotal;
+        for (std::size_t i = 0; i < c.weights.size(); ++i)
+            EXPECT_FLOAT_EQ(t.lootList[i].chancePercent, c.percent[i]) << c.total << " #" << i;
+    }
 }
 
 TEST(LootTableTest, ADrawPicksTheFirstEntryWhoseRunningSumExceedsIt) {
@@ -317,6 +380,116 @@ TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {
     ASSERT_EQ(tables.count("EnemyLoot"), 1u);
     EXPECT_FLOAT_EQ(tables["EnemyLoot"]->totalWeight, 15) << "computed when loaded";
     EXPECT_THROW(GameplayData::LoadWaves("/nonexistent", lookup), std::runtime_error);
+}
+
+}  // namespace
+
+namespace {
+
+// A data folder of its own with the three files written as given.
+class DataFolder {
+public:
+    DataFolder() {
+        std::string t = (std::filesystem::temp_directory_path() / "kv_data_XXXXXX").string();
+        if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp");
+        dir = t;
+    }
+    ~DataFolder() { std::filesystem::remove_all(dir); }
+    void Write(const char* file, const std::string& text) const {
+        std::ofstream(std::filesystem::path(dir) / file) << text;
+    }
+    std::string dir;
+};
+
+TEST(GameplayDataTest, ReadsEveryFieldAndKeepsTheDefaultsOfMissingOnes) {
+    Engine::Engine engine;
+    TemplateRef boosted = MakeTemplate("Boosted", nullptr),
+                pickup = MakeTemplate("Pickup", nullptr);
+    auto lookup = [&](std::string_view n) -> TemplateRef {
+        return n == "Boosted" ? boosted : n == "Pickup" ? pickup : nullptr;
+    };
+    DataFolder data;
+    data.Write("powerups.json", R"({"effects": [
+        {"name": "D", "kind": "DamageBuff", "boostedProjectileTemplate": "Boosted", "duration": 7},
+        {"name": "F", "kind": "FirerateBuff", "amount": 3, "duration": 8},
+        {"name": "S", "kind": "SplitShotBuff", "duration": 9, "angleOffset": 12},
+        {"name": "H", "kind": "HealthBuff", "amount": 40},
+        {"name": "C", "kind": "CooldownReductionBuff", "amount": 1.5, "shieldRegenPercentage": 30},
+        {"name": "Bare", "kind": "SplitShotBuff"}]})");
+    auto fx = GameplayData::LoadPowerupEffects(data.dir, lookup);
+    ASSERT_EQ(fx.size(), 6u);
+    auto* d = dynamic_cast<const DamageBuff*>(fx.at("D").get());
+    auto* f = dynamic_cast<const FirerateBuff*>(fx.at("F").get());
+    auto* s = dynamic_cast<const SplitShotBuff*>(fx.at("S").get());
+    auto* h = dynamic_cast<const HealthBuff*>(fx.at("H").get());
+    auto* c = dynamic_cast<const CooldownReductionBuff*>(fx.at("C").get());
+    auto* bare = dynamic_cast<const SplitShotBuff*>(fx.at("Bare").get());
+    ASSERT_TRUE(d && f && s && h && c && bare);
+    EXPECT_EQ(d->boostedProjectileTemplate, boosted);
+    EXPECT_FLOAT_EQ(d->duration, 7);
+    EXPECT_FLOAT_EQ(f->amount, 3);
+    EXPECT_FLOAT_EQ(f->duration, 8);
+    EXPECT_FLOAT_EQ(s->duration, 9);
+    EXPECT_FLOAT_EQ(s->angleOffset, 12);
+    EXPECT_EQ(h->amount, 40);
+    EXPECT_FLOAT_EQ(c->amount, 1.5f);
+    EXPECT_FLOAT_EQ(c->shieldRegenPercentage, 30);
+    EXPECT_FLOAT_EQ(bare->duration, 5) << "the defaults";
+    EXPECT_FLOAT_EQ(bare->angleOffset, 10);
+
+    data.Write("loot_tables.json", R"({"tables": [{"name": "T", "entries": [
+        {"lootName": "Least", "lootTemplate": "Pickup", "weight": 0.01},
+        {"lootName": "Plain", "lootTemplate": "Pickup"},
+        {"lootName": "None"}]}]})");
+    auto tables = GameplayData::LoadLootTables(data.dir, lookup);
+    const LootTable& t = *tables.at("T");
+    ASSERT_EQ(t.lootList.size(), 3u);
+    EXPECT_EQ(t.lootList[0].lootName, "Least");
+    EXPECT_FLOAT_EQ(t.lootList[0].weight, 0.01f) << "the least weight accepted";
+    EXPECT_EQ(t.lootList[1].lootTemplate, pickup);
+    EXPECT_FLOAT_EQ(t.lootList[1].weight, 1) << "the default weight";
+    EXPECT_EQ(t.lootList[2].lootTemplate, nullptr) << "an entry of no drop";
+    EXPECT_FLOAT_EQ(t.totalWeight, 2.01f);
+
+    data.Write("waves.json",
+               R"({"waves": [{"enemyCount": 4, "spawnInterval": 0.5}, {}, {"spawnInterval": 0}]})");
+    auto waves = GameplayData::LoadWaves(data.dir, lookup);
+    ASSERT_EQ(waves.size(), 3u) << "a pause of 0 is a pause";
+    EXPECT_EQ(waves[0]->enemyCount, 4);
+    EXPECT_FLOAT_EQ(waves[0]->spawnInterval, 0.5f);
+    EXPECT_EQ(waves[1]->enemyCount, 0) << "the defaults";
+    EXPECT_FLOAT_EQ(waves[1]->spawnInterval, 1);
+    EXPECT_TRUE(waves[1]->enemyTemplates.empty()) << "the spawner's pool";
+}
+
+TEST(GameplayDataTest, MalformedAssetsAreRefused) {
+    const struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"powerups.json", R"({"effect": []})"},
+        {"powerups.json", R"({"effects": {"a": {"name": "D", "kind": "HealthBuff"}}})"},
+        {"powerups.json", R"({"effects": [{"kind": "HealthBuff"}]})"},
+        {"powerups.json", R"({"effects": [{"name": "D", "kind": "Shield"}]})"},
+        {"powerups.json", R"({"effects": [{"name": "D", "kind": "HealthBuff", "amount": "x"}]})"},
+        {"loot_tables.json", R"({"tables": [{"name": "T", "entries": [{"weight": 0.009}]}]})"},
+        {"waves.json", R"({"waves": [{"enemyCount": -1}]})"},
+        {"waves.json", R"({"waves": [{"spawnInterval": -0.5}]})"},
+        {"waves.json", R"({"waves": [{"enemyTemplates": ["Nobody"]}]})"},
+        {"waves.json", "{"},
+    };
+    auto lookup = [](std::string_view) -> TemplateRef { return nullptr; };
+    for (const auto& c : cases) {
+        DataFolder data;
+        data.Write(c.file, c.text);
+        std::string f = c.file;
+        auto load = [&] {
+            if (f == "powerups.json") GameplayData::LoadPowerupEffects(data.dir, lookup);
+            if (f == "loot_tables.json") GameplayData::LoadLootTables(data.dir, lookup);
+            if (f == "waves.json") GameplayData::LoadWaves(data.dir, lookup);
+        };
+        EXPECT_THROW(load(), std::runtime_error) << c.text;
+    }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The leaderboard view: rows from the service's page (rank, name, wallet, score from the
 // metadata), the 100-entry page, damaged metadata, failed fetches, and sign-out; then a round
-// trip of score metadata through the embedded service.
+// trip of score metadata through the embedded service; the uploader's own initialisation.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -295,7 +295,7 @@ TEST_F(LeaderboardView, DisplayWithoutCallbacksAndSignOut) {
     cloud->entries = {Entry(0, 10, R"({"PlayerName":"a"})")};
     view->DisplayLeaderboard();
     for (int i = 0; i < 3; ++i) engine.Tick(0.016f);
-    EXPECT_EQ(Rows().size(), 1u);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"Row(Clone)|1|a|Unknown|10"}) << "header replaced";
     view->SignOut();
     EXPECT_EQ(cloud->signOuts, std::vector<bool>{false});
     engine.Tick(0.016f);
@@ -318,6 +318,15 @@ TEST_F(LeaderboardView, InitialisationFailureIsLoggedAndFetchesStillRun) {
         Fetch();
         EXPECT_EQ(Rows().size(), 1u);
     }
+}
+
+TEST_F(LeaderboardView, TheUploaderLogsAFailedInitialisationOfItsOwn) {
+    cloud->initFailure = Cloud::CloudError{Cloud::ErrorKind::Request,
+                                           Cloud::ErrorCode::InitializationFailed, "down"};
+    engine.CreateObject("Uploader").AddComponent<LeaderboardUploader>();
+    engine.Tick(0.016f);
+    engine.Tick(0.016f);
+    EXPECT_EQ(engine.console().Count("Failed to initialize VGS: down"), 1);
 }
 
 class ViewWithoutScoreLabel : public LeaderboardView {
