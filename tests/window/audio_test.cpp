@@ -86,6 +86,13 @@ TEST_F(VoiceMixerTest, ResamplesClipsToTheOutputRate) {
     EXPECT_FLOAT_EQ(MixAt(300, 180), 0.25f) << "a half-rate clip lasts twice as many frames";
     EXPECT_FLOAT_EQ(out[250 * 2], 0.0f);
     EXPECT_FALSE(mixer.IsPlaying(id));
+    // Between two samples of a slower clip the output lies on the line between them.
+    auto ramp = std::make_shared<AudioClip>();
+    ramp->sampleRate = kRate / 2;
+    for (int i = 0; i < 8; ++i) ramp->samples.push_back(0.1f * static_cast<float>(i));
+    mixer.Play({ramp, 1.0f, nullptr, false, false});
+    MixAt(16, 0);
+    for (int f = 0; f < 14; ++f) EXPECT_NEAR(out[f * 2], 0.05f * static_cast<float>(f), 1e-6f) << f;
 }
 
 // As many loud sounds as can sound together, each near full scale on its own: the sum is
