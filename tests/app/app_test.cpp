@@ -279,6 +279,12 @@ TEST(FindPackagedData, ExplicitChoiceElseInstalledElseBuildTreeCopy) {
         if (c.expected.empty()) {
             EXPECT_NE(found.error.find(c.message), std::string::npos) << found.error;
             EXPECT_NE(found.error.find("bip39-english.txt"), std::string::npos) << found.error;
+            if (!c.flag && c.env.empty()) {
+                EXPECT_NE(found.error.find("(looked in " + (root / "share/keepvale").string() +
+                                           ", " + (empty / "data").string() + ")"),
+                          std::string::npos)
+                    << "every place looked in is named: " << found.error;
+            }
         } else {
             EXPECT_EQ(found.error, "");
         }
