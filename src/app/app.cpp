@@ -14,8 +14,10 @@
 #include "app/script_runner.h"
 #include "engine/core/engine.h"
 #include "engine/io/app_paths.h"
+#include "engine/io/atomic_file.h"
 #include "game/platform/audio.h"
 #include "game/platform/install.h"
+#include "game/wallet/word_list.h"
 #include "scenes/registry.h"
 #if KV_HAS_WINDOW
 #include "app/windowed.h"
@@ -28,7 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "usage: keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--seed N]\n"
+    "usage: keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--frames N] [--seed N]\n"
     "       keepvale --headless [--data-dir DIR] [--data DIR] [--scene NAME] [--script FILE]\n"
     "                [--frames N] [--seed N]\n"
     "       keepvale --help | --script-help | --version\n"
@@ -110,7 +112,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
             if (!v) return std::nullopt;
             long long n = 0;
             if (!ParseInt(*v, n) || n < 0) {
-                err << "keepvale: --frames needs a count of 0 or more, got '" << *v << "'\n";
+                err << "keepvale: --frames needs a count of 0 or more, got '" << *v << "'\n"
+                    << kUsage;
                 return std::nullopt;
             }
             o.frames = n;
@@ -119,7 +122,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
             if (!v) return std::nullopt;
             std::uint32_t n = 0;
             if (!ParseInt(*v, n)) {
-                err << "keepvale: --seed needs a number from 0 to 4294967295, got '" << *v << "'\n";
+                err << "keepvale: --seed needs a number from 0 to 4294967295, got '" << *v << "'\n"
+                    << kUsage;
                 return std::nullopt;
             }
             o.seed = n;
@@ -127,6 +131,11 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::o
             err << "keepvale: unknown argument '" << args[i] << "'\n" << kUsage;
             return std::nullopt;
         }
+    }
+    if (o.script && !o.headless) {
+        // A script drives the game in game time, frame by frame, without a player.
+        err << "keepvale: --script needs --headless\n" << kUsage;
+        return std::nullopt;
     }
     return o;
 }
@@ -172,6 +181,18 @@ DataLocation FindPackagedData(const std::optional<fs::path>& flag,
     return found;
 }
 
+std::string VerifyPackagedData(const fs::path& folder) {
+    const fs::path file = folder / kDataMarker;
+    // The standard list is 13,116 bytes; anything far larger is not it.
+    Engine::ReadResult text = Engine::ReadFile(file, 64 * 1024);
+    if (!text) return "cannot read the word list " + file.string() + ": " + text.error;
+    if (std::string problem = Game::Wallet::EnglishWordListProblem(text.bytes); !problem.empty())
+        return "the word list " + file.string() + " is damaged: " + problem +
+               "; reinstall the game, or pass --data DIR or set " + kDataEnvVar +
+               " to a folder with an intact copy";
+    return {};
+}
+
 fs::path ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -210,6 +231,10 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
         err << "keepvale: " << packaged.error << "\n";
         return 2;
     }
+    if (std::string damaged = VerifyPackagedData(packaged.folder); !damaged.empty()) {
+        err << "keepvale: " << damaged << "\n";
+        return 2;
+    }
     std::optional<Engine::AppPaths> resolved;
     try {
         resolved.emplace(opt.dataDir, packaged.folder, env);
@@ -244,7 +269,7 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!opt.headless) {
 #if KV_HAS_WINDOW
         engine.LoadScene(opt.scene);
-        const int rc = RunWindowed(engine, config);
+        const int rc = RunWindowed(engine, config, opt.frames);
         engine.RunQuitHooks();
         return rc;
 #else

@@ -1,17 +1,19 @@
 // The keepvale program: parses the command line, creates the engine, registers the scenes,
 // loads the first one and runs it in a window, or headless (optionally from a script).
 //
-//   keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--seed N]
+//   keepvale [--data-dir DIR] [--data DIR] [--scene NAME] [--frames N] [--seed N]
 //   keepvale --headless [--data-dir DIR] [--data DIR] [--scene NAME] [--script FILE]
 //            [--frames N] [--seed N]
 //   keepvale --help | --script-help | --version
 //
-// Every option that takes a value also takes it as --name=value.
+// Every option that takes a value also takes it as --name=value. --script needs --headless;
+// --frames ends a windowed run too, after that many frames of the window.
 //
 // Exit codes: 0 a normal end (window closed, script finished, quit requested, frames run);
-// 1 a script failed; 2 a bad command line, an unknown scene, or data folders that cannot be
-// found or created; 3 no display to open the window on; 4 the window, its OpenGL context or
-// its UI back end could not be created; 5 a requested screenshot could not be written.
+// 1 a script failed; 2 a bad command line, an unknown scene, data folders that cannot be
+// found or created, or a damaged word list; 3 no display to open the window on; 4 the window, its
+// OpenGL context or its UI back end could not be created; 5 a requested screenshot could not be
+// written.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +42,7 @@ struct Options {
 };
 
 // Parses the arguments after the program name; on a bad argument returns none and writes
-// the reason to `err`.
+// the reason and the usage to `err`.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::ostream& err);
 
 // The environment variable that points at the game's read-only data folder.
@@ -60,6 +62,10 @@ struct DataLocation {
 DataLocation FindPackagedData(const std::optional<std::filesystem::path>& flag,
                               const Engine::AppPaths::EnvLookup& env,
                               const std::filesystem::path& exeDir);
+
+// Checks the game data found: its word list must be the standard English BIP-39 list, byte
+// for byte. Empty when it is; otherwise the reason, naming the file.
+std::string VerifyPackagedData(const std::filesystem::path& folder);
 
 // The folder of the running executable (empty when it cannot be read).
 std::filesystem::path ExecutableDir();

@@ -8,14 +8,22 @@
 #include "engine/core/engine.h"
 #include "window/presenter.h"
 #include "window/sdl_audio_device.h"
+#include "window/x_error_trap.h"
 
 namespace Window {
 
 int RunWindowed(Engine::Engine& engine, const WindowOptions& options) {
     std::string error;
     int code = kExitOk;
-    std::unique_ptr<Presenter> presenter = Presenter::Open(engine, options, error, code);
+    std::unique_ptr<Presenter> presenter;
+    std::string xError;
+    {
+        const XErrorTrap trap;
+        presenter = Presenter::Open(engine, options, error, code);
+        xError = trap.FirstError();
+    }
     if (!presenter) {
+        if (!xError.empty()) error += "; " + xError;
         std::fprintf(stderr, "%s\n", error.c_str());
         return code;
     }

@@ -5,6 +5,11 @@
 
 namespace Window {
 
+VoiceMixer::VoiceMixer(int outputRate, int channels)
+    : rate_(outputRate),
+      channels_(channels),
+      release_(std::exp(-1.0 / (kReleaseSeconds * outputRate))) {}
+
 Engine::AudioPlayId VoiceMixer::Play(const Engine::AudioPlayRequest& request) {
     if (!request.clip) return 0;
     Voice v;
@@ -85,8 +90,18 @@ void VoiceMixer::Mix(float* out, std::size_t frames) {
             v.position += step;
         }
     }
-    for (std::size_t i = 0; i < frames * static_cast<std::size_t>(channels_); ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+    for (std::size_t f = 0; f < frames; ++f) {
+        float* frame = out + f * static_cast<std::size_t>(channels_);
+        float peak = 0.0f;
+        for (int c = 0; c < channels_; ++c) peak = std::max(peak, std::abs(frame[c]));
+        const double target = peak > kCeiling ? kCeiling / static_cast<double>(peak) : 1.0;
+        if (target < limiterGain_)
+            limiterGain_ = target;
+        else
+            limiterGain_ = target - (target - limiterGain_) * release_;
+        for (int c = 0; c < channels_; ++c)
+            frame[c] = std::clamp(static_cast<float>(frame[c] * limiterGain_), -1.0f, 1.0f);
+    }
 }
 
 }  // namespace Window

@@ -16,7 +16,7 @@ namespace Window {
 class VoiceMixer {
 public:
     // `outputRate` in Hz, `channels` 1 or 2 (a mono clip goes to every channel).
-    VoiceMixer(int outputRate, int channels) : rate_(outputRate), channels_(channels) {}
+    VoiceMixer(int outputRate, int channels);
 
     // Starts a voice; the gain is the play's volume times its group's gain now (main thread).
     Engine::AudioPlayId Play(const Engine::AudioPlayRequest& request);
@@ -27,8 +27,16 @@ public:
     void Update(double seconds);
     std::size_t ActiveCount() const;
 
-    // Audio thread: writes `frames` interleaved frames (overwriting `out`), clipped to [-1, 1].
+    // Audio thread: writes `frames` interleaved frames (overwriting `out`). The sum of the
+    // voices goes through a peak limiter: where it would pass kCeiling, the gain drops at once
+    // to what keeps the peak at the ceiling and then recovers towards 1 (time constant
+    // kReleaseSeconds), so sounds piling up get quieter for a moment instead of clipping. A sum
+    // that stays within the ceiling passes unchanged.
     void Mix(float* out, std::size_t frames);
+
+    // The limiter's ceiling, about -0.5 dB below full scale, and its release time constant.
+    static constexpr float kCeiling = 0.944f;
+    static constexpr double kReleaseSeconds = 0.1;
 
     // At most this many voices sound together; a new play beyond it ends the oldest one-shot
     // (or the oldest voice).
@@ -53,6 +61,10 @@ private:
     Engine::AudioPlayId nextId_ = 1;
     int rate_;
     int channels_;
+    // Audio thread only. In double: in float, a gain this close to 1 would stop short of it,
+    // its last steps lost to rounding.
+    double limiterGain_ = 1.0;
+    double release_;  // the gain's gap to its target shrinks by this factor a frame
 };
 
 }  // namespace Window

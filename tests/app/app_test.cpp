@@ -1,9 +1,13 @@
 // The whole program in-process: command line, first scene, script, exit codes.
 #include "app/app.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/engine.h"
@@ -145,11 +150,18 @@ TEST_F(AppTest, BadCommandLinesExitTwo) {
         {{"--headless", "--data-dir="}, "keepvale: --data-dir needs a folder"},
         {{"--headless", "--frames=x"}, "keepvale: --frames needs a count of 0 or more, got 'x'"},
         {{"--headless", "--data"}, "keepvale: --data needs a folder"},
+        {{"--headless", "--seed=abc"},
+         "keepvale: --seed needs a number from 0 to 4294967295, got 'abc'"},
+        {{"--seed", "4294967296"}, "keepvale: --seed needs a number"},
+        {{"--script", "x.kvs"}, "keepvale: --script needs --headless"},
+        {{"--script=x.kvs", "--frames", "3"}, "keepvale: --script needs --headless"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.starts);
         EXPECT_EQ(Run(c.args), 2);
         EXPECT_EQ(err.str().rfind(c.starts, 0), 0u) << err.str();
+        EXPECT_NE(err.str().find("\nusage: keepvale [--data-dir DIR]"), std::string::npos)
+            << "and the usage follows: " << err.str();
     }
 }
 
@@ -267,6 +279,12 @@ TEST(FindPackagedData, ExplicitChoiceElseInstalledElseBuildTreeCopy) {
         if (c.expected.empty()) {
             EXPECT_NE(found.error.find(c.message), std::string::npos) << found.error;
             EXPECT_NE(found.error.find("bip39-english.txt"), std::string::npos) << found.error;
+            if (!c.flag && c.env.empty()) {
+                EXPECT_NE(found.error.find("(looked in " + (root / "share/keepvale").string() +
+                                           ", " + (empty / "data").string() + ")"),
+                          std::string::npos)
+                    << "every place looked in is named: " << found.error;
+            }
         } else {
             EXPECT_EQ(found.error, "");
         }
@@ -278,6 +296,166 @@ TEST_F(AppTest, MissingGameDataIsReportedAndExitsTwo) {
     EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--data", dir.string()}), 2);
     EXPECT_EQ(err.str(), "keepvale: --data points at " + dir.string() +
                              ", which holds no game data (bip39-english.txt is missing)\n");
+}
+
+// A word list other than the standard one would show phrases that no other wallet program
+// restores (or none at all): the game refuses to start on it, naming the file.
+TEST_F(AppTest, AWordListOtherThanTheStandardOneIsRefusedAtStart) {
+    std::ifstream in(KV_SOURCE_DIR "/data/bip39-english.txt");
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w);) words.push_back(w);
+    ASSERT_EQ(words.size(), 2048u);
+    auto join = [](const std::vector<std::string>& ws, const char* end = "\n") {
+        std::string text;
+        for (const std::string& w : ws) text += w + end;
+        return text;
+    };
+    auto without = [&](std::size_t at) {
+        auto ws = words;
+        ws.erase(ws.begin() + static_cast<std::ptrdiff_t>(at));
+        return ws;
+    };
+    std::string binary(13116, '\0');
+    for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 131 % 251);
+    struct Case {
+        const char* why;
+        std::string text;
+    };
+    auto plus = words;
+    plus.push_back("zoology");
+    auto twice = words;
+    twice[1] = twice[0];
+    auto swapped = words;
+    std::swap(swapped[0], swapped[1]);
+    const Case cases[] = {
+        {"2,047 words", join(without(2047))},
+        {"2,049 words", join(plus)},
+        {"a word twice", join(twice)},
+        {"the same words in another order", join(swapped)},
+        {"binary bytes", binary},
+        {"Windows line ends", join(words, "\r\n")},
+        {"empty", ""},
+        {"far larger than any list", std::string(1 << 20, 'a')},
+    };
+    const fs::path game = dir / "game";
+    fs::copy(KV_SOURCE_DIR "/data", game, fs::copy_options::recursive);
+    const fs::path list = game / "bip39-english.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::ofstream(list, std::ios::binary | std::ios::trunc) << c.text;
+        for (const std::string& how : {std::string("--data"), std::string("environment")}) {
+            std::vector<std::string> args = {"--headless", "--data-dir", (dir / "player").string(),
+                                             "--frames", "0"};
+            std::optional<ScopedEnv> env;
+            if (how == "--data")
+                args.insert(args.end(), {"--data", game.string()});
+            else
+                env.emplace(App::kDataEnvVar, game.c_str());
+            EXPECT_EQ(Run(args), 2) << how;
+            EXPECT_EQ(err.str().rfind("keepvale: ", 0), 0u) << err.str();
+            EXPECT_NE(err.str().find(list.string()), std::string::npos) << err.str();
+            EXPECT_EQ(out.str(), "") << "refused before anything starts";
+        }
+    }
+    std::ofstream(list, std::ios::binary | std::ios::trunc) << join(words);
+    EXPECT_EQ(Run({"--headless", "--data-dir", (dir / "player").string(), "--data", game.string(),
+                   "--frames", "0"}),
+              0)
+        << err.str();
+}
+
+// The program itself, started as a shell starts it: its exit code and standard error. The
+// rows that open the window need a display (CTest runs them in a private Xvfb); without one
+// they are left out.
+TEST_F(AppTest, TheProgramEndsEveryCaseWithItsCodeAndSaysWhy) {
+    const fs::path noDrivers = dir / "no-gl-drivers";
+    fs::create_directories(noDrivers);
+    const std::string data = (dir / "player").string();
+    using Env = std::map<std::string, std::optional<std::string>>;
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        Env env;
+        bool window;
+        int code;
+        std::string says;   // part of standard error
+        std::string never;  // never part of it
+    };
+    const Case cases[] = {
+        {"a seed that is no number",
+         {"--headless", "--seed=abc"},
+         {},
+         false,
+         2,
+         "keepvale: --seed needs a number from 0 to 4294967295, got 'abc'\nusage: keepvale",
+         ""},
+        {"a script in the window",
+         {"--script", "x.kvs"},
+         {},
+         false,
+         2,
+         "keepvale: --script needs --headless\nusage: keepvale",
+         ""},
+        {"no display",
+         {"--frames", "30"},
+         {{"DISPLAY", {}}, {"WAYLAND_DISPLAY", {}}},
+         false,
+         3,
+         "no display available",
+         ""},
+        {"frames in the window", {"--frames", "30"}, {}, true, 0, "", "[error]"},
+        {"no OpenGL driver",
+         {"--frames", "30"},
+         {{"LIBGL_DRIVERS_PATH", noDrivers.string()}},
+         true,
+         4,
+         "cannot create",
+         "X Error of failed request"},
+    };
+    const bool display = std::getenv("DISPLAY") != nullptr;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.window && !display) continue;
+        const fs::path errFile = dir / "stderr.txt";
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (const auto& [name, value] : c.env)
+                value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            const int null = ::open("/dev/null", O_WRONLY);
+            const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(null, 1);
+            ::dup2(errFd, 2);
+            std::vector<std::string> args = {KV_KEEPVALE_EXE, "--data-dir", data};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            _exit(127);
+        }
+        // A bound against a run that never ends (30 frames take well under a second).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        int status = 0;
+        bool ended = false;
+        while (!(ended = ::waitpid(pid, &status, WNOHANG) == pid) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        std::ifstream errIn(errFile);
+        const std::string said((std::istreambuf_iterator<char>(errIn)), {});
+        ASSERT_TRUE(ended) << "still running after 120 s: " << said;
+        ASSERT_TRUE(WIFEXITED(status)) << said;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        if (!c.never.empty()) {
+            EXPECT_EQ(said.find(c.never), std::string::npos) << said;
+        }
+    }
 }
 
 TEST_F(AppTest, WindowedModeWithoutADisplaySaysSoAndFails) {

@@ -18,6 +18,11 @@ for f in bip39-english.txt gameplay/waves.json gameplay/powerups.json gameplay/l
   [ -f "$prefix/share/keepvale/$f" ] || { echo "FAIL: share/keepvale/$f was not installed"; exit 1; }
 done
 
+# The program finds its data beside itself: no path into the source tree's data is built in.
+if grep -qaF "$src/data" "$prefix/bin/keepvale"; then
+  echo "FAIL: bin/keepvale names the source tree's data folder $src/data"; exit 1
+fi
+
 if ! unshare -rm true 2>/dev/null; then
   echo "SKIP: user namespaces are not available to hide the source tree"
   exit 77

@@ -3,11 +3,15 @@
 #include "game/wallet/create_wallet.h"
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
+#include <stdexcept>
+#include <vector>
 
 #include "game/wallet/refusal_notices.h"
 #include "game/wallet/screen_support.h"
+#include "game/wallet/word_list.h"
 #include "scenes/registry.h"
 #include "services/wallet/wallet.h"
 #include "wallet_world.h"
@@ -517,6 +521,51 @@ TEST(CreateWalletNamedAccount, AnExistingPlayerNameIsKept) {
     EXPECT_TRUE(world.Logged("Signed in as: Keeper1"));
     EXPECT_EQ(world.cloud->PlayerName(), "Keeper1");
     EXPECT_EQ(world.Identity().GetWalletName().value_or(""), "Hero123");
+}
+
+}  // namespace
+
+namespace {
+
+// The phrases are made from the packaged word list; a list other than the standard one (here
+// the same words, two of them swapped) would give phrases nothing else restores, so it is not
+// taken, and neither is a list when no packaged data is installed.
+TEST(EnglishWordList, OnlyTheStandardListIsTaken) {
+    TempDir player, packaged;
+    std::ifstream in(DataDir() / "bip39-english.txt");
+    std::vector<std::string> words;
+    for (std::string w; std::getline(in, w);) words.push_back(w);
+    ASSERT_EQ(words.size(), 2048u);
+    auto write = [&](const std::vector<std::string>& ws) {
+        std::ofstream outFile(packaged.Path() / "bip39-english.txt", std::ios::trunc);
+        for (const std::string& w : ws) outFile << w << '\n';
+    };
+    {
+        Engine::Engine engine;
+        EXPECT_THROW(Game::Wallet::EnglishWordList(), std::runtime_error);
+    }
+    auto swapped = words;
+    std::swap(swapped[0], swapped[1]);
+    write(swapped);
+    {
+        Engine::Engine engine;
+        Game::Platform::InstallStorage(engine, player.Path(), packaged.Path());
+        try {
+            (void)Game::Wallet::EnglishWordList();
+            ADD_FAILURE() << "a reordered list was taken";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(packaged.Path().string()), std::string::npos)
+                << e.what();
+        }
+    }
+    write(words);
+    {
+        Engine::Engine engine;
+        Game::Platform::InstallStorage(engine, player.Path(), packaged.Path());
+        const Services::Chain::WordList& list = Game::Wallet::EnglishWordList();
+        EXPECT_EQ(list.Word(0), "abandon");
+        EXPECT_EQ(list.Word(2047), "zoo");
+    }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <thread>
 
 #include "window/sdl_audio_device.h"
@@ -79,13 +81,56 @@ TEST_F(VoiceMixerTest, LevelsFollowTheMixerGroupsInDecibels) {
     EXPECT_NEAR(MixAt(10, 0), 0.0f, 1e-4f);
 }
 
-TEST_F(VoiceMixerTest, ResamplesClipsToTheOutputRateAndClipsTheSum) {
+TEST_F(VoiceMixerTest, ResamplesClipsToTheOutputRate) {
     auto id = mixer.Play({Constant(0.25f, 100, kRate / 2), 1.0f, nullptr, false, false});
     EXPECT_FLOAT_EQ(MixAt(300, 180), 0.25f) << "a half-rate clip lasts twice as many frames";
     EXPECT_FLOAT_EQ(out[250 * 2], 0.0f);
     EXPECT_FALSE(mixer.IsPlaying(id));
-    for (int i = 0; i < 8; ++i) mixer.Play({Constant(0.25f, 100), 1.0f, nullptr, false, true});
-    EXPECT_FLOAT_EQ(MixAt(10, 0), 1.0f);
+    // Between two samples of a slower clip the output lies on the line between them.
+    auto ramp = std::make_shared<AudioClip>();
+    ramp->sampleRate = kRate / 2;
+    for (int i = 0; i < 8; ++i) ramp->samples.push_back(0.1f * static_cast<float>(i));
+    mixer.Play({ramp, 1.0f, nullptr, false, false});
+    MixAt(16, 0);
+    for (int f = 0; f < 14; ++f) EXPECT_NEAR(out[f * 2], 0.05f * static_cast<float>(f), 1e-6f) << f;
+}
+
+// As many loud sounds as can sound together, each near full scale on its own: the sum is
+// limited, never clipped, and stays loud.
+TEST_F(VoiceMixerTest, ManyLoudSoundsAtOnceNeverReachFullScale) {
+    for (std::size_t i = 0; i < VoiceMixer::kMaxVoices; ++i) {
+        const double hz = 60.0 + 37.0 * static_cast<double>(i);
+        mixer.Play({AudioClip::Tone("loud", 0.5, hz, 0.95f, kRate), 1.0f, nullptr, false, true});
+    }
+    float loudest = 0;
+    for (int buffer = 0; buffer < 30; ++buffer) {
+        MixAt(1024, 0);
+        for (float x : out) {
+            ASSERT_LT(std::abs(x), 1.0f) << "buffer " << buffer;
+            loudest = std::max(loudest, std::abs(x));
+        }
+    }
+    EXPECT_GT(loudest, 0.9f) << "limited to just below full scale, not muted";
+}
+
+// Eight copies of one loud tone sum to four times full scale: the limiter turns it down to a
+// clean tone at its ceiling (a clipper would flatten its tops). Once it is over, a quiet
+// sound is back at its own level (one alone is never touched: see the cases above).
+TEST_F(VoiceMixerTest, TheLimitKeepsTheWaveAndLetsGoAfterwards) {
+    constexpr double kHz = 440;
+    auto tone = AudioClip::Tone("loud", 0.25, kHz, 0.5f, kRate);
+    for (int i = 0; i < 8; ++i) mixer.Play({tone, 1.0f, nullptr, false, true});
+    MixAt(4800, 0);
+    float worst = 0;
+    for (int f = 480; f < 4800; ++f) {  // from the tenth of the first second on
+        const float clean = VoiceMixer::kCeiling *
+                            static_cast<float>(std::sin(2 * std::numbers::pi * kHz * f / kRate));
+        worst = std::max(worst, std::abs(out[f * 2] - clean));
+    }
+    EXPECT_LT(worst, 0.03f) << "the limited sum follows the tone";
+    MixAt(kRate, 0);  // the rest of the tones, then silence
+    mixer.Play({Constant(0.25f, kRate), 1.0f, nullptr, false, true});
+    EXPECT_NEAR(MixAt(kRate / 2, kRate / 2 - 1), 0.25f, 0.0025f);
 }
 
 TEST_F(VoiceMixerTest, ClipsWithoutSamplesPlayForTheirLength) {
