@@ -197,7 +197,7 @@ TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
     GameplayAudioManager::Instance()->PlayExplosion();
     GameplayAudioManager::Instance()->PlayGunfire();  // not in the table: silent
     EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("boom"), 1u);
-    EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), 3u);
+    EXPECT_EQ(Game::Platform::NullAudio()->PlaysMade(), 3u);
 }
 
 TEST(GameSoundsTest, WithoutAPoolTheTurretSaysSoAtStartAndStillAimsAndPlaysFire) {
