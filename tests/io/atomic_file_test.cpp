@@ -295,6 +295,15 @@ TEST(ReadFileTest, ReportsMissingTooLargeAndFolder) {
     EXPECT_EQ(ReadFile(dir / "missing").kind, ReadError::NotFound);
     EXPECT_EQ(ReadFile(dir / "f" / "below").kind, ReadError::NotFound);
     EXPECT_EQ(ReadFile(dir.Path()).kind, ReadError::NotAFile);
+    // Neither a FIFO without a writer nor an endless device holds the read up; the reason
+    // names the file.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    for (const char* name : {"fifo", "zero"}) {
+        const Engine::ReadResult r = ReadFile(dir / name);
+        EXPECT_EQ(r.kind, ReadError::NotAFile) << name;
+        EXPECT_EQ(r.error, (dir / name).string() + " is not a regular file");
+    }
 }
 
 TEST(EnsurePrivateDirectoryTest, CreatesNestedFoldersOwnerOnly) {
