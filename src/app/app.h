@@ -11,7 +11,8 @@
 // Exit codes: 0 a normal end (window closed, script finished, quit requested, frames run);
 // 1 a script failed; 2 a bad command line, an unknown scene, or data folders that cannot be
 // found or created; 3 no display to open the window on; 4 the window, its OpenGL context or
-// its UI back end could not be created; 5 a requested screenshot could not be written.
+// its UI back end could not be created; 5 a requested screenshot could not be written; 6
+// another keepvale is using the same data folder.
 #pragma once
 
 #include <cstdint>

@@ -142,7 +142,9 @@ TEST(AtomicSave, LeftoverOfAKilledSaveIsSwept) {
         });
         ASSERT_EQ(r.status, 1000 + SIGXFSZ) << "the save was not cut short";
         ASSERT_EQ(Entries(dir.Path()).size(), 3u) << "no temporary file left to sweep";
-        EXPECT_EQ(wholeFolder ? Engine::RemoveStaleTempFilesIn(dir.Path())
+        EXPECT_EQ(wholeFolder ? Engine::RemoveStaleTempFilesIn(
+                                    dir.Path(), [](std::string_view name) { return name == "f"; })
+                                    .size()
                               : Engine::RemoveStaleTempFiles(path),
                   1u);
         EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"f", "other"}));

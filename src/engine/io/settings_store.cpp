@@ -144,7 +144,6 @@ void SettingsStore::Load() {
     dirty_ = false;
     std::error_code ec;
     if (!std::filesystem::exists(folder_, ec)) return;
-    RemoveStaleTempFiles(file_);
 
     ReadResult read = ReadFile(file_, kMaxSettingsFile);
     if (read.kind == ReadError::NotFound) return;
