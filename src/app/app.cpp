@@ -239,6 +239,9 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
     Engine::Engine engine(opt.seed);
     engine.SetService(std::make_shared<AppConfig>(config));
     PrintConsoleTo(engine.console(), out);
+    // Only a script reads the lines back (expect-log, wait-log); a run without one keeps
+    // none, so a long session does not grow by every line it prints.
+    if (!opt.script) engine.console().SetCapture(false);
     LogClaim(engine.console(), claim);
     Game::Platform::InstallPlatform(engine, paths);
     if (opt.headless) Game::Platform::InstallAudio(engine, nullptr);  // a recording null device
