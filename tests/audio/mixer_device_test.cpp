@@ -208,8 +208,11 @@ TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
     EXPECT_NEAR(clip->samples[3], 0.0f, 1e-4f);
     EXPECT_DOUBLE_EQ(clip->lengthSeconds, 4.0 / 8000.0);
 
-    const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all",
-                               std::string()};
+    // A data chunk that claims more bytes than the file holds.
+    const std::string longData = "RIFF" + Le32(static_cast<unsigned>(body.size())) + "WAVE" + fmt +
+                                 "data" + Le32(static_cast<unsigned>(data.size() + 4000)) + data;
+    const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all", std::string(),
+                               longData};
     for (const std::string& b : bad) {
         ASSERT_TRUE(SaveFileAtomically(dir / "bad.wav", b));
         error.clear();
@@ -217,6 +220,33 @@ TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(AudioClip::LoadWav("x", dir / "missing.wav"), nullptr);
+
+    // One mono sample at half of full scale in every sample format read.
+    struct Format {
+        const char* what;
+        unsigned tag, bits;
+        std::string sample;
+    };
+    const Format formats[] = {
+        {"8-bit", 1, 8, std::string(1, static_cast<char>(192))},
+        {"16-bit", 1, 16, Le16(0x4000)},
+        {"24-bit", 1, 24, std::string("\0\0\x40", 3)},
+        {"32-bit", 1, 32, Le32(0x40000000u)},
+        {"float", 3, 32, Le32(0x3f000000u)},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.what);
+        const std::string fmtChunk = "fmt " + Le32(16) + Le16(f.tag) + Le16(1) + Le32(8000) +
+                                     Le32(8000 * f.bits / 8) + Le16(f.bits / 8) + Le16(f.bits);
+        const std::string chunks =
+            "WAVE" + fmtChunk + "data" + Le32(static_cast<unsigned>(f.sample.size())) + f.sample;
+        ASSERT_TRUE(SaveFileAtomically(
+            dir / "f.wav", "RIFF" + Le32(static_cast<unsigned>(chunks.size())) + chunks));
+        const auto one = AudioClip::LoadWav("x", dir / "f.wav", &error);
+        ASSERT_TRUE(one) << error;
+        ASSERT_EQ(one->samples.size(), 1u);
+        EXPECT_NEAR(one->samples[0], 0.5f, 1e-4f);
+    }
     std::filesystem::remove_all(dir);
 
     const auto tone = AudioClip::Tone("Beep", 0.5, 440.0, 0.25f, 1000);

@@ -59,6 +59,13 @@ TEST(AppPathsTest, PersistentFolderChoice) {
     }
 }
 
+TEST(AppPathsTest, ProcessEnvironmentReadsTheRealEnvironment) {
+    ::setenv("KV_APP_PATHS_TEST", "/x/share", 1);
+    EXPECT_EQ(AppPaths::ProcessEnvironment()("KV_APP_PATHS_TEST"), "/x/share");
+    ::unsetenv("KV_APP_PATHS_TEST");
+    EXPECT_EQ(AppPaths::ProcessEnvironment()("KV_APP_PATHS_TEST"), std::nullopt);
+}
+
 TEST(AppPathsTest, PersistentFolderIsCreatedOwnerOnlyOnDemand) {
     TempDir dir;
     const AppPaths paths(dir / "nested" / "data", "/pkg", Env({}));
@@ -99,6 +106,7 @@ TEST(AppPathsTest, SweepRemovesLeftoversOfInterruptedSavesOfSavedFilesOnly) {
         {"Alice1.json", false},
         {"settings.json.damaged", false},
         {".Alice1.json.tmp-0123", false},
+        {".x.tmp-a", false},
         {".Alice1.json.tmp-a1B2c", false},
         {".Alice1.json.tmp-a1B2c3d", false},
         {".Alice1.json.tmp-a1B_c3", false},

@@ -317,4 +317,26 @@ TEST(EnsurePrivateDirectoryTest, CreatesNestedFoldersOwnerOnly) {
     EXPECT_TRUE(Engine::EnsurePrivateDirectory(deep)) << "an existing folder is fine";
     ASSERT_TRUE(SaveFileAtomically(dir / "file", "x"));
     EXPECT_EQ(Engine::EnsurePrivateDirectory(dir / "file").errorCode, ENOTDIR);
+
+    // A relative name (as --data-dir may give) is made in the working folder.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const Engine::SaveResult relative = Engine::EnsurePrivateDirectory("rel");
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(relative) << relative.error;
+    EXPECT_EQ(Mode(dir / "rel"), 0700u);
+
+    // A folder that cannot be made fails with the system's reason (root ignores folder
+    // permissions, so a child that has given it up tries).
+    std::filesystem::create_directory(dir / "ro");
+    ::chmod((dir / "ro").c_str(), 0555);
+    ::chmod(dir.Path().c_str(), 0755);
+    const ChildResult r = RunInChild([&](std::string& text) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 252;
+        const Engine::SaveResult made = Engine::EnsurePrivateDirectory(dir / "ro" / "data");
+        text = made.error;
+        return made.errorCode;
+    });
+    EXPECT_EQ(r.status, EACCES) << r.text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ro" / "data"));
 }

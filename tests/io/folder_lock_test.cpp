@@ -65,7 +65,19 @@ TEST(FolderLockTest, OneHolderAtATimeAcrossAndWithinProcesses) {
         std::optional<FolderLock> moved(std::move(first));
         EXPECT_TRUE(moved->Held());
         EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::HeldByAnother);
+        // Assigning over a lock releases the one it held.
+        TempDir other;
+        FolderLock target = FolderLock::TryAcquire(other.Path(), kName);
+        ASSERT_TRUE(target.Held());
+        target = std::move(*moved);
+        EXPECT_TRUE(target.Held());
+        EXPECT_EQ(FolderLock::TryAcquire(other.Path(), kName).GetState(), State::Held)
+            << "the replaced lock is released";
+        EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::HeldByAnother);
         moved.reset();
+        EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::HeldByAnother)
+            << "the moved-from lock releases nothing";
+        target = FolderLock::TryAcquire(other.Path(), kName);
         EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::Held)
             << "free again once its holder is gone";
     }
@@ -76,6 +88,29 @@ TEST(FolderLockTest, OneHolderAtATimeAcrossAndWithinProcesses) {
     EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::HeldByAnother);
     child.Kill();
     EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::Held);
+}
+
+// A folder the game may not write to still takes the lock through the lock file it holds
+// (root ignores folder permissions, so a child that has given it up tries).
+TEST(FolderLockTest, AnUnwritableFolderIsLockedThroughItsExistingLockFile) {
+    TempDir dir;
+    { const FolderLock made = FolderLock::TryAcquire(dir.Path(), kName); }
+    ::chmod((dir / kName).c_str(), 0644);
+    ::chmod(dir.Path().c_str(), 0555);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(10);
+        if (::access(dir.Path().c_str(), W_OK) == 0) _exit(11);
+        const FolderLock lock = FolderLock::TryAcquire(dir.Path(), kName);
+        _exit(lock.Held() ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ::chmod(dir.Path().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "10: could not give up root, 11: folder writable, 12: no lock";
 }
 
 TEST(FolderLockTest, ALockFileThatIsNoRegularFileFailsWithoutWaiting) {

@@ -60,9 +60,12 @@ TEST_F(SettingsStoreTest, DefaultsTypesAndPresence) {
     EXPECT_EQ(s.GetInt("PlayerEnergy", 10), 10);
     EXPECT_EQ(s.GetString("PlayerEnergy"), "five");
 
+    ASSERT_TRUE(s.Save());
+    s.DeleteKey("never-there");
+    EXPECT_FALSE(s.IsDirty()) << "nothing changed";
     s.DeleteKey("PlayerEnergy");
     EXPECT_FALSE(s.HasKey("PlayerEnergy"));
-    s.DeleteKey("never-there");
+    EXPECT_TRUE(s.IsDirty()) << "a deletion is a change to save";
     s.DeleteAll();
     EXPECT_FALSE(s.HasKey("Volume"));
     EXPECT_FALSE(s.HasKey("UserFeedback"));
@@ -110,6 +113,22 @@ TEST_F(SettingsStoreTest, SaveAndReloadKeepsArbitraryKeysAndValues) {
     EXPECT_FALSE(r.HasKey("deleted"));
     // Types survive too.
     EXPECT_EQ(r.GetString("max", "d"), "d");
+}
+
+// The file players already have, as earlier builds wrote it, loads as it is.
+TEST_F(SettingsStoreTest, StoredFilesOfTheFirstFormatLoad) {
+    std::filesystem::create_directories(Folder());
+    ASSERT_TRUE(Engine::SaveFileAtomically(
+        File(), R"({"format":"keepvale-settings","version":1,"values":[)"
+                R"({"key":"PlayerEnergy","type":"int","value":7},)"
+                R"({"key":"Volume","type":"float","value":"-inf"},)"
+                R"({"keyHex":"ff00","type":"string","valueHex":"c0af"}]})"));
+    SettingsStore s = Open();
+    EXPECT_EQ(Warnings(), 0);
+    EXPECT_EQ(s.GetInt("PlayerEnergy"), 7);
+    EXPECT_EQ(s.GetFloat("Volume"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(s.GetString(std::string("\xff\0", 2)), "\xc0\xaf");
+    EXPECT_FALSE(s.IsDirty());
 }
 
 TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
