@@ -210,7 +210,7 @@ TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
 
     // A data chunk that claims more bytes than the file holds.
     const std::string longData = "RIFF" + Le32(static_cast<unsigned>(body.size())) + "WAVE" + fmt +
-                                 "data" + Le32(static_cast<unsigned>(data.size() + 4000)) + data;
+                                 "data" + Le32(static_cast<unsigned>(data.size() + 8)) + data;
     const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all", std::string(),
                                longData};
     for (const std::string& b : bad) {

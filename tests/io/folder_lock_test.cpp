@@ -71,6 +71,12 @@ TEST(FolderLockTest, OneHolderAtATimeAcrossAndWithinProcesses) {
         ASSERT_TRUE(target.Held());
         target = std::move(*moved);
         EXPECT_TRUE(target.Held());
+        FolderLock refused = FolderLock::TryAcquire(other / "missing", kName);
+        ASSERT_EQ(refused.GetState(), State::Failed);
+        refused = FolderLock::TryAcquire(dir.Path(), kName);
+        EXPECT_EQ(refused.GetState(), State::HeldByAnother) << "the state comes along";
+        EXPECT_NE(refused.Error().find((dir / kName).string()), std::string::npos)
+            << "and so does the reason";
         EXPECT_EQ(FolderLock::TryAcquire(other.Path(), kName).GetState(), State::Held)
             << "the replaced lock is released";
         EXPECT_EQ(FolderLock::TryAcquire(dir.Path(), kName).GetState(), State::HeldByAnother);
