@@ -99,8 +99,9 @@ TEST(FolderLockTest, OneHolderAtATimeAcrossAndWithinProcesses) {
 // A folder the game may not write to still takes the lock through the lock file it holds
 // (root ignores folder permissions, so a child that has given it up tries).
 TEST(FolderLockTest, AnUnwritableFolderIsLockedThroughItsExistingLockFile) {
-    TempDir dir;
+    TempDir dir, bare;
     { const FolderLock made = FolderLock::TryAcquire(dir.Path(), kName); }
+    ::chmod(bare.Path().c_str(), 0555);
     ::chmod((dir / kName).c_str(), 0644);
     ::chmod(dir.Path().c_str(), 0555);
     const pid_t pid = ::fork();
@@ -109,14 +110,21 @@ TEST(FolderLockTest, AnUnwritableFolderIsLockedThroughItsExistingLockFile) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) _exit(10);
         if (::access(dir.Path().c_str(), W_OK) == 0) _exit(11);
         const FolderLock lock = FolderLock::TryAcquire(dir.Path(), kName);
-        _exit(lock.Held() ? 0 : 12);
+        if (!lock.Held()) _exit(12);
+        // Without a lock file there is nothing to lock through, and the reason says why.
+        const FolderLock none = FolderLock::TryAcquire(bare.Path(), kName);
+        if (none.GetState() != State::Failed ||
+            none.Error() != (bare / kName).string() + ": Permission denied")
+            _exit(13);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ::chmod(dir.Path().c_str(), 0700);
+    ::chmod(bare.Path().c_str(), 0700);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0)
-        << "10: could not give up root, 11: folder writable, 12: no lock";
+        << "10: could not give up root, 11: folder writable, 12: no lock, 13: wrong failure";
 }
 
 TEST(FolderLockTest, ALockFileThatIsNoRegularFileFailsWithoutWaiting) {

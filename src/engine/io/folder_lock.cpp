@@ -18,8 +18,12 @@ int OpenLockFile(const std::filesystem::path& file) {
     constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     for (;;) {
         int fd = ::open(file.c_str(), O_RDWR | O_CREAT | kFlags, 0600);
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            const int cannotWrite = errno;
             fd = ::open(file.c_str(), O_RDONLY | kFlags);  // flock needs no write access
+            // No lock file to open: why none could be made is the reason to give.
+            if (fd < 0 && errno == ENOENT) errno = cannotWrite;
+        }
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
