@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_config.h"
+#include "app/data_folder.h"
 #include "app/script_runner.h"
 #include "engine/core/engine.h"
 #include "engine/io/app_paths.h"
@@ -252,10 +253,21 @@ int RunApp(const std::vector<std::string>& args, std::ostream& out, std::ostream
             << made.error << "\n";
         return 2;
     }
+    // Held until the program ends; declared before the engine, so it outlives every save.
+    const DataFolderClaim claim = ClaimDataFolder(config.dataDir);
+    if (claim.lock.GetState() == Engine::FolderLock::State::HeldByAnother) {
+        err << "keepvale: another keepvale is using the data folder " << config.dataDir.string()
+            << "; close it first, or pass another --data-dir\n";
+        return 6;
+    }
 
     Engine::Engine engine(opt.seed);
     engine.SetService(std::make_shared<AppConfig>(config));
     PrintConsoleTo(engine.console(), out);
+    // Only a script reads the lines back (expect-log, wait-log); a run without one keeps
+    // none, so a long session does not grow by every line it prints.
+    if (!opt.script) engine.console().SetCapture(false);
+    LogClaim(engine.console(), claim);
     Game::Platform::InstallPlatform(engine, paths);
     if (opt.headless) Game::Platform::InstallAudio(engine, nullptr);  // a recording null device
     Scenes::RegisterAll(engine);

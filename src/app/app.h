@@ -13,7 +13,7 @@
 // 1 a script failed; 2 a bad command line, an unknown scene, data folders that cannot be
 // found or created, or a damaged word list; 3 no display to open the window on; 4 the window, its
 // OpenGL context or its UI back end could not be created; 5 a requested screenshot could not be
-// written.
+// written; 6 another keepvale is using the same data folder.
 #pragma once
 
 #include <cstdint>

@@ -465,6 +465,78 @@ TEST_F(AppTest, WindowedModeWithoutADisplaySaysSoAndFails) {
     EXPECT_EQ(Run({"--data-dir", dir.string()}), 3);
 }
 
+// At start the game removes the temporary files its own saves (settings, session token,
+// keystores) left when cut short, one console line each, and leaves everything else alone.
+TEST_F(AppTest, StartUpRemovesOnlyTheGamesOwnLeftoversAndLogsEach) {
+    struct Entry {
+        const char* name;
+        bool removed;
+    };
+    const Entry entries[] = {
+        {".settings.json.tmp-Ab12Cd", true},
+        {".cloud_session_token.tmp-xY9zQ1", true},
+        {".Alice1.json.tmp-a1B2c3", true},
+        {".Alice1.json.tmp-0123456789abcdef", true},
+        {"cloud_session_token.tmp", true},  // the session token's temporary in earlier builds
+        {".notes.tmp-Resume", false},
+        {".config.json.tmp-a1B2c3", false},  // the game never writes config.json
+        {".cloud.db.tmp-a1B2c3", false},
+        {".photo.png.tmp-a1B2c3", false},
+        {".Alice1.json.tmp-a1B2c", false},
+        {"Alice1.json.tmp-a1B2c3", false},
+    };
+    for (const Entry& e : entries) std::ofstream(dir / e.name) << e.name;
+    ASSERT_EQ(Run({"--headless", "--data-dir", dir.string(), "--frames", "0"}), 0) << err.str();
+    for (const Entry& e : entries) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(!fs::exists(dir / e.name), e.removed);
+        const std::string line =
+            "[info] Removed " + (dir / e.name).string() + ", left by a save that was cut short.\n";
+        EXPECT_EQ(out.str().find(line) != std::string::npos, e.removed) << out.str();
+    }
+}
+
+// A game started on a data folder another game is using says so and stops, leaving the first
+// one's files (a save under way, too) alone; once the first is gone, even by kill -9, the
+// folder is free again.
+TEST_F(AppTest, ASecondGameOnTheSameFolderSaysSoAndExitsSix) {
+    std::ofstream(dir / "first.kvs") << "dump Canvas/Title\nrealtime 60\n";
+    const std::string exe = KV_KEEPVALE_EXE, data = dir.string(),
+                      script = (dir / "first.kvs").string();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t first = ::fork();
+    ASSERT_GE(first, 0);
+    if (first == 0) {
+        ::dup2(fds[1], STDOUT_FILENO);
+        ::close(fds[0]);
+        ::execl(exe.c_str(), exe.c_str(), "--headless", "--data-dir", data.c_str(), "--script",
+                script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ::close(fds[1]);
+    char c = 0;
+    // The first output comes once the first game holds the folder.
+    const bool started = ::read(fds[0], &c, 1) == 1;
+    const std::string live = ".settings.json.tmp-Live01";
+    std::ofstream(dir / live) << "being written";
+
+    const int code =
+        started ? Run({"--headless", "--data-dir", dir.string(), "--frames", "1"}) : -1;
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ::close(fds[0]);
+    ASSERT_TRUE(started) << "the first game did not start";
+    EXPECT_EQ(code, 6);
+    EXPECT_EQ(err.str(), "keepvale: another keepvale is using the data folder " + dir.string() +
+                             "; close it first, or pass another --data-dir\n");
+    EXPECT_EQ(out.str(), "") << "the second game runs nothing";
+    EXPECT_TRUE(fs::exists(dir / live)) << "a save under way is left alone";
+
+    EXPECT_EQ(Run({"--headless", "--data-dir", dir.string(), "--frames", "1"}), 0) << err.str();
+    EXPECT_FALSE(fs::exists(dir / live)) << "the killed game's leftover goes at the next start";
+}
+
 TEST_F(AppTest, MissingScriptFileFails) {
     EXPECT_EQ(
         Run({"--headless", "--data-dir", dir.string(), "--script", (dir / "none.kvs").string()}),

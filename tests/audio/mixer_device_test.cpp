@@ -108,7 +108,8 @@ TEST(NullAudioDeviceTest, OverlappingOneShotsLoopsAndStops) {
     EXPECT_EQ(device.ActiveCount(), 3u);
     EXPECT_EQ(device.CountPlays("Explosion"), 2u);
 
-    const auto& first = device.Plays()[0];
+    ASSERT_NE(device.PlayAt(0), nullptr);
+    const auto& first = *device.PlayAt(0);
     EXPECT_EQ(first.clipName, "Explosion");
     EXPECT_EQ(first.groupName, "SFX");
     EXPECT_FLOAT_EQ(first.volume, 0.8f);
@@ -127,6 +128,49 @@ TEST(NullAudioDeviceTest, OverlappingOneShotsLoopsAndStops) {
     EXPECT_FALSE(device.IsPlaying(m));
     EXPECT_EQ(device.ActiveCount(), 0u);
     EXPECT_EQ(device.Play({nullptr, 1.0f, nullptr, false, true}), 0u);
+}
+
+// A headless run plays sounds for hours: finished plays are forgotten, while their counts,
+// the latest plays and every play still sounding stay readable.
+TEST(NullAudioDeviceTest, KeepsWhatSoundsAndTheLatestPlaysOnly) {
+    NullAudioDevice device;
+    const auto shot = AudioClip::Silent("Shot", 0.12);
+    const auto step = AudioClip::Silent("Step", 0.0);
+    const AudioPlayId music = device.Play({AudioClip::Silent("Theme", 5.0), 1.0f, nullptr, true});
+    const std::uint64_t total = NullAudioDevice::kKeptPlays + 40;
+    AudioPlayId last = 0;
+    for (std::uint64_t i = 1; i < total; ++i) {
+        last = device.Play({i % 4 ? shot : step, 1.0f, nullptr, false, true});
+        device.Update(0.05);
+    }
+    EXPECT_TRUE(device.IsPlaying(music)) << "a loop sounds on past its clip's length";
+    EXPECT_TRUE(device.IsPlaying(last));
+    EXPECT_FALSE(device.IsPlaying(last - 2)) << "a shot is over after 0.12 s";
+    EXPECT_EQ(device.ActiveCount(), 3u) << "the loop and the two latest shots";
+    device.Stop(last - 1);
+    EXPECT_FALSE(device.IsPlaying(last - 1));
+    EXPECT_TRUE(device.IsPlaying(last)) << "stopping one play leaves the next alone";
+
+    EXPECT_EQ(device.PlaysMade(), total);
+    EXPECT_EQ(device.CountPlays("Theme"), 1u);
+    EXPECT_EQ(device.CountPlays("Step"), (total - 1) / 4);
+    EXPECT_EQ(device.CountPlays("Shot"), total - 1 - (total - 1) / 4);
+    EXPECT_EQ(device.PlayAt(total - NullAudioDevice::kKeptPlays - 1), nullptr);
+    ASSERT_NE(device.PlayAt(total - NullAudioDevice::kKeptPlays), nullptr);
+    EXPECT_EQ(device.PlayAt(total - NullAudioDevice::kKeptPlays)->id,
+              total - NullAudioDevice::kKeptPlays + 1);
+    EXPECT_EQ(device.PlayAt(total), nullptr);
+    ASSERT_NE(device.LastPlay(), nullptr);
+    EXPECT_EQ(device.LastPlay()->id, last);
+    EXPECT_EQ(device.LastPlay()->clipName, (total - 1) % 4 ? "Shot" : "Step");
+
+    device.ClearRecords();
+    EXPECT_EQ(device.PlaysMade(), 0u);
+    EXPECT_EQ(device.LastPlay(), nullptr);
+    EXPECT_EQ(device.CountPlays("Shot"), 0u);
+    EXPECT_TRUE(device.IsPlaying(music)) << "forgetting the records stops nothing";
+    device.Stop(music);
+    EXPECT_EQ(device.ActiveCount(), 1u);
 }
 
 std::string Le16(unsigned v) {
@@ -164,8 +208,11 @@ TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
     EXPECT_NEAR(clip->samples[3], 0.0f, 1e-4f);
     EXPECT_DOUBLE_EQ(clip->lengthSeconds, 4.0 / 8000.0);
 
-    const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all",
-                               std::string()};
+    // A data chunk that claims more bytes than the file holds.
+    const std::string longData = "RIFF" + Le32(static_cast<unsigned>(body.size())) + "WAVE" + fmt +
+                                 "data" + Le32(static_cast<unsigned>(data.size() + 8)) + data;
+    const std::string bad[] = {wav.substr(0, 30), "RIFF....WAVE", "not a wav at all", std::string(),
+                               longData};
     for (const std::string& b : bad) {
         ASSERT_TRUE(SaveFileAtomically(dir / "bad.wav", b));
         error.clear();
@@ -173,6 +220,33 @@ TEST(AudioClipTest, LoadsStereoPcmWavAsMonoAndRefusesBadFiles) {
         EXPECT_FALSE(error.empty());
     }
     EXPECT_EQ(AudioClip::LoadWav("x", dir / "missing.wav"), nullptr);
+
+    // One mono sample at half of full scale in every sample format read.
+    struct Format {
+        const char* what;
+        unsigned tag, bits;
+        std::string sample;
+    };
+    const Format formats[] = {
+        {"8-bit", 1, 8, std::string(1, static_cast<char>(192))},
+        {"16-bit", 1, 16, Le16(0x4000)},
+        {"24-bit", 1, 24, std::string("\0\0\x40", 3)},
+        {"32-bit", 1, 32, Le32(0x40000000u)},
+        {"float", 3, 32, Le32(0x3f000000u)},
+    };
+    for (const Format& f : formats) {
+        SCOPED_TRACE(f.what);
+        const std::string fmtChunk = "fmt " + Le32(16) + Le16(f.tag) + Le16(1) + Le32(8000) +
+                                     Le32(8000 * f.bits / 8) + Le16(f.bits / 8) + Le16(f.bits);
+        const std::string chunks =
+            "WAVE" + fmtChunk + "data" + Le32(static_cast<unsigned>(f.sample.size())) + f.sample;
+        ASSERT_TRUE(SaveFileAtomically(
+            dir / "f.wav", "RIFF" + Le32(static_cast<unsigned>(chunks.size())) + chunks));
+        const auto one = AudioClip::LoadWav("x", dir / "f.wav", &error);
+        ASSERT_TRUE(one) << error;
+        ASSERT_EQ(one->samples.size(), 1u);
+        EXPECT_NEAR(one->samples[0], 0.5f, 1e-4f);
+    }
     std::filesystem::remove_all(dir);
 
     const auto tone = AudioClip::Tone("Beep", 0.5, 440.0, 0.25f, 1000);

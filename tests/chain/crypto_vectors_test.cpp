@@ -1,10 +1,12 @@
 // Known-answer vectors for the key path: BIP-39 words, Substrate seed, sr25519, SS58, hex.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "io/temp_dir.h"
 #include "services/chain/account.h"
 #include "services/chain/bip39.h"
 #include "services/chain/bytes.h"
@@ -150,6 +152,16 @@ TEST(WordListTest, RefusesListsThatAreNot2048DistinctWords) {
     EXPECT_THROW(WordList::FromText(text + "w5\n"), std::invalid_argument);      // duplicate
     EXPECT_THROW(WordList::FromText(text + "\nlast\n"), std::invalid_argument);  // empty line
     EXPECT_THROW(WordList::FromFile("/nonexistent/list.txt"), std::runtime_error);
+    // A FIFO in the list's place fails at once instead of waiting for a writer.
+    KvTest::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "list.txt").c_str(), 0600), 0);
+    try {
+        WordList::FromFile(dir / "list.txt");
+        ADD_FAILURE() << "read a FIFO";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find((dir / "list.txt").string()), std::string::npos)
+            << e.what();
+    }
     EXPECT_EQ(English().Word(0), "abandon");
     EXPECT_EQ(English().Word(2047), "zoo");
 }

@@ -94,7 +94,10 @@ TEST_F(CloudStorage, OnlyTheTokenHashIsStoredAndTheTokenFileIsPrivate) {
             EXPECT_EQ(Mode(p), 0600u) << p;
         }
     }
-    EXPECT_FALSE(fs::exists(TokenPath().string() + ".tmp"));
+    for (const auto& entry : fs::directory_iterator(TokenPath().parent_path()))
+        EXPECT_EQ(entry.path().filename().string().find("cloud_session_token.tmp"),
+                  std::string::npos)
+            << "temporary file left: " << entry.path();
 
     unsigned char hash[32];
     crypto_generichash(hash, sizeof hash, token, sizeof token, nullptr, 0);
@@ -117,6 +120,15 @@ TEST_F(CloudStorage, OnlyTheTokenHashIsStoredAndTheTokenFileIsPrivate) {
         EXPECT_EQ(bytes.find(hex), std::string::npos);
     }
     svc = Make();
+}
+
+// A FIFO where the token file should be is no stored session: the sign-in does not wait for a
+// writer, makes a new account and stores its token as a file.
+TEST_F(CloudStorage, AFifoInTheTokensPlaceIsNoToken) {
+    ASSERT_EQ(::mkfifo(TokenPath().c_str(), 0600), 0);
+    ASSERT_TRUE(Anonymous().Ok());
+    EXPECT_TRUE(fs::is_regular_file(TokenPath()));
+    EXPECT_EQ(ReadAll(TokenPath()).size(), 64u);
 }
 
 TEST_F(CloudStorage, DatabaseUsesWriteAheadLog) {

@@ -65,9 +65,9 @@ TEST_F(AudioTest, LookupIsExactFirstInTableOrderAndSilentWhenUnknown) {
     manager->PlayOneShot("Gunfire");
     manager->PlayOneShot("gunfire");
     manager->PlayOneShot("Nothing");
-    ASSERT_EQ(device->Plays().size(), 1u);
-    EXPECT_EQ(device->Plays()[0].clipName, "gun-a");
-    EXPECT_TRUE(device->Plays()[0].oneShot);
+    ASSERT_EQ(device->PlaysMade(), 1u);
+    EXPECT_EQ(device->LastPlay()->clipName, "gun-a");
+    EXPECT_TRUE(device->LastPlay()->oneShot);
     EXPECT_TRUE(engine.console().Lines().empty());
 }
 
@@ -76,7 +76,7 @@ TEST_F(AudioTest, QuickOneShotsOverlapAndPlaySfxUsesTheSourceSettings) {
     manager->PlayOneShot("Explosion");
     EXPECT_EQ(device->ActiveCount(), 2u);
     manager->PlaySFX("Music");
-    const auto& last = device->Plays().back();
+    const auto& last = *device->LastPlay();
     EXPECT_EQ(last.clipName, "theme");
     EXPECT_TRUE(last.loop);
     EXPECT_FALSE(last.oneShot);
@@ -115,7 +115,7 @@ TEST(UIAudioManagerAlone, DoesNothingWithoutAnAudioManager) {
     auto& ui = engine.CreateObject("UI").AddComponent<UIAudioManager>();
     ui.PlayButtonClick();
     ui.PlayMenuOpen();
-    EXPECT_TRUE(Game::Platform::NullAudio()->Plays().empty());
+    EXPECT_EQ(Game::Platform::NullAudio()->PlaysMade(), 0u);
 }
 
 TEST_F(AudioTest, SetMixerVolumeHasNoFloor) {

@@ -266,7 +266,7 @@ TEST(GameSoundsTest, ShotsAndCuesPlayThroughTheNamedSounds) {
     GameplayAudioManager::Instance()->PlayExplosion();
     GameplayAudioManager::Instance()->PlayGunfire();  // not in the table: silent
     EXPECT_EQ(Game::Platform::NullAudio()->CountPlays("boom"), 1u);
-    EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), 3u);
+    EXPECT_EQ(Game::Platform::NullAudio()->PlaysMade(), 3u);
 }
 
 TEST(GameSoundsTest, EachGameplayCuePlaysItsOwnNamedSound) {
@@ -280,10 +280,10 @@ TEST(GameSoundsTest, EachGameplayCuePlaysItsOwnNamedSound) {
                  {&GameplayAudioManager::PlayFootstep, "step"},
                  {&GameplayAudioManager::PlayExplosion, "boom"}};
     for (const auto& c : cases) {
-        std::size_t before = Game::Platform::NullAudio()->Plays().size();
+        std::size_t before = Game::Platform::NullAudio()->PlaysMade();
         (cues.*c.play)();
         EXPECT_EQ(Game::Platform::NullAudio()->CountPlays(c.clip), 1u) << c.clip;
-        EXPECT_EQ(Game::Platform::NullAudio()->Plays().size(), before + 1) << c.clip;
+        EXPECT_EQ(Game::Platform::NullAudio()->PlaysMade(), before + 1) << c.clip;
     }
 }
 

@@ -1,14 +1,17 @@
 // The wave cycle through the scene: countdown, designed then generated waves, the next-wave
 // control and the wave label.
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/ui/controls.h"
 #include "game/gameplay/data_assets.h"
 #include "game_scene_fixture.h"
+#include "io/temp_dir.h"
 
 using namespace Engine;
 
@@ -380,6 +383,53 @@ TEST(GameplayDataTest, LoadsTheShippedAssetsAndRefusesUnknownNames) {
     ASSERT_EQ(tables.count("EnemyLoot"), 1u);
     EXPECT_FLOAT_EQ(tables["EnemyLoot"]->totalWeight, 15) << "computed when loaded";
     EXPECT_THROW(GameplayData::LoadWaves("/nonexistent", lookup), std::runtime_error);
+}
+
+// Something other than a data file in a data file's place (a FIFO nobody writes to, a
+// device, a huge file) fails the load at once, naming the file.
+TEST(GameplayDataTest, OnlyRegularFilesOfBoundedSizeAreRead) {
+    const std::filesystem::path shipped = std::filesystem::path(KV_SOURCE_DIR) / "data/gameplay";
+    auto lookup = [](std::string_view) { return MakeTemplate("Any", nullptr); };
+    using Loader = std::function<void(const std::string&)>;
+    const std::pair<const char*, Loader> files[] = {
+        {"powerups.json",
+         [&](const std::string& d) { GameplayData::LoadPowerupEffects(d, lookup); }},
+        {"loot_tables.json",
+         [&](const std::string& d) { GameplayData::LoadLootTables(d, lookup); }},
+        {"waves.json", [&](const std::string& d) { GameplayData::LoadWaves(d, lookup); }},
+    };
+    enum class Put { Fifo, Device, Huge };
+    for (const auto& [file, load] : files) {
+        for (Put put : {Put::Fifo, Put::Device, Put::Huge}) {
+            SCOPED_TRACE(std::string(file) + " as case " + std::to_string(static_cast<int>(put)));
+            KvTest::TempDir dir;
+            for (const auto& entry : std::filesystem::directory_iterator(shipped))
+                std::filesystem::copy(entry.path(), dir / entry.path().filename().string());
+            const std::filesystem::path target = dir / file;
+            std::filesystem::remove(target);
+            switch (put) {
+                case Put::Fifo:
+                    ASSERT_EQ(::mkfifo(target.c_str(), 0600), 0);
+                    break;
+                case Put::Device:
+                    std::filesystem::create_symlink("/dev/zero", target);
+                    break;
+                case Put::Huge:
+                    std::filesystem::copy(shipped / file, target);
+                    std::filesystem::resize_file(target, 64u * 1024u * 1024u);
+                    break;
+            }
+            try {
+                load(dir.Path().string());
+                ADD_FAILURE() << "loaded";
+            } catch (const std::runtime_error& e) {
+                const std::string why =
+                    put == Put::Huge ? " is larger than " : " is not a regular file";
+                EXPECT_NE(std::string(e.what()).find(target.string() + why), std::string::npos)
+                    << e.what();
+            }
+        }
+    }
 }
 
 }  // namespace

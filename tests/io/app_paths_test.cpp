@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "io/temp_dir.h"
 
@@ -57,6 +59,13 @@ TEST(AppPathsTest, PersistentFolderChoice) {
     }
 }
 
+TEST(AppPathsTest, ProcessEnvironmentReadsTheRealEnvironment) {
+    ::setenv("KV_APP_PATHS_TEST", "/x/share", 1);
+    EXPECT_EQ(AppPaths::ProcessEnvironment()("KV_APP_PATHS_TEST"), "/x/share");
+    ::unsetenv("KV_APP_PATHS_TEST");
+    EXPECT_EQ(AppPaths::ProcessEnvironment()("KV_APP_PATHS_TEST"), std::nullopt);
+}
+
 TEST(AppPathsTest, PersistentFolderIsCreatedOwnerOnlyOnDemand) {
     TempDir dir;
     const AppPaths paths(dir / "nested" / "data", "/pkg", Env({}));
@@ -66,9 +75,9 @@ TEST(AppPathsTest, PersistentFolderIsCreatedOwnerOnlyOnDemand) {
     EXPECT_EQ(Mode(dir / "nested"), 0700u);
 }
 
-// Opening the folder at start removes what saves cut short by a kill left behind (a whole
-// copy of a keystore or of the settings) and nothing else.
-TEST(AppPathsTest, OpeningTheFolderRemovesLeftoversOfInterruptedSaves) {
+// The start-up sweep removes what saves cut short by a kill left behind (a whole copy of a
+// keystore or of the settings) of the files it is told are saved there, and nothing else.
+TEST(AppPathsTest, SweepRemovesLeftoversOfInterruptedSavesOfSavedFilesOnly) {
     TempDir dir;
     const auto data = dir / "data";
     std::filesystem::create_directories(data / "sub");
@@ -86,31 +95,49 @@ TEST(AppPathsTest, OpeningTheFolderRemovesLeftoversOfInterruptedSaves) {
         {".x.tmp-00000000000000ff", true},
         {".Alice1.json.tmp-a1B2c3", true},
         {".settings.json.tmp-ZZZZZZ", true},
+        {".x.tmp-Resume", true},
+        // not a saved file's: another name, or one that only ends like a saved one
+        {".notes.tmp-Resume", false},
+        {".y.tmp-00000000000000ff", false},
+        {".Bob1.json.tmp-a1B2c3", false},
+        {"..x.tmp-a1B2c3", false},
+        {".xx.tmp-a1B2c3", false},
+        // not a temporary file's name
         {"Alice1.json", false},
         {"settings.json.damaged", false},
         {".Alice1.json.tmp-0123", false},
+        {".x.tmp-a", false},
         {".Alice1.json.tmp-a1B2c", false},
         {".Alice1.json.tmp-a1B2c3d", false},
         {".Alice1.json.tmp-a1B_c3", false},
         {".tmp-a1B2c3", false},
+        {"..tmp-a1B2c3", false},
         {".Alice1.json.tmp-0123456789ABCDEF", false},
         {".Alice1.json.tmp-0123456789abcdeg", false},
         {"Alice1.json.tmp-0123456789abcdef", false},
         {".tmp-0123456789abcdef", false},
         {".Alice1.json.tmp-0123456789abcdef.bak", false},
-        {"sub/.Bob123.json.tmp-0123456789abcdef", false},
+        {"sub/.Alice1.json.tmp-0123456789abcdef", false},
     };
     for (const Entry& e : entries) ASSERT_TRUE(Engine::SaveFileAtomically(data / e.name, e.name));
 
-    const AppPaths paths(data, "/pkg", Env({}));
-    ASSERT_TRUE(paths.EnsurePersistentDataPath());
+    const auto saved = [](std::string_view name) {
+        return name == "Alice1.json" || name == "settings.json" || name == "x" ||
+               name == "Dir1.json" || name == "Link1.json";
+    };
+    const std::vector<std::filesystem::path> removed = Engine::RemoveStaleTempFilesIn(data, saved);
+    std::size_t expected = 0;
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
         EXPECT_EQ(!std::filesystem::exists(data / e.name), e.removed);
-        if (!e.removed) {
+        if (e.removed) {
+            ++expected;
+            EXPECT_EQ(std::count(removed.begin(), removed.end(), data / e.name), 1);
+        } else {
             EXPECT_EQ(KvTest::Slurp(data / e.name), e.name);
         }
     }
+    EXPECT_EQ(removed.size(), expected);
     EXPECT_TRUE(std::filesystem::is_directory(data / ".Dir1.json.tmp-0123456789abcdef"));
     EXPECT_TRUE(std::filesystem::is_symlink(data / ".Link1.json.tmp-0123456789abcdef"));
     EXPECT_EQ(KvTest::Slurp(dir / "outside.json"), "outside");

@@ -142,7 +142,9 @@ TEST(AtomicSave, LeftoverOfAKilledSaveIsSwept) {
         });
         ASSERT_EQ(r.status, 1000 + SIGXFSZ) << "the save was not cut short";
         ASSERT_EQ(Entries(dir.Path()).size(), 3u) << "no temporary file left to sweep";
-        EXPECT_EQ(wholeFolder ? Engine::RemoveStaleTempFilesIn(dir.Path())
+        EXPECT_EQ(wholeFolder ? Engine::RemoveStaleTempFilesIn(
+                                    dir.Path(), [](std::string_view name) { return name == "f"; })
+                                    .size()
                               : Engine::RemoveStaleTempFiles(path),
                   1u);
         EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"f", "other"}));
@@ -295,6 +297,15 @@ TEST(ReadFileTest, ReportsMissingTooLargeAndFolder) {
     EXPECT_EQ(ReadFile(dir / "missing").kind, ReadError::NotFound);
     EXPECT_EQ(ReadFile(dir / "f" / "below").kind, ReadError::NotFound);
     EXPECT_EQ(ReadFile(dir.Path()).kind, ReadError::NotAFile);
+    // Neither a FIFO without a writer nor an endless device holds the read up; the reason
+    // names the file.
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero");
+    for (const char* name : {"fifo", "zero"}) {
+        const Engine::ReadResult r = ReadFile(dir / name);
+        EXPECT_EQ(r.kind, ReadError::NotAFile) << name;
+        EXPECT_EQ(r.error, (dir / name).string() + " is not a regular file");
+    }
 }
 
 TEST(EnsurePrivateDirectoryTest, CreatesNestedFoldersOwnerOnly) {
@@ -306,4 +317,26 @@ TEST(EnsurePrivateDirectoryTest, CreatesNestedFoldersOwnerOnly) {
     EXPECT_TRUE(Engine::EnsurePrivateDirectory(deep)) << "an existing folder is fine";
     ASSERT_TRUE(SaveFileAtomically(dir / "file", "x"));
     EXPECT_EQ(Engine::EnsurePrivateDirectory(dir / "file").errorCode, ENOTDIR);
+
+    // A relative name (as --data-dir may give) is made in the working folder.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.Path());
+    const Engine::SaveResult relative = Engine::EnsurePrivateDirectory("rel");
+    std::filesystem::current_path(cwd);
+    EXPECT_TRUE(relative) << relative.error;
+    EXPECT_EQ(Mode(dir / "rel"), 0700u);
+
+    // A folder that cannot be made fails with the system's reason (root ignores folder
+    // permissions, so a child that has given it up tries).
+    std::filesystem::create_directory(dir / "ro");
+    ::chmod((dir / "ro").c_str(), 0555);
+    ::chmod(dir.Path().c_str(), 0755);
+    const ChildResult r = RunInChild([&](std::string& text) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 252;
+        const Engine::SaveResult made = Engine::EnsurePrivateDirectory(dir / "ro" / "data");
+        text = made.error;
+        return made.errorCode;
+    });
+    EXPECT_EQ(r.status, EACCES) << r.text;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ro" / "data"));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <utility>
@@ -59,9 +60,12 @@ TEST_F(SettingsStoreTest, DefaultsTypesAndPresence) {
     EXPECT_EQ(s.GetInt("PlayerEnergy", 10), 10);
     EXPECT_EQ(s.GetString("PlayerEnergy"), "five");
 
+    ASSERT_TRUE(s.Save());
+    s.DeleteKey("never-there");
+    EXPECT_FALSE(s.IsDirty()) << "nothing changed";
     s.DeleteKey("PlayerEnergy");
     EXPECT_FALSE(s.HasKey("PlayerEnergy"));
-    s.DeleteKey("never-there");
+    EXPECT_TRUE(s.IsDirty()) << "a deletion is a change to save";
     s.DeleteAll();
     EXPECT_FALSE(s.HasKey("Volume"));
     EXPECT_FALSE(s.HasKey("UserFeedback"));
@@ -109,6 +113,22 @@ TEST_F(SettingsStoreTest, SaveAndReloadKeepsArbitraryKeysAndValues) {
     EXPECT_FALSE(r.HasKey("deleted"));
     // Types survive too.
     EXPECT_EQ(r.GetString("max", "d"), "d");
+}
+
+// The file players already have, as earlier builds wrote it, loads as it is.
+TEST_F(SettingsStoreTest, StoredFilesOfTheFirstFormatLoad) {
+    std::filesystem::create_directories(Folder());
+    ASSERT_TRUE(Engine::SaveFileAtomically(
+        File(), R"({"format":"keepvale-settings","version":1,"values":[)"
+                R"({"key":"PlayerEnergy","type":"int","value":7},)"
+                R"({"key":"Volume","type":"float","value":"-inf"},)"
+                R"({"keyHex":"ff00","type":"string","valueHex":"c0af"}]})"));
+    SettingsStore s = Open();
+    EXPECT_EQ(Warnings(), 0);
+    EXPECT_EQ(s.GetInt("PlayerEnergy"), 7);
+    EXPECT_EQ(s.GetFloat("Volume"), -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(s.GetString(std::string("\xff\0", 2)), "\xc0\xaf");
+    EXPECT_FALSE(s.IsDirty());
 }
 
 TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
@@ -174,6 +194,54 @@ TEST_F(SettingsStoreTest, DamagedFileIsReportedOnceAndTreatedAsEmpty) {
         SettingsStore again = Open();
         EXPECT_EQ(again.GetInt("PlayerEnergy"), 3);
         EXPECT_EQ(Warnings(), 1);
+    }
+}
+
+// A damaged file the store cannot even read is kept aside like any other; one it cannot keep
+// (every copy name taken) is not lost without a word.
+TEST_F(SettingsStoreTest, DamagedFileIsKeptAsideOrSaidToBeLost) {
+    std::filesystem::create_directories(Folder());
+    const std::string last = "settings.json.damaged-1000";
+    struct Case {
+        const char* why;
+        bool fillCopyNames;
+        LogLevel level;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a link to itself cannot be opened", false, LogLevel::Warning,
+         "the file was moved to " + (Folder() / "settings.json.damaged").string()},
+        {"every copy name taken", true, LogLevel::Error,
+         "it could not be kept: every name from settings.json.damaged to " + last +
+             " holds an earlier damaged copy (remove the old ones), so the next save replaces "
+             "it; starting with empty settings."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            std::filesystem::remove(entry.path());
+        if (c.fillCopyNames) {
+            ASSERT_TRUE(Engine::SaveFileAtomically(File(), "damaged"));
+            for (int n = 1; n <= 1000; ++n)
+                std::ofstream(Folder() /
+                              ("settings.json.damaged" + (n > 1 ? "-" + std::to_string(n) : "")))
+                    << "earlier";
+        } else {
+            std::filesystem::create_symlink("settings.json", File());
+        }
+        console_.ClearLines();
+        SettingsStore s = Open();
+        ASSERT_EQ(console_.Lines().size(), 1u);
+        EXPECT_EQ(console_.Lines()[0].level, c.level);
+        EXPECT_NE(console_.Lines()[0].text.find(c.says), std::string::npos)
+            << console_.Lines()[0].text;
+        if (c.fillCopyNames) {
+            EXPECT_EQ(Slurp(File()), "damaged") << "left in place until the next save";
+            EXPECT_EQ(Slurp(Folder() / last), "earlier");
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(Folder() / "settings.json.damaged"));
+            EXPECT_FALSE(std::filesystem::is_symlink(File()));
+        }
     }
 }
 

@@ -36,16 +36,20 @@ class Ear {
 public:
     Names Heard() {
         Names out;
-        const auto& plays = Game::Platform::NullAudio()->Plays();
-        for (; seen_ < plays.size(); ++seen_) out.push_back(plays[seen_].clipName);
+        const Engine::NullAudioDevice& device = *Game::Platform::NullAudio();
+        for (; seen_ < device.PlaysMade(); ++seen_) {
+            const Engine::NullAudioDevice::PlayRecord* play = device.PlayAt(seen_);
+            EXPECT_NE(play, nullptr) << "more plays in one step than the device keeps";
+            out.push_back(play ? play->clipName : "?");
+        }
         return out;
     }
     const Engine::NullAudioDevice::PlayRecord& Last() const {
-        return Game::Platform::NullAudio()->Plays().back();
+        return *Game::Platform::NullAudio()->LastPlay();
     }
 
 private:
-    std::size_t seen_ = 0;
+    std::uint64_t seen_ = 0;
 };
 
 Engine::Button& ButtonAt(Engine::Engine& engine, const std::string& path) {

@@ -215,48 +215,64 @@ bool AudioMixer::GetFloat(std::string_view name, float& out) const {
 
 AudioPlayId NullAudioDevice::Play(const AudioPlayRequest& request) {
     if (!request.clip) return 0;
-    PlayRecord r;
+    if (kept_.size() < kKeptPlays) kept_.emplace_back();
+    // Assigned field by field, so a reused slot keeps its strings' storage.
+    PlayRecord& r = kept_[made_ % kKeptPlays];
     r.id = nextId_++;
     r.clipName = request.clip->name;
     r.volume = request.volume;
-    r.groupName = request.group ? request.group->Name() : std::string();
+    if (request.group)
+        r.groupName = request.group->Name();
+    else
+        r.groupName.clear();
     r.effectiveGain = request.volume * (request.group ? request.group->LinearGain() : 1.0f);
     r.loop = request.loop;
     r.oneShot = request.oneShot;
     r.length = request.clip->lengthSeconds;
-    plays_.push_back(std::move(r));
-    return plays_.back().id;
+    ++made_;
+    if (auto it = counts_.find(r.clipName); it != counts_.end())
+        ++it->second;
+    else
+        counts_.emplace(r.clipName, 1);
+    // Ids only grow, so appending keeps the list in id order.
+    if (r.loop || r.length > 0.0) active_.push_back({r.id, 0.0, r.length, r.loop});
+    return r.id;
 }
 
-const NullAudioDevice::PlayRecord* NullAudioDevice::Find(AudioPlayId id) const {
-    for (const PlayRecord& r : plays_)
-        if (r.id == id) return &r;
-    return nullptr;
+const NullAudioDevice::PlayRecord* NullAudioDevice::PlayAt(std::uint64_t n) const {
+    if (n >= made_ || made_ - n > kept_.size()) return nullptr;
+    return &kept_[n % kKeptPlays];
+}
+
+std::vector<NullAudioDevice::Sounding>::const_iterator NullAudioDevice::FindSounding(
+    AudioPlayId id) const {
+    auto it = std::lower_bound(active_.begin(), active_.end(), id,
+                               [](const Sounding& s, AudioPlayId v) { return s.id < v; });
+    return it != active_.end() && it->id == id ? it : active_.end();
 }
 
 void NullAudioDevice::Stop(AudioPlayId id) {
-    for (PlayRecord& r : plays_)
-        if (r.id == id) r.stopped = true;
+    if (auto it = FindSounding(id); it != active_.end()) active_.erase(it);
 }
 
 bool NullAudioDevice::IsPlaying(AudioPlayId id) const {
-    const PlayRecord* r = Find(id);
-    return r && !r->stopped && (r->loop || r->elapsed < r->length);
+    return FindSounding(id) != active_.end();
 }
 
 void NullAudioDevice::Update(double seconds) {
-    for (PlayRecord& r : plays_)
-        if (!r.stopped) r.elapsed += seconds;
-}
-
-std::size_t NullAudioDevice::ActiveCount() const {
-    return static_cast<std::size_t>(std::count_if(
-        plays_.begin(), plays_.end(), [this](const PlayRecord& r) { return IsPlaying(r.id); }));
+    for (Sounding& s : active_) s.elapsed += seconds;
+    std::erase_if(active_, [](const Sounding& s) { return !s.loop && s.elapsed >= s.length; });
 }
 
 std::size_t NullAudioDevice::CountPlays(std::string_view clipName) const {
-    return static_cast<std::size_t>(std::count_if(
-        plays_.begin(), plays_.end(), [&](const PlayRecord& r) { return r.clipName == clipName; }));
+    const auto it = counts_.find(clipName);
+    return it == counts_.end() ? 0 : it->second;
+}
+
+void NullAudioDevice::ClearRecords() {
+    kept_.clear();
+    counts_.clear();
+    made_ = 0;
 }
 
 }  // namespace Engine

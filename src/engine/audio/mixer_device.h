@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -121,10 +122,15 @@ public:
     virtual void Update(double seconds) = 0;
 };
 
-// Plays nothing; records every play for tests and headless runs. A non-looping play ends once
-// Update has advanced past its clip's length.
+// Plays nothing; keeps what tests and headless runs read back: the plays still sounding, how
+// many plays each clip name has had, and the last kKeptPlays plays as they were asked for. A
+// non-looping play ends once Update has advanced past its clip's length and is then forgotten
+// (apart from its count and its place among the kept plays), so memory and the per-frame work
+// stay bounded however long a run goes on.
 class NullAudioDevice final : public AudioDevice {
 public:
+    static constexpr std::size_t kKeptPlays = 256;
+
     struct PlayRecord {
         AudioPlayId id = 0;
         std::string clipName;
@@ -133,8 +139,6 @@ public:
         float effectiveGain = 1.0f;  // volume times the group's gain at the moment of play
         bool loop = false;
         bool oneShot = false;
-        bool stopped = false;  // Stop() was called
-        double elapsed = 0.0;  // seconds played so far
         double length = 0.0;
     };
 
@@ -143,18 +147,33 @@ public:
     bool IsPlaying(AudioPlayId id) const override;
     void Update(double seconds) override;
 
-    // Every play in the order made, finished ones included.
-    const std::vector<PlayRecord>& Plays() const { return plays_; }
+    // Plays made so far (since creation or ClearRecords).
+    std::uint64_t PlaysMade() const { return made_; }
+    // The play made `n`-th (0 is the first), while it is one of the last kKeptPlays; else null.
+    const PlayRecord* PlayAt(std::uint64_t n) const;
+    // The latest play, or null before the first.
+    const PlayRecord* LastPlay() const { return made_ == 0 ? nullptr : PlayAt(made_ - 1); }
     // Plays sounding now.
-    std::size_t ActiveCount() const;
+    std::size_t ActiveCount() const { return active_.size(); }
     // Plays made of the clip named `clipName`.
     std::size_t CountPlays(std::string_view clipName) const;
-    void ClearRecords() { plays_.clear(); }
+    // Forgets the kept plays and the counts; plays that are sounding go on.
+    void ClearRecords();
 
 private:
-    const PlayRecord* Find(AudioPlayId id) const;
+    struct Sounding {
+        AudioPlayId id = 0;
+        double elapsed = 0.0;  // seconds played so far
+        double length = 0.0;
+        bool loop = false;
+    };
+    // The sounding play `id` (kept in id order), or end().
+    std::vector<Sounding>::const_iterator FindSounding(AudioPlayId id) const;
 
-    std::vector<PlayRecord> plays_;
+    std::vector<Sounding> active_;
+    std::vector<PlayRecord> kept_;  // a ring: play n is at n % kKeptPlays
+    std::map<std::string, std::size_t, std::less<>> counts_;
+    std::uint64_t made_ = 0;
     AudioPlayId nextId_ = 1;
 };
 

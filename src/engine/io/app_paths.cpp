@@ -51,9 +51,7 @@ AppPaths::AppPaths(std::optional<fs::path> dataDir, fs::path packagedDataDir, co
 }
 
 SaveResult AppPaths::EnsurePersistentDataPath() const {
-    SaveResult made = EnsurePrivateDirectory(persistent_);
-    if (made) RemoveStaleTempFilesIn(persistent_);
-    return made;
+    return EnsurePrivateDirectory(persistent_);
 }
 
 PackagedResources::PackagedResources(fs::path packagedDataDir)

@@ -33,9 +33,9 @@ public:
 
     // The persistent folder as chosen; it may not exist yet.
     const std::filesystem::path& PersistentDataPath() const { return persistent_; }
-    // Opens the persistent folder for use at start: creates it (0700, with missing parents)
-    // when it does not exist, and removes the temporary files that saves interrupted by a
-    // kill or crash left in it (RemoveStaleTempFilesIn). Call it before anything saves there.
+    // Creates the persistent folder (0700, with missing parents) when it does not exist.
+    // Leftovers of interrupted saves are the program's to sweep, under the folder's lock
+    // (FolderLock, RemoveStaleTempFilesIn).
     [[nodiscard]] SaveResult EnsurePersistentDataPath() const;
 
     const std::filesystem::path& PackagedDataPath() const { return packaged_; }

@@ -185,16 +185,19 @@ std::size_t RemoveStaleTempFiles(const fs::path& path) {
     return removed;
 }
 
-std::size_t RemoveStaleTempFilesIn(const fs::path& folder) {
-    std::size_t removed = 0;
+std::vector<fs::path> RemoveStaleTempFilesIn(const fs::path& folder,
+                                             const SavedFileFilter& isSaved) {
+    std::vector<fs::path> removed;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        // "." + at least one character of the saved file's name + ".tmp-" + suffix.
+        // "." + the saved file's name (at least one character) + ".tmp-" + suffix.
         const std::size_t suffix = TempSuffixLength(name);
-        if (suffix != 0 && name.size() > 1 + kTempMarker.size() + suffix && name.front() == '.' &&
-            RemoveIfRegularFile(*it))
-            ++removed;
+        if (suffix == 0 || name.size() <= 1 + kTempMarker.size() + suffix || name.front() != '.')
+            continue;
+        const std::string_view saved =
+            std::string_view(name).substr(1, name.size() - 1 - kTempMarker.size() - suffix);
+        if (isSaved(saved) && RemoveIfRegularFile(*it)) removed.push_back(it->path());
     }
     return removed;
 }

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace Engine {
 
@@ -26,14 +28,14 @@ struct [[nodiscard]] SaveResult {
 
 // Replaces `path` with exactly `bytes`, or leaves it untouched.
 // Steps: a new owner-only (0600) temporary file in the same folder (mkostemp: O_CREAT|O_EXCL,
-// named "." + file name + ".tmp-" + six letters or digits), a full write loop (EINTR and short writes),
-// fsync, a checked close, rename over `path`, fsync of the folder.
-// On any failure before the rename the temporary file is removed and `path` keeps its earlier
-// contents. If only the final fsync of the folder fails, the new contents are already in place
-// but their durability is not confirmed; that is reported as a failure too (saving again is
-// safe). The folder must exist. The saved file is always mode 0600.
-// A process killed mid-save can leave a stray temporary file; RemoveStaleTempFiles (one file)
-// and RemoveStaleTempFilesIn (a whole folder) clean up.
+// named "." + file name + ".tmp-" + six letters or digits), a full write loop (EINTR and short
+// writes), fsync, a checked close, rename over `path`, fsync of the folder. On any failure before
+// the rename the temporary file is removed and `path` keeps its earlier contents. If only the final
+// fsync of the folder fails, the new contents are already in place but their durability is not
+// confirmed; that is reported as a failure too (saving again is safe). The folder must exist. The
+// saved file is always mode 0600. A process killed mid-save can leave a stray temporary file;
+// RemoveStaleTempFiles (one file) and RemoveStaleTempFilesIn (the saved files of a folder) clean
+// up.
 [[nodiscard]] SaveResult SaveFileAtomically(const std::filesystem::path& path,
                                             std::string_view bytes);
 
@@ -41,13 +43,19 @@ struct [[nodiscard]] SaveResult {
 // Returns how many were removed. Only call it when no save of `path` is under way.
 std::size_t RemoveStaleTempFiles(const std::filesystem::path& path);
 
-// Removes the temporary files that interrupted saves of any file directly in `folder` left
-// behind (a kill mid-save leaves a whole copy of what was being saved, e.g. a keystore).
-// Only regular files named as SaveFileAtomically names them (or as earlier builds did, with
-// 16 lower-case hex digits after ".tmp-") are touched; links, folders and
-// subfolders are left alone. Returns how many were removed. Only call it when no save into
-// `folder` is under way, i.e. when the folder is opened at start.
-std::size_t RemoveStaleTempFilesIn(const std::filesystem::path& folder);
+// Which saved files' temporaries a sweep may remove: true for the name of a file (directly in
+// the folder) that is saved through SaveFileAtomically.
+using SavedFileFilter = std::function<bool(std::string_view fileName)>;
+
+// Removes the temporary files that interrupted saves of the files `isSaved` accepts left in
+// `folder` (a kill mid-save leaves a whole copy of what was being saved, e.g. a keystore).
+// Only regular files named as SaveFileAtomically names them ("." + saved file's name + ".tmp-"
+// + six letters or digits, or, as earlier builds did, 16 lower-case hex digits) are touched;
+// links, folders, subfolders and the temporaries of any other file are left alone. Returns
+// the paths removed. Only call it when no save into `folder` is under way: at start, while
+// holding the folder's lock (FolderLock).
+std::vector<std::filesystem::path> RemoveStaleTempFilesIn(const std::filesystem::path& folder,
+                                                          const SavedFileFilter& isSaved);
 
 // Creates `dir` (and missing parents) with mode 0700 for every folder it creates. Existing
 // folders keep their mode. Fails when `dir` exists and is not a folder.

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "engine/log/console.h"
 #include "engine/text/ascii.h"
@@ -102,20 +102,34 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     return 0;
 }
 
+// How many damaged copies are kept at most: "<file>.damaged" and "-2" up to this number.
+constexpr int kMaxDamagedCopies = 1000;
+
 // Moves a damaged file out of the way under the first free name of "<file>.damaged",
 // "<file>.damaged-2", "<file>.damaged-3", ... so that no earlier damaged copy is replaced.
-// The new place, or nullopt when the file could not be moved.
-std::optional<std::filesystem::path> MoveAside(const std::filesystem::path& file) {
-    constexpr int kMaxCopies = 1000;
-    for (int n = 1; n <= kMaxCopies; ++n) {
-        std::filesystem::path aside = file;
+// `text` tells where the file went, or that it could not be kept and why.
+struct Aside {
+    bool kept = false;
+    std::string text;
+};
+Aside MoveAside(const std::filesystem::path& file) {
+    std::filesystem::path aside;
+    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+        aside = file;
         aside += ".damaged";
         if (n > 1) aside += "-" + std::to_string(n);
         const int e = RenameNoReplace(file, aside);
-        if (e == 0) return aside;
-        if (e != EEXIST) return std::nullopt;
+        if (e == 0) return {true, "the file was moved to " + aside.string()};
+        if (e != EEXIST)
+            return {false, "it could not be moved aside (rename to " + aside.string() + ": " +
+                               std::system_category().message(e) +
+                               "), so the next save replaces it"};
     }
-    return std::nullopt;
+    return {
+        false,
+        "it could not be kept: every name from " + file.filename().string() + ".damaged to " +
+            aside.filename().string() +
+            " holds an earlier damaged copy (remove the old ones), so the next save replaces it"};
 }
 
 }  // namespace
@@ -130,7 +144,6 @@ void SettingsStore::Load() {
     dirty_ = false;
     std::error_code ec;
     if (!std::filesystem::exists(folder_, ec)) return;
-    RemoveStaleTempFiles(file_);
 
     ReadResult read = ReadFile(file_, kMaxSettingsFile);
     if (read.kind == ReadError::NotFound) return;
@@ -169,13 +182,15 @@ void SettingsStore::Load() {
         }
     }
 
+    // Whatever made it unreadable, the file is kept under a name of its own before anything
+    // can save over it; when it cannot be, the line says so.
     std::string message = "Stored settings in " + file_.string() + " are damaged (" + reason + ")";
-    if (read.kind != ReadError::Io) {
-        if (std::optional<std::filesystem::path> aside = MoveAside(file_))
-            message += "; the file was moved to " + aside->string();
-    }
-    message += "; starting with empty settings.";
-    console_.Warning(message);
+    const Aside aside = MoveAside(file_);
+    message += "; " + aside.text + "; starting with empty settings.";
+    if (aside.kept)
+        console_.Warning(message);
+    else
+        console_.Error(message);
 }
 
 std::int32_t SettingsStore::GetInt(std::string_view key, std::int32_t defaultValue) const {

@@ -6,10 +6,12 @@
 // (GetString on an int key gives the default, not "5"). HasKey is true for a value of any type.
 //
 // Keys and text values are arbitrary bytes, not only UTF-8; they survive a save and reload
-// unchanged. A settings file that is damaged on disk (not JSON, wrong types, truncated) is
-// reported once on the console as a warning, moved aside to "<file>.damaged" (or, when that
-// name is taken by an earlier damaged copy, "<file>.damaged-2", "-3", ...; no copy is ever
-// replaced), and the store starts empty.
+// unchanged. A settings file that is damaged on disk (not JSON, wrong types, truncated,
+// unreadable) is reported once on the console as a warning, moved aside to "<file>.damaged"
+// (or, when that name is taken by an earlier damaged copy, "<file>.damaged-2", "-3", ... up to
+// "-1000"; no copy is ever replaced), and the store starts empty. When it cannot be moved (all
+// those names taken, or the rename fails) the report is an error that says so and that the
+// next save replaces the file.
 #pragma once
 
 #include <cstdint>

@@ -1,20 +1,25 @@
 #include "game/gameplay/data_assets.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include "engine/io/atomic_file.h"
 
 namespace GameplayData {
 namespace {
 
 using json = nlohmann::json;
 
+// Data assets are a few kilobytes; anything near this is not one.
+constexpr std::size_t kMaxDataAssetBytes = 4u * 1024u * 1024u;
+
 json ReadFile(const std::string& dir, const char* file) {
     std::string path = dir + "/" + file;
-    std::ifstream in(path);
-    if (!in) throw std::runtime_error("Cannot open data asset " + path);
+    // A regular file only, so a FIFO or a device in its place fails at once instead of hanging.
+    Engine::ReadResult read = Engine::ReadFile(path, kMaxDataAssetBytes);
+    if (!read) throw std::runtime_error("Cannot read data asset " + read.error);
     try {
-        return json::parse(in);
+        return json::parse(read.bytes);
     } catch (const json::exception& e) {
         throw std::runtime_error("Malformed data asset " + path + ": " + e.what());
     }

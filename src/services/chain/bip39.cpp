@@ -4,9 +4,8 @@
 #include <sodium.h>
 
 #include <array>
-#include <fstream>
-#include <sstream>
 
+#include "engine/io/atomic_file.h"
 #include "services/chain/crypto_init.h"
 
 namespace Services::Chain {
@@ -56,11 +55,11 @@ WordList WordList::FromText(std::string_view text) {
 }
 
 WordList WordList::FromFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read word list " + path.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return FromText(text.str());
+    // 2048 short words take about 13 KB; a regular file only, so a FIFO cannot hang the read.
+    constexpr std::size_t kMaxWordListBytes = 256u * 1024u;
+    Engine::ReadResult text = Engine::ReadFile(path, kMaxWordListBytes);
+    if (!text) throw std::runtime_error("cannot read word list: " + text.error);
+    return FromText(text.bytes);
 }
 
 int WordList::IndexOf(std::string_view word) const {

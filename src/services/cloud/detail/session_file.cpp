@@ -9,6 +9,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/io/atomic_file.h"
+
 namespace Services::Cloud::Detail {
 namespace {
 
@@ -22,11 +24,6 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int Get() const { return fd_; }
-    int Release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
 
 private:
     int fd_;
@@ -53,8 +50,11 @@ bool SessionFile::Exists() const {
 }
 
 std::optional<SessionToken> SessionFile::Read() const {
-    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Non-blocking, and a regular file only: a FIFO in its place is no token and no hang.
+    Fd fd(::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (fd.Get() < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     char hex[2 * kSessionTokenBytes + 2] = {};
     ssize_t n = ::read(fd.Get(), hex, sizeof hex);
     std::optional<SessionToken> out;
@@ -72,33 +72,14 @@ std::optional<SessionToken> SessionFile::Read() const {
 }
 
 void SessionFile::Write(const SessionToken& token) const {
-    std::string tmp = path_ + ".tmp";
-    ::unlink(tmp.c_str());
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fd.Get() < 0) Fail("create");
     char hex[2 * kSessionTokenBytes + 1];
     sodium_bin2hex(hex, sizeof hex, token.data(), token.size());
-    std::size_t done = 0;
-    while (done < 2 * kSessionTokenBytes) {
-        ssize_t n = ::write(fd.Get(), hex + done, 2 * kSessionTokenBytes - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            sodium_memzero(hex, sizeof hex);
-            ::unlink(tmp.c_str());
-            Fail("write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    // The one way files are saved: its temporary is named like every other saved file's, so
+    // the start-up sweep knows a leftover of it.
+    const Engine::SaveResult saved =
+        Engine::SaveFileAtomically(path_, std::string_view(hex, 2 * kSessionTokenBytes));
     sodium_memzero(hex, sizeof hex);
-    if (::fchmod(fd.Get(), 0600) != 0 || ::fsync(fd.Get()) != 0 || ::close(fd.Release()) != 0) {
-        ::unlink(tmp.c_str());
-        Fail("sync");
-    }
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        Fail("rename");
-    }
-    SyncFolder(folder_);
+    if (!saved) throw std::runtime_error("session file: " + saved.error);
 }
 
 void SessionFile::Remove() const {

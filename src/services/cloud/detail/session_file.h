@@ -1,5 +1,5 @@
 // The client's stored session token: one private file (mode 0600) in the persistent folder,
-// replaced atomically (temporary file in the same folder, fsync, rename, fsync of the folder).
+// replaced through Engine::SaveFileAtomically like every file the game saves.
 #pragma once
 
 #include <array>
@@ -13,6 +13,8 @@ inline constexpr std::size_t kSessionTokenBytes = 32;
 using SessionToken = std::array<std::uint8_t, kSessionTokenBytes>;
 
 inline constexpr const char* kSessionFileName = "cloud_session_token";
+// The fixed temporary name earlier builds wrote the token through; a kill could leave one.
+inline constexpr const char* kOldSessionTempFileName = "cloud_session_token.tmp";
 
 class SessionFile {
 public:
