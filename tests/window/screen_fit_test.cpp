@@ -22,6 +22,7 @@
 #include "window/test_scene.h"
 #include "window/ui_layout.h"
 #include "window/open_presenter.h"
+#include "window/x11_frame.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -198,6 +199,60 @@ TEST_F(ScreenFit, AResizeKeepsThePortraitShapeAndTheLayoutScales) {
     PushResized(300, usable.h + 400);
     EXPECT_TRUE(SettlesAt(fit.width, fit.height))
         << presenter->width() << "x" << presenter->height();
+}
+
+// Under a window manager (CTest: window.wm_800x600): the frame it draws around the window is
+// known only some time after the window shows; the window is then fitted again so that the
+// window and its frame, as the X server places them, lie inside the usable area.
+class FramedFit : public ::testing::Test {
+protected:
+    Engine::Engine engine;
+    std::unique_ptr<TestScene> scene;
+    std::unique_ptr<Presenter> presenter;
+    SDL_Window* window = nullptr;
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        const char* wm = std::getenv("KV_WM");
+        if (!display || !*display || !wm || !*wm)
+            GTEST_SKIP() << "needs a display with a window manager (tests/window/with_wm.sh)";
+        scene = std::make_unique<TestScene>(engine);
+        Window::WindowOptions options;  // fitted to the display
+        options.vsync = false;
+        std::string error;
+        presenter = WindowTest::OpenPresenter(engine, options, error);
+        ASSERT_TRUE(presenter) << error;
+        window = SDL_GL_GetCurrentWindow();
+        ASSERT_NE(window, nullptr);
+    }
+};
+
+TEST_F(FramedFit, TheWindowAndItsFrameFitTheUsableArea) {
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    // Frames until the frame is known and the window has settled inside it.
+    int top = 0, left = 0, bottom = 0, right = 0;
+    WindowTest::ScreenRect frame;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    bool settled = false;
+    while (!settled && std::chrono::steady_clock::now() < end) {
+        presenter->Frame(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0 || top <= 0)
+            continue;
+        frame = WindowTest::FrameOnScreen(window);
+        settled = frame.w > 0 && frame.y >= usable.y && frame.y + frame.h <= usable.y + usable.h &&
+                  frame.x >= usable.x && frame.x + frame.w <= usable.x + usable.w;
+    }
+    ASSERT_GT(top, 0) << "the window manager drew no title bar";
+    EXPECT_TRUE(settled) << "frame " << frame.x << "," << frame.y << " " << frame.w << "x"
+                         << frame.h << " on a usable area " << usable.x << "," << usable.y << " "
+                         << usable.w << "x" << usable.h;
+    // Still the largest 9:16 window that fits with its frame.
+    const Window::WindowSize want =
+        Window::FitPortrait({usable.w - left - right, usable.h - top - bottom});
+    EXPECT_EQ(presenter->width(), want.width);
+    EXPECT_EQ(presenter->height(), want.height);
 }
 
 }  // namespace

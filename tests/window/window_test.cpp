@@ -499,16 +499,49 @@ TEST_F(WindowTest, ClicksHonourUsabilityAndSlidingOff) {
     PushButton(SDL_MOUSEBUTTONUP, ToWindow(TestScene::kButtonX + 300, TestScene::kButtonY));
     Frame();
     EXPECT_EQ(scene->clicks, 0);
-    // A press on the slider sets it where it lands and the drag follows.
-    PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(240 + 600 * 0.75f, 1300));
+    // A press on the slider puts the knob's centre where it lands and the drag follows (the
+    // knob, 24 units in radius, travels inside the 600-unit rectangle from 264 to 816).
+    auto knobAt = [](float v) { return 264 + 552 * v; };
+    PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(knobAt(0.75f), 1300));
     Frame();
     EXPECT_NEAR(scene->slider->value(), 0.75f, 0.01f);
-    PushMotion(ToWindow(240 + 600 * 0.5f, 1400), true);
-    PushButton(SDL_MOUSEBUTTONUP, ToWindow(240 + 600 * 0.5f, 1400));
+    PushMotion(ToWindow(knobAt(0.5f), 1400), true);
+    PushButton(SDL_MOUSEBUTTONUP, ToWindow(knobAt(0.5f), 1400));
     Frame();
     EXPECT_NEAR(scene->slider->value(), 0.5f, 0.01f);
     Click(540, 1050);
     EXPECT_TRUE(scene->toggle->isOn());
+}
+
+// A slider at either end answers a press anywhere on the knob drawn for it, its outermost
+// pixel included (found in the frame, not computed).
+TEST_F(WindowTest, ASliderAnswersAllOverItsKnob) {
+    Frame();
+    const Rect s = events().CanvasToScreen({240, 1270, 600, 60});
+    const int cy = static_cast<int>(s.y + s.height / 2);
+    for (float end : {0.0f, 1.0f}) {
+        SCOPED_TRACE(end);
+        scene->slider->SetValueWithoutNotify(end);
+        Frame();
+        const Pixels px = Drawn();
+        // The knob is the white run on the slider's middle row.
+        int first = -1, last = -1;
+        for (int x = static_cast<int>(s.x) - 40; x < s.x + s.width + 40; ++x)
+            if (SameColour(px.At(x, cy), Color::white(), 8)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        ASSERT_GE(first, 0) << "no knob drawn";
+        const int edge = end == 0 ? first : last;
+        const int inward = end == 0 ? 60 : -60;
+        PushButton(SDL_MOUSEBUTTONDOWN, {edge, cy});
+        Frame();
+        PushMotion({edge + inward, cy}, true);
+        PushButton(SDL_MOUSEBUTTONUP, {edge + inward, cy});
+        Frame();
+        EXPECT_GT(std::abs(scene->slider->value() - end), 0.05f)
+            << "a press on the knob's edge at x " << edge << " did not move it";
+    }
 }
 
 TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
