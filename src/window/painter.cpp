@@ -169,7 +169,6 @@ const Color kDark{0.15f, 0.16f, 0.2f, 1};
 const Color kAccent{0.25f, 0.6f, 0.95f, 1};
 const Color kLight{0.96f, 0.97f, 0.98f, 1};
 
-
 // A control that cannot be used is drawn greyed and faded.
 Color Dimmed(Color c) {
     return {c.r * 0.55f + 0.2f, c.g * 0.55f + 0.2f, c.b * 0.55f + 0.2f, c.a * 0.6f};
@@ -261,7 +260,8 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
             const SliderKnob knob = SliderKnobIn(item.rect);
             const float cy = (b.min.y + b.max.y) / 2;
             const float th = std::max(2.0f, b.h() * 0.25f);
-            const float fx = b.min.x + (knob.CentreX(slider->normalizedValue()) - item.rect.x) * scale;
+            const float fx =
+                b.min.x + (knob.CentreX(slider->normalizedValue()) - item.rect.x) * scale;
             dl.AddRectFilled({b.min.x, cy - th / 2}, {b.max.x, cy + th / 2},
                              ToU32(dim(kDark), alpha), th / 2);
             dl.AddRectFilled({b.min.x, cy - th / 2}, {fx, cy + th / 2}, ToU32(dim(kAccent), alpha),
@@ -314,7 +314,9 @@ void Painter::DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::Event
             // A toggle's label keeps clear of its check box.
             Box room = b;
             if (const auto* t = dynamic_cast<const Engine::Toggle*>(owner); t && t->enabled()) {
-                const Rect own = o.transform().parent()->gameObject()
+                const Rect own = o.transform()
+                                     .parent()
+                                     ->gameObject()
                                      .GetComponent<Engine::RectTransform>()
                                      ->WorldRect();
                 const Box box = CheckBox(ToBox(events.CanvasToScreen(own)));

@@ -354,7 +354,7 @@ void Presenter::Draw() {
     dl.AddRectFilled(canvasMin, canvasMax, ImGui::ColorConvertFloat4ToU32({bg.r, bg.g, bg.b, 1}));
     impl_->painter->DrawWorld(dl, impl_->engine);
     impl_->painter->DrawUI(dl, impl_->engine, impl_->events, SDL_GetTicks64() / 1000.0,
-                            &impl_->drawnTexts);
+                           &impl_->drawnTexts);
     dl.PopClipRect();
     ImGui::Render();
 

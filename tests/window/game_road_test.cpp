@@ -31,13 +31,13 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
-#include "game/platform/audio.h"
 #include "game/menus/panel.h"
+#include "game/platform/audio.h"
 #include "game/platform/install.h"
 #include "scenes/registry.h"
+#include "window/open_presenter.h"
 #include "window/painter.h"
 #include "window/presenter.h"
-#include "window/open_presenter.h"
 #include "window/ui_layout.h"
 
 using namespace Engine;
@@ -363,8 +363,8 @@ TEST_F(GameRoad, TheCarouselsDotsShowTheCurrentPage) {
             EXPECT_TRUE(dot);
             if (!dot) return -2;
             const Rect r = ScreenRectOf(*dot);
-            at.push_back(px.At(static_cast<int>(r.x + r.width / 2),
-                               static_cast<int>(r.y + r.height / 2)));
+            at.push_back(
+                px.At(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)));
         }
         int odd = -1;
         for (int i = 0; i < 3; ++i) {
@@ -571,7 +571,8 @@ TEST_F(GameRoad, TypedTextCaretAndPlaceholderStandOutFromTheirField) {
     const std::string at = "Canvas/CreateWalletScreen/";
     for (const char* path : {"Canvas/Hub", "Canvas/CreateWalletScreen/MnemonicScreen"})
         engine->FindPath(path)->SetActive(false);
-    for (const char* path : {"Canvas/CreateWalletScreen", "Canvas/CreateWalletScreen/WalletNameScreen"})
+    for (const char* path :
+         {"Canvas/CreateWalletScreen", "Canvas/CreateWalletScreen/WalletNameScreen"})
         engine->FindPath(path)->SetActive(true);
     SceneObject* nameObj = engine->FindPath(at + "WalletNameScreen/WalletNameField");
     SceneObject* emailObj = engine->FindPath(at + "WalletNameScreen/EmailField");
@@ -613,7 +614,8 @@ TEST_F(GameRoad, FeedbackRatingsAreReadableBesideTheirBoxes) {
     Step();
     for (int i = 1; i <= 5; ++i) {
         SCOPED_TRACE(i);
-        SceneObject* toggle = engine->FindPath("OverlayCanvas/FeedbackScreen/Form/Visual" + std::to_string(i));
+        SceneObject* toggle =
+            engine->FindPath("OverlayCanvas/FeedbackScreen/Form/Visual" + std::to_string(i));
         ASSERT_TRUE(toggle);
         Text* label = toggle->transform().GetChild(0).gameObject().GetComponent<Text>();
         ASSERT_TRUE(label);
@@ -639,7 +641,8 @@ void ExpectTextsReadable(const Presenter& presenter, const std::string& screen) 
         const std::string who = t.object ? t.object->name() : "?";
         EXPECT_GE(t.size, 12 - 0.01f) << screen << ": " << who << " is smaller than 12 px";
         if (!t.object || !t.object->GetComponent<InputField>()) {
-            EXPECT_TRUE(t.fits) << screen << ": the text of " << who << " does not fit its rectangle";
+            EXPECT_TRUE(t.fits) << screen << ": the text of " << who
+                                << " does not fit its rectangle";
         }
     }
 }
@@ -649,8 +652,10 @@ void ExpectTextsReadable(const Presenter& presenter, const std::string& screen) 
 // <prefix><window size>_<screen>.png.
 class Screens : public GameRoad {
 protected:
-    void Walk(const std::string& prefix, const std::function<void(const std::string&, const Pixels&)>& check) {
-        auto show = [&](std::initializer_list<const char*> on, std::initializer_list<const char*> off) {
+    void Walk(const std::string& prefix,
+              const std::function<void(const std::string&, const Pixels&)>& check) {
+        auto show = [&](std::initializer_list<const char*> on,
+                        std::initializer_list<const char*> off) {
             for (const char* p : off)
                 if (SceneObject* o = engine->FindPath(p)) o->SetActive(false);
             for (const char* p : on) {
@@ -682,17 +687,20 @@ protected:
         show({"Canvas/CreateWalletScreen"}, {"Canvas/Hub"});
         shot("create_phrase");
         const std::string create = "Canvas/CreateWalletScreen/";
-        show({"Canvas/CreateWalletScreen/WalletNameScreen"}, {"Canvas/CreateWalletScreen/MnemonicScreen"});
+        show({"Canvas/CreateWalletScreen/WalletNameScreen"},
+             {"Canvas/CreateWalletScreen/MnemonicScreen"});
         field(create + "WalletNameScreen/WalletNameField", "Wallet7", true);
         field(create + "WalletNameScreen/EmailField", "player@example.org");
         engine->FindPath(create + "WalletNameScreen/EmailNotice")->GetComponent<Text>()->text =
             "Cannot reach the server at http://127.0.0.1:8080: check the connection and try again.";
         shot("create_name");
-        show({"Canvas/CreateWalletScreen/PasswordScreen"}, {"Canvas/CreateWalletScreen/WalletNameScreen"});
+        show({"Canvas/CreateWalletScreen/PasswordScreen"},
+             {"Canvas/CreateWalletScreen/WalletNameScreen"});
         field(create + "PasswordScreen/PasswordField", "Secret#12");
         field(create + "PasswordScreen/ConfirmPasswordField", "Secret#1", true);
         shot("create_password");
-        show({"Canvas/CreateWalletScreen/VerificationScreen"}, {"Canvas/CreateWalletScreen/PasswordScreen"});
+        show({"Canvas/CreateWalletScreen/VerificationScreen"},
+             {"Canvas/CreateWalletScreen/PasswordScreen"});
         field(create + "VerificationScreen/CodeField", "123456", true);
         shot("create_code");
         show({"Canvas/ImportScreen"}, {"Canvas/CreateWalletScreen"});
@@ -715,7 +723,8 @@ protected:
         ASSERT_TRUE(rating);
         rating->GetComponent<Toggle>()->SetIsOn(true);
         std::string longText;
-        for (int i = 0; i < 12; ++i) longText += "The waves get hard quickly and I would like more powerups. ";
+        for (int i = 0; i < 12; ++i)
+            longText += "The waves get hard quickly and I would like more powerups. ";
         field("OverlayCanvas/FeedbackScreen/Form/FeedbackInput", longText, true);
         shot("feedback");
         show({"OverlayCanvas/SettingsScreen"}, {"OverlayCanvas/FeedbackScreen"});
@@ -726,7 +735,8 @@ protected:
 
         engine->LoadScene("GameScene");
         RunUntilLoaded("GameScene", 600, 5);
-        for (SceneObject* t : engine->FindPath("Canvas_Game/PowerupTimers")->transform().children()) {
+        for (SceneObject* t :
+             engine->FindPath("Canvas_Game/PowerupTimers")->transform().children()) {
             t->SetActive(true);
             t->GetComponent<Image>()->fillAmount = 0.5f;
         }
@@ -737,9 +747,8 @@ protected:
 };
 
 TEST_F(Screens, EveryTextIsReadableAndInsideItsRectangle) {
-    Walk("screen_", [&](const std::string& name, const Pixels&) {
-        ExpectTextsReadable(*presenter, name);
-    });
+    Walk("screen_",
+         [&](const std::string& name, const Pixels&) { ExpectTextsReadable(*presenter, name); });
 }
 
 // Maximised on a wide screen (CTest: window.wm_1920x1080, with a window manager): the canvas
@@ -768,8 +777,8 @@ protected:
 
 TEST_F(Letterbox, NothingIsDrawnBesideTheCanvas) {
     Walk("letterbox_", [&](const std::string& name, const Pixels& px) {
-        const Rect canvas = events().CanvasToScreen(
-            {0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+        const Rect canvas =
+            events().CanvasToScreen({0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight});
         ASSERT_GT(canvas.x, 50) << "bars beside the canvas";
         int outside = 0, lit = 0;
         for (int y = 0; y < px.height; y += 2)

@@ -380,8 +380,8 @@ void BuildMainMenuScene(Engine::Engine& engine, const std::string& playScene) {
     overlays.tutorial = &b.Fill(overlay, "TutorialPanel");
     b.Backdrop(*overlays.tutorial, Engine::Color(0, 0, 0, 0.9f));
     b.Label(*overlays.tutorial, "Text",
-            "Defend the turret: click where you want to shoot. Each game costs one energy.", 540, 800,
-            960, 400, 48);
+            "Defend the turret: click where you want to shoot. Each game costs one energy.", 540,
+            800, 960, 400, 48);
     HideOn(b.Button(*overlays.tutorial, "CloseButton", "Got it", 540, 1200), *overlays.tutorial);
     tutorial.tutorialPanel = overlays.tutorial;
 
