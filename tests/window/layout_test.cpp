@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/ui/controls.h"
 #include "window/ui_layout.h"
 
 using Window::WindowSize;
@@ -67,11 +68,11 @@ TEST(SliderKnob, StaysInsideItsRectangleAndFollowsThePointer) {
     EXPECT_FLOAT_EQ(thin.ValueAt(20), 1);
 }
 
-// Every byte that starts a character is half the size wide.
+// Every byte that starts a character is half the size wide, a "W" the whole size.
 float HalfEm(std::string_view s, float size) {
     float w = 0;
     for (char c : s)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) w += size / 2;
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) w += c == 'W' ? size : size / 2;
     return w;
 }
 
@@ -120,6 +121,8 @@ TEST(FitText, ShrinksToFitAndBreaksOnlyBetweenWords) {
          12,
          {"\xc3\xa9\xc3\xa9", "\xc3\xa9"},
          true},
+        {"a box narrower than one character: one a line", "ab", 3, 100, 12, 12, {"a", "b"}, true},
+        {"a wide first letter counts", "Wab cd", 21, 100, 12, 12, {"Wa", "b", "cd"}, true},
         {"line breaks are kept, empty lines too", "a\n\nb", 100, 100, 12, 12, {"a", "", "b"}, true},
         {"at the minimum and still too tall: every line is there",
          "one two three",
@@ -138,7 +141,36 @@ TEST(FitText, ShrinksToFitAndBreaksOnlyBetweenWords) {
         EXPECT_EQ(std::vector<std::string>(got.lines.begin(), got.lines.end()), c.lines);
         EXPECT_EQ(got.fits, c.fits);
         for (std::string_view line : got.lines) {
-            EXPECT_LE(HalfEm(line, got.size), c.width) << line;
+            if (line.size() > 1) {  // a single character may be wider than its box
+                EXPECT_LE(HalfEm(line, got.size), c.width) << line;
+            }
+        }
+    }
+}
+
+TEST(DropdownRows, BelowTheControlOrAboveWhenTheyWouldLeaveTheCanvas) {
+    struct Case {
+        const char* why;
+        int options;
+        float y;      // the control's top; it is 100 tall, on the 1920-tall canvas
+        float first;  // the first row's top; the others follow 100 apart, in order
+    };
+    const Case cases[] = {
+        {"room below", 3, 200, 300},
+        {"no room below: above", 3, 1700, 1400},
+        {"just room above", 10, 1000, 0},
+        {"room on neither side: below", 10, 900, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Engine::Dropdown d;
+        d.options.resize(static_cast<std::size_t>(c.options));
+        const std::vector<Engine::Rect> rows = Window::DropdownOptionRects(d, {40, c.y, 500, 100});
+        ASSERT_EQ(rows.size(), d.options.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_FLOAT_EQ(rows[i].y, c.first + 100 * static_cast<float>(i)) << i;
+            EXPECT_FLOAT_EQ(rows[i].x, 40);
+            EXPECT_FLOAT_EQ(rows[i].height, 100);
         }
     }
 }
