@@ -16,11 +16,11 @@
 
 #include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
+#include "window/open_presenter.h"
 #include "window/painter.h"
 #include "window/presenter.h"
 #include "window/run_windowed.h"
 #include "window/test_scene.h"
-#include "window/open_presenter.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -278,6 +278,28 @@ TEST_F(WindowTest, TouchFingersArriveAsFurtherFingers) {
     EXPECT_EQ(scene->recorder->frames[2][0].fingerId, 2);
     EXPECT_EQ(scene->recorder->frames[2][0].phase, TouchPhase::Stationary);
     EXPECT_EQ(scene->clicks, 0);
+
+    // A lift of a finger that never came down is nobody's; two quick taps of one finger in a
+    // frame arrive one phase a frame.
+    finger(SDL_FINGERUP, 78, 0.5f, 0.5f);
+    Frame();
+    scene->recorder->frames.clear();
+    finger(SDL_FINGERUP, 99, 0.5f, 0.5f);
+    finger(SDL_FINGERMOTION, 99, 0.5f, 0.5f);
+    Frame();
+    ASSERT_EQ(scene->recorder->frames.size(), 1u);
+    EXPECT_TRUE(scene->recorder->frames[0].empty()) << "a stray lift reached the touch list";
+    scene->recorder->frames.clear();
+    finger(SDL_FINGERDOWN, 5, 0.25f, 0.25f);
+    finger(SDL_FINGERUP, 5, 0.25f, 0.25f);
+    finger(SDL_FINGERDOWN, 5, 0.25f, 0.25f);
+    finger(SDL_FINGERUP, 5, 0.25f, 0.25f);
+    for (int i = 0; i < 4; ++i) Frame();
+    std::vector<TouchPhase> phases;
+    for (const auto& f : scene->recorder->frames)
+        for (const Touch& t : f) phases.push_back(t.phase);
+    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended,
+                                               TouchPhase::Began, TouchPhase::Ended}));
 }
 
 TEST_F(WindowTest, BreathingMaterialPulsesAndBurstsFade) {
@@ -542,6 +564,14 @@ TEST_F(WindowTest, ASliderAnswersAllOverItsKnob) {
         EXPECT_GT(std::abs(scene->slider->value() - end), 0.05f)
             << "a press on the knob's edge at x " << edge << " did not move it";
     }
+    // The value follows over the slider's own range.
+    scene->slider->minValue = 10;
+    scene->slider->maxValue = 20;
+    const SDL_Point middle{static_cast<int>(s.x + s.width / 2), cy};
+    PushButton(SDL_MOUSEBUTTONDOWN, middle);
+    PushButton(SDL_MOUSEBUTTONUP, middle);
+    Frame();
+    EXPECT_NEAR(scene->slider->value(), 15, 0.1f);
 }
 
 TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
@@ -588,6 +618,14 @@ TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
     char* clip = SDL_GetClipboardText();
     EXPECT_STREQ(clip, "unchanged");
     SDL_free(clip);
+    // A plain "c" is a letter, not a copy.
+    scene->input->contentType = InputField::ContentType::Standard;
+    PushKey(SDLK_c);
+    Frame();
+    clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "unchanged");
+    SDL_free(clip);
+    scene->input->contentType = InputField::ContentType::Password;
 
     // Escape leaves the field with its text but submits nothing; Shift+Tab goes back a field.
     const std::size_t submitted = ended.size();
