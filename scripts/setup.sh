@@ -13,7 +13,7 @@ PACKAGES=(
   libcpp-httplib-dev
   libbullet-dev librecast-dev
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libglx-mesa0 zlib1g-dev fonts-dejavu-core
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils libx11-dev openbox
   strace clang-14 libclang-rt-14-dev
 )
 

@@ -71,7 +71,9 @@ Image& RadialTimer(::Engine::Engine& e, const char* name, SceneObject* parent, f
 Image& NamedTimer(::Engine::Engine& e, const char* name, SceneObject* parent, float x, Color c,
                   std::string caption) {
     Image& img = RadialTimer(e, name, parent, x, c);
-    Label(e, "Caption", &img.gameObject(), 50, 122, 140, 36, std::move(caption), 26);
+    // Room for two lines of the smallest text the window draws (a small window splits
+    // "Split shot"), clear of the neighbouring timers.
+    Label(e, "Caption", &img.gameObject(), 50, 150, 200, 84, std::move(caption), 28);
     return img;
 }
 
@@ -206,18 +208,18 @@ void BuildGameScene(::Engine::Engine& e) {
     panel.SetActive(false);
     Button& pause = MakeButton(e, "Button_Pause", &hud, 540, 60, 220, 90, "Pause");
     Button& resume = MakeButton(e, "Button_Resume", &hud, 540, 160, 220, 90, "Resume");
-    SceneObject& timers = UiObject(e, "PowerupTimers", &hud, 540, 260, 700, 120);
+    SceneObject& timers = UiObject(e, "PowerupTimers", &hud, 540, 260, 1050, 120);
     auto& timerUi = timers.AddComponent<PowerupTimerUI>();
     timerUi.damageRadialTimer =
-        &NamedTimer(e, "DamageTimer", &timers, 70, {1, 0.3f, 0.2f, 1}, "Damage");
+        &NamedTimer(e, "DamageTimer", &timers, 105, {1, 0.3f, 0.2f, 1}, "Damage");
     timerUi.firerateRadialTimer =
-        &NamedTimer(e, "FirerateTimer", &timers, 210, {1, 0.8f, 0.2f, 1}, "Fire rate");
+        &NamedTimer(e, "FirerateTimer", &timers, 315, {1, 0.8f, 0.2f, 1}, "Fire rate");
     timerUi.healthRadialTimer =
-        &NamedTimer(e, "HealthTimer", &timers, 350, {0.2f, 1, 0.4f, 1}, "Health");
+        &NamedTimer(e, "HealthTimer", &timers, 525, {0.2f, 1, 0.4f, 1}, "Health");
     timerUi.cooldownRadialTimer =
-        &NamedTimer(e, "CooldownTimer", &timers, 490, {0.3f, 0.7f, 1, 1}, "Cooldown");
+        &NamedTimer(e, "CooldownTimer", &timers, 735, {0.3f, 0.7f, 1, 1}, "Cooldown");
     timerUi.splitshotRadialTimer =
-        &NamedTimer(e, "SplitshotTimer", &timers, 630, {0.8f, 0.4f, 1, 1}, "Split shot");
+        &NamedTimer(e, "SplitshotTimer", &timers, 945, {0.8f, 0.4f, 1, 1}, "Split shot");
     SceneObject& lowHealth = e.CreateObject("LowHealthEffect");
     auto& lowShape = lowHealth.AddComponent<ShapeRenderer>();
     lowShape.shape = Shape::Plane;

@@ -135,8 +135,8 @@ void InputRouter::EndEdit(Engine::InputField& field) {
 void InputRouter::DragSlider(Engine::Slider& s, Engine::Vector2 canvas) {
     const auto* rt = s.gameObject().GetComponent<Engine::RectTransform>();
     if (!rt || !s.IsInteractable()) return;
-    Engine::Rect r = rt->WorldRect();
-    float f = r.width > 0 ? std::clamp((canvas.x - r.x) / r.width, 0.0f, 1.0f) : 0;
+    // The knob's centre follows the pointer, as the window draws it.
+    const float f = SliderKnobIn(rt->WorldRect()).ValueAt(canvas.x);
     s.SetValue(s.minValue + f * (s.maxValue - s.minValue));
 }
 

@@ -4,6 +4,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/math.h"
@@ -27,6 +28,19 @@ inline Engine::Color Times(Engine::Color a, Engine::Color b) {
 inline Engine::Color WithAlpha(Engine::Color c, float a) {
     c.a = a;
     return c;
+}
+
+// Relative luminance of a colour (sRGB channels, alpha ignored), 0 black .. 1 white.
+inline float Luminance(Engine::Color c) {
+    auto lin = [](float v) {
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+// Contrast ratio of two colours, 1 (the same) .. 21 (black on white).
+inline float Contrast(Engine::Color a, Engine::Color b) {
+    const float la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
 }
 
 // Screen point (origin bottom-left) -> draw-list point (origin top-left).

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/math.h"
 
@@ -17,6 +18,14 @@ class SceneObject;
 }  // namespace Engine
 
 namespace Window {
+
+// A text the painter drew: whose it is (a text, an input field or a dropdown), the pixel size
+// it was drawn at, and whether it fitted its rectangle at that size (else it was cut to it).
+struct DrawnText {
+    const Engine::SceneObject* object = nullptr;
+    float size = 0;
+    bool fits = true;
+};
 
 class Painter {
 public:
@@ -42,9 +51,13 @@ public:
     // Shapes of any other kind (or none) are drawn plainly by their shape and colour.
     void DrawWorld(ImDrawList& dl, Engine::Engine& engine) const;
     // The UI model in draw order, scaled from the reference canvas by `events`; open
-    // dropdown lists last. `seconds` drives the caret blink.
+    // dropdown lists last. `seconds` drives the caret blink. Texts are laid out inside their
+    // rectangles (shrunk to fit, never below kMinTextPixels, clipped to the rectangle);
+    // a slider's knob stays inside the slider's rectangle; an image whose sprite is
+    // "dot_open" draws a disc, "dot_closed" a smaller faded one (page dots).
+    // With `drawn`, it is filled with every text drawn, in draw order.
     void DrawUI(ImDrawList& dl, Engine::Engine& engine, const Engine::EventSystem& events,
-                double seconds) const;
+                double seconds, std::vector<DrawnText>* drawn = nullptr) const;
 
 private:
     ImFont* font_;
@@ -56,6 +69,14 @@ private:
 // greyed and faded while the control cannot be used. nullopt when the rectangle is not
 // filled in one colour (no background, or a partly filled image).
 std::optional<Engine::Color> ControlFill(const Engine::SceneObject& object);
+
+// The colours an input field draws its text in over its fill: typed text and caret in
+// whichever of a near-black and a near-white stands out more from the fill, the placeholder
+// between that and the fill (readable, and plainly not typed text).
+struct FieldInk {
+    Engine::Color text, placeholder, caret;
+};
+FieldInk InkOn(Engine::Color fill);
 
 // The colour of a pickup of the named powerup effect ("DamageBuff" red, "FirerateBuff"
 // yellow, "HealthBuff" green, "CooldownReductionBuff" blue, "SplitShotBuff" violet, the

@@ -332,22 +332,22 @@ void DrawBurst(ImDrawList& dl, const Engine::Camera& cam, Engine::ParticleRender
     }
 }
 
-// The low-health pulse: a red vignette over the whole view whose strength breathes at the
-// material's "_BreathFrequency" (nothing while it is 0).
-void DrawLowHealth(ImDrawList& dl, const Engine::Camera& cam, const Engine::ShapeRenderer& r,
-                   float seconds) {
+// The low-health pulse: a red vignette over the whole view (the draw list's clip rectangle,
+// which the window keeps to the canvas) whose strength breathes at the material's
+// "_BreathFrequency" (nothing while it is 0).
+void DrawLowHealth(ImDrawList& dl, const Engine::ShapeRenderer& r, float seconds) {
     const float f = r.material ? r.material->GetFloat("_BreathFrequency") : 0.0f;
     Color c = r.material ? Times(r.color, r.material->color) : r.color;
     const float a = c.a * LowHealthPulse(f, seconds);
     if (a <= 0.002f) return;
-    const float w = cam.pixelWidth, h = cam.pixelHeight;
-    const float band = 0.22f * std::min(w, h);
+    const ImVec2 lo = dl.GetClipRectMin(), hi = dl.GetClipRectMax();
+    const float band = 0.22f * std::min(hi.x - lo.x, hi.y - lo.y);
     const ImU32 edge = ToU32(WithAlpha(c, a)), none = ToU32(WithAlpha(c, 0));
-    dl.AddRectFilled({0, 0}, {w, h}, ToU32(WithAlpha(c, a * 0.3f)));
-    dl.AddRectFilledMultiColor({0, 0}, {w, band}, edge, edge, none, none);
-    dl.AddRectFilledMultiColor({0, h - band}, {w, h}, none, none, edge, edge);
-    dl.AddRectFilledMultiColor({0, 0}, {band, h}, edge, none, none, edge);
-    dl.AddRectFilledMultiColor({w - band, 0}, {w, h}, none, edge, edge, none);
+    dl.AddRectFilled(lo, hi, ToU32(WithAlpha(c, a * 0.3f)));
+    dl.AddRectFilledMultiColor(lo, {hi.x, lo.y + band}, edge, edge, none, none);
+    dl.AddRectFilledMultiColor({lo.x, hi.y - band}, hi, none, none, edge, edge);
+    dl.AddRectFilledMultiColor(lo, {lo.x + band, hi.y}, edge, none, none, edge);
+    dl.AddRectFilledMultiColor({hi.x - band, lo.y}, hi, none, edge, edge, none);
 }
 
 }  // namespace
@@ -417,7 +417,7 @@ void Painter::DrawWorld(ImDrawList& dl, Engine::Engine& engine) const {
     for (Engine::ParticleRenderer* p : engine.FindObjectsOfType<Engine::ParticleRenderer>(false))
         if (p->isActiveAndEnabled() && p->isPlaying()) DrawBurst(dl, *cam, *p, now);
     for (const Engine::ShapeRenderer* r : overlays)
-        if (r->kind == "screen.lowhealth") DrawLowHealth(dl, *cam, *r, seconds);
+        if (r->kind == "screen.lowhealth") DrawLowHealth(dl, *r, seconds);
 }
 
 }  // namespace Window

@@ -13,6 +13,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/render/render.h"
+#include "engine/ui/controls.h"
 #include "engine/ui/event_system.h"
 #include "window/input_router.h"
 #include "window/painter.h"
@@ -109,9 +110,14 @@ struct Presenter::Impl {
     GlContext gl;
     bool imguiContext = false, imguiSdl = false, imguiGl = false;
     std::unique_ptr<Painter> painter;
+    std::vector<DrawnText> drawnTexts;
     std::unique_ptr<InputRouter> input;
     bool closed = false;
     Window::WindowSize size;  // the last size the window settled at
+    // A window fitted to the display before its frame was known is fitted again, once, when
+    // the window manager has put the frame around it (for a few seconds after opening).
+    bool refitWhenFramed = false;
+    Uint64 refitUntil = 0;
 
     Impl(Engine::Engine& e, Engine::EventSystem& es) : engine(e), events(es) {}
     ~Impl() {
@@ -136,11 +142,26 @@ struct Presenter::Impl {
         size = fit;
     }
 
+    bool Maximised() const {
+        return SDL_GetWindowFlags(window.get()) &
+               (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+
+    void RefitWhenFramed() {
+        if (!refitWhenFramed) return;
+        const Borders b = BordersOf(window.get());
+        if (Maximised() || SDL_GetTicks64() > refitUntil) {
+            refitWhenFramed = false;
+        } else if (b.top > 0 || b.left > 0 || b.bottom > 0 || b.right > 0) {
+            refitWhenFramed = false;
+            FitToDisplay();
+        }
+    }
+
     // A resize by the player (or the window manager) is brought back to 9:16; a maximised or
     // full-screen window keeps the size it was given and the canvas is letterboxed in it.
     void Resized(Window::WindowSize to) {
-        if (SDL_GetWindowFlags(window.get()) &
-            (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+        if (Maximised()) {
             size = to;
             return;
         }
@@ -216,9 +237,15 @@ std::unique_ptr<Presenter> Presenter::Open(Engine::Engine& engine, const WindowO
         return nullptr;
     }
     impl->size = start;
-    // The frame is known once the window is shown: fit again with it, so the title bar stays
-    // on the screen too.
-    if (fitDisplay) impl->FitToDisplay();
+    // A window manager puts its frame around the window some time after it is shown; the
+    // window is fitted now and again once the frame is known, so the title bar stays on the
+    // screen too.
+    if (fitDisplay) {
+        impl->FitToDisplay();
+        const Borders b = BordersOf(impl->window.get());
+        impl->refitWhenFramed = b.top == 0 && b.left == 0 && b.bottom == 0 && b.right == 0;
+        impl->refitUntil = SDL_GetTicks64() + 5000;
+    }
     const char* glsl = "#version 150";
     impl->gl.ctx = SDL_GL_CreateContext(impl->window.get());
     if (!impl->gl.ctx) {
@@ -256,6 +283,10 @@ std::unique_ptr<Presenter> Presenter::Open(Engine::Engine& engine, const WindowO
     return std::unique_ptr<Presenter>(new Presenter(std::move(impl)));
 }
 
+const std::vector<DrawnText>& Presenter::DrawnTexts() const {
+    return impl_->drawnTexts;
+}
+
 int Presenter::width() const {
     int w = 0, h = 0;
     impl_->WindowSize(w, h);
@@ -291,6 +322,7 @@ bool Presenter::PumpEvents() {
         }
         impl_->input->Handle(e);
     }
+    impl_->RefitWhenFramed();
     impl_->input->FlushTouches();
     if (Engine::Camera* cam = Engine::Camera::main()) {
         cam->pixelWidth = static_cast<float>(w);
@@ -310,16 +342,26 @@ void Presenter::Draw() {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
+    // Everything is drawn inside the 9:16 canvas; the bars beside (or above and below) it stay
+    // black, whatever the world or the UI would spill there.
+    const Engine::Rect canvas = impl_->events.CanvasToScreen(
+        {0, 0, Engine::Canvas::kReferenceWidth, Engine::Canvas::kReferenceHeight});
+    const ImVec2 canvasMin{canvas.x, canvas.y};
+    const ImVec2 canvasMax{canvas.x + canvas.width, canvas.y + canvas.height};
     ImDrawList& dl = *ImGui::GetBackgroundDrawList();
+    dl.PushClipRect(canvasMin, canvasMax, false);
+    const Engine::Color bg = impl_->painter->ClearColor();
+    dl.AddRectFilled(canvasMin, canvasMax, ImGui::ColorConvertFloat4ToU32({bg.r, bg.g, bg.b, 1}));
     impl_->painter->DrawWorld(dl, impl_->engine);
-    impl_->painter->DrawUI(dl, impl_->engine, impl_->events, SDL_GetTicks64() / 1000.0);
+    impl_->painter->DrawUI(dl, impl_->engine, impl_->events, SDL_GetTicks64() / 1000.0,
+                           &impl_->drawnTexts);
+    dl.PopClipRect();
     ImGui::Render();
 
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(impl_->window.get(), &dw, &dh);
     glViewport(0, 0, dw, dh);
-    Engine::Color bg = impl_->painter->ClearColor();
-    glClearColor(bg.r, bg.g, bg.b, 1);
+    glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "window/painter.h"
 #include "window/window_options.h"
 
 namespace Engine {
@@ -59,6 +60,8 @@ public:
 
     // The back buffer as drawn by the last Draw (call before Swap).
     Pixels ReadPixels() const;
+    // The texts the last Draw drew, in draw order: owner, pixel size, whether it fitted.
+    const std::vector<DrawnText>& DrawnTexts() const;
     // Window size in screen pixels: the screen size the engine, the touch list and the main
     // camera see, and the coordinates of SDL's mouse events (there with the origin top-left).
     // On a high-density display the drawable (ReadPixels) may be larger.

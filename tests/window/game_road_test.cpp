@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -30,12 +31,14 @@
 #include "engine/ui/controls.h"
 #include "engine/ui/event_system.h"
 #include "engine/ui/rect_transform.h"
+#include "game/menus/panel.h"
 #include "game/platform/audio.h"
 #include "game/platform/install.h"
 #include "scenes/registry.h"
+#include "window/open_presenter.h"
 #include "window/painter.h"
 #include "window/presenter.h"
-#include "window/open_presenter.h"
+#include "window/ui_layout.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -120,6 +123,9 @@ protected:
     }
 
     EventSystem& events() { return *engine->Service<EventSystem>(); }
+    Rect ScreenRectOf(SceneObject& o) {
+        return events().CanvasToScreen(o.GetComponent<RectTransform>()->WorldRect());
+    }
 
     // One frame as the windowed loop runs it, returning what it drew.
     Pixels Step(float dt = kFrame) {
@@ -340,6 +346,42 @@ TEST_F(GameRoad, ScenesDrawTheirControlsAndAClickPressesARealButton) {
     EXPECT_EQ(clicks, 1) << usable->button->gameObject().name();
 }
 
+TEST_F(GameRoad, TheCarouselsDotsShowTheCurrentPage) {
+    engine->LoadScene("MainMenu");
+    RunUntilLoaded("MainMenu");
+    if (SceneObject* tutorial = engine->FindPath("OverlayCanvas/TutorialPanel"))
+        tutorial->SetActive(false);
+    PanelManager::Open("main");
+    const std::string dots = "MenuCanvas/MainPanel/Container/Carousel/Dots/Dot";
+    const std::string next = "MenuCanvas/MainPanel/Container/Carousel/NextButton";
+    // The dot that differs from the other two, or -1 when none or more than one does.
+    auto current = [&] {
+        const Pixels px = Step();
+        std::vector<Pixels::Rgba> at;
+        for (int i = 1; i <= 3; ++i) {
+            SceneObject* dot = engine->FindPath(dots + std::to_string(i));
+            EXPECT_TRUE(dot);
+            if (!dot) return -2;
+            const Rect r = ScreenRectOf(*dot);
+            at.push_back(
+                px.At(static_cast<int>(r.x + r.width / 2), static_cast<int>(r.y + r.height / 2)));
+        }
+        int odd = -1;
+        for (int i = 0; i < 3; ++i) {
+            const int a = (i + 1) % 3, b = (i + 2) % 3;
+            if (Distance(at[a], at[b]) <= 4 && Distance(at[i], at[a]) >= 40) odd = i;
+        }
+        return odd;
+    };
+    EXPECT_EQ(current(), 0);
+    SceneObject* button = engine->FindPath(next);
+    ASSERT_TRUE(button);
+    const Rect r = button->GetComponent<RectTransform>()->WorldRect();
+    Click({r.x + r.width / 2, r.y + r.height / 2});
+    for (int i = 0; i < 40; ++i) Step();  // the page slides over
+    EXPECT_EQ(current(), 1);
+}
+
 // The gap between two canvas rectangles (0 when they touch or overlap).
 float Gap(const Rect& a, const Rect& b) {
     const float gx = std::max({0.0f, a.x - (b.x + b.width), b.x - (a.x + a.width)});
@@ -476,6 +518,280 @@ TEST_F(GameRoad, ShowPasswordButtonsSayWhatAPressDoes) {
         Step();
         EXPECT_EQ(label->GetComponent<Text>()->text, "Show");
     }
+}
+
+// Relative luminance and contrast ratio of two pixels (sRGB), as legibility guides count it.
+double Luminance(Pixels::Rgba p) {
+    auto lin = [](std::uint8_t v) {
+        const double c = v / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * lin(p.r) + 0.7152 * lin(p.g) + 0.0722 * lin(p.b);
+}
+double Contrast(Pixels::Rgba a, Pixels::Rgba b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Inside a control drawn on screen (`r` in screen pixels, a few pixels in from its edge): the
+// colour most of it shows (its fill) and the pixel that stands out most from that (its ink).
+struct Inked {
+    Pixels::Rgba fill, ink;
+    double contrast = 1;
+};
+Inked InkIn(const Pixels& px, const Rect& r) {
+    std::map<std::uint32_t, int> count;
+    const int x0 = static_cast<int>(r.x) + 4, x1 = static_cast<int>(r.x + r.width) - 4;
+    const int y0 = static_cast<int>(r.y) + 4, y1 = static_cast<int>(r.y + r.height) - 4;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const auto p = px.At(x, y);
+            ++count[p.r << 16 | p.g << 8 | p.b];
+        }
+    Inked out;
+    if (count.empty()) return out;
+    const auto most = std::max_element(count.begin(), count.end(), [](auto& a, auto& b) {
+                          return a.second < b.second;
+                      })->first;
+    out.fill = {static_cast<std::uint8_t>(most >> 16), static_cast<std::uint8_t>(most >> 8),
+                static_cast<std::uint8_t>(most), 255};
+    out.ink = out.fill;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x)
+            if (const double c = Contrast(px.At(x, y), out.fill); c > out.contrast) {
+                out.contrast = c;
+                out.ink = px.At(x, y);
+            }
+    return out;
+}
+
+TEST_F(GameRoad, TypedTextCaretAndPlaceholderStandOutFromTheirField) {
+    engine->LoadScene("Corvanel");
+    RunUntilLoaded("Corvanel", 600, 2);
+    const std::string at = "Canvas/CreateWalletScreen/";
+    for (const char* path : {"Canvas/Hub", "Canvas/CreateWalletScreen/MnemonicScreen"})
+        engine->FindPath(path)->SetActive(false);
+    for (const char* path :
+         {"Canvas/CreateWalletScreen", "Canvas/CreateWalletScreen/WalletNameScreen"})
+        engine->FindPath(path)->SetActive(true);
+    SceneObject* nameObj = engine->FindPath(at + "WalletNameScreen/WalletNameField");
+    SceneObject* emailObj = engine->FindPath(at + "WalletNameScreen/EmailField");
+    ASSERT_TRUE(nameObj && emailObj);
+    auto* name = nameObj->GetComponent<InputField>();
+    auto* email = emailObj->GetComponent<InputField>();
+    name->SetText("Wallet7");
+    email->SetText("");
+    Step();
+    const Pixels px = Redraw();
+    EXPECT_TRUE(Window::WritePng(Artifact("typed_text.png"), px));
+    const Inked typed = InkIn(px, ScreenRectOf(*nameObj));
+    const Inked placeholder = InkIn(px, ScreenRectOf(*emailObj));
+    EXPECT_GE(typed.contrast, 4.5) << "typed text against its field";
+    EXPECT_GE(placeholder.contrast, 3.0) << "the placeholder is readable";
+    EXPECT_GE(Contrast(typed.ink, placeholder.ink), 1.5) << "and does not look typed";
+
+    // The caret in an empty focused field: a stroke as readable as typed text (it blinks, so
+    // frames are drawn until it shows).
+    email->isFocused = true;
+    Rect field = ScreenRectOf(*emailObj);
+    const Rect caretColumn{field.x + 2, field.y, field.height * 0.3f, field.height};
+    double caret = 1;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+         caret < 4.5 && std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+        const Pixels f = Redraw();
+        const Inked k = InkIn(f, caretColumn);
+        caret = Contrast(k.ink, typed.fill);
+    }
+    EXPECT_GE(caret, 4.5) << "the caret against its field";
+}
+
+TEST_F(GameRoad, FeedbackRatingsAreReadableBesideTheirBoxes) {
+    engine->LoadScene("MainMenu");
+    RunUntilLoaded("MainMenu");
+    engine->FindPath("OverlayCanvas/TutorialPanel")->SetActive(false);
+    engine->FindPath("OverlayCanvas/FeedbackScreen")->SetActive(true);
+    Step();
+    for (int i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(i);
+        SceneObject* toggle =
+            engine->FindPath("OverlayCanvas/FeedbackScreen/Form/Visual" + std::to_string(i));
+        ASSERT_TRUE(toggle);
+        Text* label = toggle->transform().GetChild(0).gameObject().GetComponent<Text>();
+        ASSERT_TRUE(label);
+        const Rect r = ScreenRectOf(*toggle);
+        const float side = r.height * 0.8f;  // the check box, square, at the left end
+        const Rect box{r.x, r.y, r.height * 0.1f + side + 2, r.height};
+        const Rect beside{box.x + box.width, r.y, r.width - box.width, r.height};
+        const Pixels with = Redraw();
+        label->SetEnabled(false);
+        const Pixels without = Redraw();
+        label->SetEnabled(true);
+        EXPECT_EQ(Changed(with, without, box), 0) << "the number is drawn over its check box";
+        EXPECT_GE(InkIn(with, beside).contrast, 4.5) << "the number against the toggle";
+    }
+}
+
+// Each text drawn on the screen just drawn: at least 12 px (the smallest size read without
+// effort on a desktop screen at arm's length), and inside its
+// rectangle at the size it was drawn (what is typed into a field may run longer: the field
+// then shows its end).
+void ExpectTextsReadable(const Presenter& presenter, const std::string& screen) {
+    for (const Window::DrawnText& t : presenter.DrawnTexts()) {
+        const std::string who = t.object ? t.object->name() : "?";
+        EXPECT_GE(t.size, 12 - 0.01f) << screen << ": " << who << " is smaller than 12 px";
+        if (!t.object || !t.object->GetComponent<InputField>()) {
+            EXPECT_TRUE(t.fits) << screen << ": the text of " << who
+                                << " does not fit its rectangle";
+        }
+    }
+}
+
+// The player's screens, each put up as the game shows it with its fields filled in (a pasted
+// phrase, a long feedback text): `check` sees each one drawn, and it is saved as
+// <prefix><window size>_<screen>.png.
+class Screens : public GameRoad {
+protected:
+    void Walk(const std::string& prefix,
+              const std::function<void(const std::string&, const Pixels&)>& check) {
+        auto show = [&](std::initializer_list<const char*> on,
+                        std::initializer_list<const char*> off) {
+            for (const char* p : off)
+                if (SceneObject* o = engine->FindPath(p)) o->SetActive(false);
+            for (const char* p : on) {
+                SceneObject* o = engine->FindPath(p);
+                ASSERT_TRUE(o) << p;
+                o->SetActive(true);
+            }
+        };
+        auto field = [&](const std::string& path, const std::string& text, bool focus = false) {
+            SceneObject* o = engine->FindPath(path);
+            ASSERT_TRUE(o) << path;
+            o->GetComponent<InputField>()->SetText(text);
+            o->GetComponent<InputField>()->isFocused = focus;
+        };
+        auto shot = [&](const std::string& name) {
+            Step();
+            const Pixels px = Redraw();
+            EXPECT_TRUE(Window::WritePng(Artifact(prefix + std::to_string(px.width) + "x" +
+                                                  std::to_string(px.height) + "_" + name + ".png"),
+                                         px));
+            check(name, px);
+        };
+        const std::string phrase =
+            "abandon ability able about above absent absorb abstract absurd abuse access accident";
+
+        engine->LoadScene("Corvanel");
+        RunUntilLoaded("Corvanel", 600, 2);
+        shot("wallets");
+        show({"Canvas/CreateWalletScreen"}, {"Canvas/Hub"});
+        shot("create_phrase");
+        const std::string create = "Canvas/CreateWalletScreen/";
+        show({"Canvas/CreateWalletScreen/WalletNameScreen"},
+             {"Canvas/CreateWalletScreen/MnemonicScreen"});
+        field(create + "WalletNameScreen/WalletNameField", "Wallet7", true);
+        field(create + "WalletNameScreen/EmailField", "player@example.org");
+        engine->FindPath(create + "WalletNameScreen/EmailNotice")->GetComponent<Text>()->text =
+            "Cannot reach the server at http://127.0.0.1:8080: check the connection and try again.";
+        shot("create_name");
+        show({"Canvas/CreateWalletScreen/PasswordScreen"},
+             {"Canvas/CreateWalletScreen/WalletNameScreen"});
+        field(create + "PasswordScreen/PasswordField", "Secret#12");
+        field(create + "PasswordScreen/ConfirmPasswordField", "Secret#1", true);
+        shot("create_password");
+        show({"Canvas/CreateWalletScreen/VerificationScreen"},
+             {"Canvas/CreateWalletScreen/PasswordScreen"});
+        field(create + "VerificationScreen/CodeField", "123456", true);
+        shot("create_code");
+        show({"Canvas/ImportScreen"}, {"Canvas/CreateWalletScreen"});
+        field("Canvas/ImportScreen/ImportWalletPanel/WalletNameField", "Imported1");
+        field("Canvas/ImportScreen/ImportWalletPanel/MnemonicField", phrase + " " + phrase, true);
+        shot("import");
+        show({"Canvas/DashboardPanel"}, {"Canvas/ImportScreen"});
+        shot("dashboard");
+
+        engine->LoadScene("MainMenu");
+        RunUntilLoaded("MainMenu");
+        show({}, {"OverlayCanvas/TutorialPanel"});  // shown on a first start
+        PanelManager::Open("auth");
+        field("MenuCanvas/AuthPanel/Container/UsernameInput", "player_one", true);
+        shot("sign_in");
+        PanelManager::Open("main");
+        shot("menu");
+        show({"OverlayCanvas/FeedbackScreen"}, {});
+        SceneObject* rating = engine->FindPath("OverlayCanvas/FeedbackScreen/Form/Visual3");
+        ASSERT_TRUE(rating);
+        rating->GetComponent<Toggle>()->SetIsOn(true);
+        std::string longText;
+        for (int i = 0; i < 12; ++i)
+            longText += "The waves get hard quickly and I would like more powerups. ";
+        field("OverlayCanvas/FeedbackScreen/Form/FeedbackInput", longText, true);
+        shot("feedback");
+        show({"OverlayCanvas/SettingsScreen"}, {"OverlayCanvas/FeedbackScreen"});
+        shot("settings");
+        show({"OverlayCanvas/TutorialPanel"}, {"OverlayCanvas/SettingsScreen"});
+        shot("tutorial");
+        show({}, {"OverlayCanvas/TutorialPanel"});
+
+        engine->LoadScene("GameScene");
+        RunUntilLoaded("GameScene", 600, 5);
+        for (SceneObject* t :
+             engine->FindPath("Canvas_Game/PowerupTimers")->transform().children()) {
+            t->SetActive(true);
+            t->GetComponent<Image>()->fillAmount = 0.5f;
+        }
+        shot("game");
+        show({"Canvas_Game Over"}, {});
+        shot("game_over");
+    }
+};
+
+TEST_F(Screens, EveryTextIsReadableAndInsideItsRectangle) {
+    Walk("screen_",
+         [&](const std::string& name, const Pixels&) { ExpectTextsReadable(*presenter, name); });
+}
+
+// Maximised on a wide screen (CTest: window.wm_1920x1080, with a window manager): the canvas
+// keeps its 9:16 shape in the middle and nothing of any screen (the world, the carousel's
+// pages, the game-over dimming) reaches the bars beside it, which stay black.
+class Letterbox : public Screens {
+protected:
+    void SetUp() override {
+        const char* wm = std::getenv("KV_WM");
+        if (!wm || !*wm) GTEST_SKIP() << "needs a window manager to maximise the window";
+        Screens::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        SDL_Window* window = SDL_GL_GetCurrentWindow();
+        ASSERT_TRUE(window);
+        SDL_MaximizeWindow(window);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (std::chrono::steady_clock::now() < end &&
+               !(presenter->width() * 16 > presenter->height() * 9 + 64)) {
+            Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(presenter->width() * 16, presenter->height() * 9 + 64)
+            << "the window did not maximise: " << presenter->width() << "x" << presenter->height();
+    }
+};
+
+TEST_F(Letterbox, NothingIsDrawnBesideTheCanvas) {
+    Walk("letterbox_", [&](const std::string& name, const Pixels& px) {
+        const Rect canvas =
+            events().CanvasToScreen({0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight});
+        ASSERT_GT(canvas.x, 50) << "bars beside the canvas";
+        int outside = 0, lit = 0;
+        for (int y = 0; y < px.height; y += 2)
+            for (int x = 0; x < px.width; ++x) {
+                if (x >= canvas.x - 1 && x <= canvas.x + canvas.width + 1) continue;
+                ++outside;
+                const auto p = px.At(x, y);
+                if (p.r > 2 || p.g > 2 || p.b > 2) ++lit;
+            }
+        EXPECT_GT(outside, 0);
+        EXPECT_EQ(lit, 0) << name << ": pixels drawn beside the canvas";
+        ExpectTextsReadable(*presenter, name);
+    });
 }
 
 }  // namespace

@@ -4,6 +4,10 @@
 // frame buffer file they skip.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,10 +22,11 @@
 #include <vector>
 
 #include "engine/ui/event_system.h"
+#include "window/open_presenter.h"
 #include "window/presenter.h"
 #include "window/test_scene.h"
 #include "window/ui_layout.h"
-#include "window/open_presenter.h"
+#include "window/x11_frame.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -198,6 +203,113 @@ TEST_F(ScreenFit, AResizeKeepsThePortraitShapeAndTheLayoutScales) {
     PushResized(300, usable.h + 400);
     EXPECT_TRUE(SettlesAt(fit.width, fit.height))
         << presenter->width() << "x" << presenter->height();
+}
+
+// Under a window manager (CTest: window.wm_800x600): the frame it draws around the window is
+// known only some time after the window shows; the window is then fitted again so that the
+// window and its frame, as the X server places them, lie inside the usable area.
+class FramedFit : public ::testing::Test {
+protected:
+    Engine::Engine engine;
+    std::unique_ptr<TestScene> scene;
+    std::unique_ptr<Presenter> presenter;
+    SDL_Window* window = nullptr;
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        const char* wm = std::getenv("KV_WM");
+        if (!display || !*display || !wm || !*wm)
+            GTEST_SKIP() << "needs a display with a window manager (tests/window/with_wm.sh)";
+        scene = std::make_unique<TestScene>(engine);
+        Window::WindowOptions options;  // fitted to the display
+        options.vsync = false;
+        std::string error;
+        presenter = WindowTest::OpenPresenter(engine, options, error);
+        ASSERT_TRUE(presenter) << error;
+        window = SDL_GL_GetCurrentWindow();
+        ASSERT_NE(window, nullptr);
+    }
+};
+
+// Runs frames until the window manager's frame is known and the frame, as the X server has it,
+// lies inside `usable` (at most `seconds`). False when it never did; `borders` and `frame`
+// hold what was seen last.
+struct Framed {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    WindowTest::ScreenRect frame;
+};
+bool SettlesInside(Presenter& presenter, SDL_Window* window, const SDL_Rect& usable, Framed& seen,
+                   int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        presenter.Frame(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (SDL_GetWindowBordersSize(window, &seen.top, &seen.left, &seen.bottom, &seen.right) !=
+                0 ||
+            seen.top <= 0)
+            continue;
+        seen.frame = WindowTest::FrameOnScreen(window);
+        const WindowTest::ScreenRect& f = seen.frame;
+        if (f.w > 0 && f.y >= usable.y && f.y + f.h <= usable.y + usable.h && f.x >= usable.x &&
+            f.x + f.w <= usable.x + usable.w)
+            return true;
+    }
+    return false;
+}
+
+::testing::Message Describe(const Framed& seen, const SDL_Rect& usable) {
+    ::testing::Message m;
+    m << "frame " << seen.frame.x << "," << seen.frame.y << " " << seen.frame.w << "x"
+      << seen.frame.h << " on a usable area " << usable.x << "," << usable.y << " " << usable.w
+      << "x" << usable.h;
+    return m;
+}
+
+TEST_F(FramedFit, TheWindowAndItsFrameFitTheUsableArea) {
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    Framed seen;
+    const bool settled = SettlesInside(*presenter, window, usable, seen, 6);
+    ASSERT_GT(seen.top, 0) << "the window manager drew no title bar";
+    ASSERT_TRUE(settled) << Describe(seen, usable);
+    // Still the largest 9:16 window that fits with its frame, centred across the area.
+    const Window::WindowSize want =
+        Window::FitPortrait({usable.w - seen.left - seen.right, usable.h - seen.top - seen.bottom});
+    EXPECT_EQ(presenter->width(), want.width);
+    EXPECT_EQ(presenter->height(), want.height);
+    const int leftGap = seen.frame.x - usable.x;
+    const int rightGap = usable.x + usable.w - (seen.frame.x + seen.frame.w);
+    EXPECT_LE(std::abs(leftGap - rightGap), 1) << Describe(seen, usable);
+
+    // Fitted once: a resize by the player right after it holds.
+    SDL_SetWindowSize(window, 270, 480);
+    for (int i = 0; i < 40; ++i) {
+        presenter->Frame(1.0f / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(presenter->width(), 270);
+    EXPECT_EQ(presenter->height(), 480);
+}
+
+// A window manager that comes up only after the window is open (a slow desktop session): the
+// window is fitted again once the frame arrives. Runs on the screen without one
+// (window.xvfb_1280x800), starting openbox itself; last, so the others run without it.
+TEST_F(ScreenFit, AFrameThatArrivesLateGetsTheWindowFittedAgain) {
+    presenter->Frame(1.0f / 60);  // a frame or two before there is any frame around the window
+    presenter->Frame(1.0f / 60);
+    pid_t wm = 0;
+    char name[] = "openbox";
+    char* argv[] = {name, nullptr};
+    if (posix_spawnp(&wm, "openbox", nullptr, nullptr, argv, environ) != 0)
+        GTEST_SKIP() << "openbox is not installed";
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0);
+    Framed seen;
+    const bool settled = SettlesInside(*presenter, window, usable, seen, 4);
+    kill(wm, SIGTERM);
+    waitpid(wm, nullptr, 0);
+    ASSERT_GT(seen.top, 0) << "openbox drew no title bar";
+    EXPECT_TRUE(settled) << Describe(seen, usable);
 }
 
 }  // namespace

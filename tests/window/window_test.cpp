@@ -16,11 +16,11 @@
 
 #include "engine/audio/mixer_device.h"
 #include "engine/ui/event_system.h"
+#include "window/open_presenter.h"
 #include "window/painter.h"
 #include "window/presenter.h"
 #include "window/run_windowed.h"
 #include "window/test_scene.h"
-#include "window/open_presenter.h"
 
 using namespace Engine;
 using Window::Pixels;
@@ -278,6 +278,28 @@ TEST_F(WindowTest, TouchFingersArriveAsFurtherFingers) {
     EXPECT_EQ(scene->recorder->frames[2][0].fingerId, 2);
     EXPECT_EQ(scene->recorder->frames[2][0].phase, TouchPhase::Stationary);
     EXPECT_EQ(scene->clicks, 0);
+
+    // A lift of a finger that never came down is nobody's; two quick taps of one finger in a
+    // frame arrive one phase a frame.
+    finger(SDL_FINGERUP, 78, 0.5f, 0.5f);
+    Frame();
+    scene->recorder->frames.clear();
+    finger(SDL_FINGERUP, 99, 0.5f, 0.5f);
+    finger(SDL_FINGERMOTION, 99, 0.5f, 0.5f);
+    Frame();
+    ASSERT_EQ(scene->recorder->frames.size(), 1u);
+    EXPECT_TRUE(scene->recorder->frames[0].empty()) << "a stray lift reached the touch list";
+    scene->recorder->frames.clear();
+    finger(SDL_FINGERDOWN, 5, 0.25f, 0.25f);
+    finger(SDL_FINGERUP, 5, 0.25f, 0.25f);
+    finger(SDL_FINGERDOWN, 5, 0.25f, 0.25f);
+    finger(SDL_FINGERUP, 5, 0.25f, 0.25f);
+    for (int i = 0; i < 4; ++i) Frame();
+    std::vector<TouchPhase> phases;
+    for (const auto& f : scene->recorder->frames)
+        for (const Touch& t : f) phases.push_back(t.phase);
+    EXPECT_EQ(phases, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended,
+                                               TouchPhase::Began, TouchPhase::Ended}));
 }
 
 TEST_F(WindowTest, BreathingMaterialPulsesAndBurstsFade) {
@@ -499,16 +521,57 @@ TEST_F(WindowTest, ClicksHonourUsabilityAndSlidingOff) {
     PushButton(SDL_MOUSEBUTTONUP, ToWindow(TestScene::kButtonX + 300, TestScene::kButtonY));
     Frame();
     EXPECT_EQ(scene->clicks, 0);
-    // A press on the slider sets it where it lands and the drag follows.
-    PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(240 + 600 * 0.75f, 1300));
+    // A press on the slider puts the knob's centre where it lands and the drag follows (the
+    // knob, 24 units in radius, travels inside the 600-unit rectangle from 264 to 816).
+    auto knobAt = [](float v) { return 264 + 552 * v; };
+    PushButton(SDL_MOUSEBUTTONDOWN, ToWindow(knobAt(0.75f), 1300));
     Frame();
     EXPECT_NEAR(scene->slider->value(), 0.75f, 0.01f);
-    PushMotion(ToWindow(240 + 600 * 0.5f, 1400), true);
-    PushButton(SDL_MOUSEBUTTONUP, ToWindow(240 + 600 * 0.5f, 1400));
+    PushMotion(ToWindow(knobAt(0.5f), 1400), true);
+    PushButton(SDL_MOUSEBUTTONUP, ToWindow(knobAt(0.5f), 1400));
     Frame();
     EXPECT_NEAR(scene->slider->value(), 0.5f, 0.01f);
     Click(540, 1050);
     EXPECT_TRUE(scene->toggle->isOn());
+}
+
+// A slider at either end answers a press anywhere on the knob drawn for it, its outermost
+// pixel included (found in the frame, not computed).
+TEST_F(WindowTest, ASliderAnswersAllOverItsKnob) {
+    Frame();
+    const Rect s = events().CanvasToScreen({240, 1270, 600, 60});
+    const int cy = static_cast<int>(s.y + s.height / 2);
+    for (float end : {0.0f, 1.0f}) {
+        SCOPED_TRACE(end);
+        scene->slider->SetValueWithoutNotify(end);
+        Frame();
+        const Pixels px = Drawn();
+        // The knob is the white run on the slider's middle row.
+        int first = -1, last = -1;
+        for (int x = static_cast<int>(s.x) - 40; x < s.x + s.width + 40; ++x)
+            if (SameColour(px.At(x, cy), Color::white(), 8)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        ASSERT_GE(first, 0) << "no knob drawn";
+        const int edge = end == 0 ? first : last;
+        const int inward = end == 0 ? 60 : -60;
+        PushButton(SDL_MOUSEBUTTONDOWN, {edge, cy});
+        Frame();
+        PushMotion({edge + inward, cy}, true);
+        PushButton(SDL_MOUSEBUTTONUP, {edge + inward, cy});
+        Frame();
+        EXPECT_GT(std::abs(scene->slider->value() - end), 0.05f)
+            << "a press on the knob's edge at x " << edge << " did not move it";
+    }
+    // The value follows over the slider's own range.
+    scene->slider->minValue = 10;
+    scene->slider->maxValue = 20;
+    const SDL_Point middle{static_cast<int>(s.x + s.width / 2), cy};
+    PushButton(SDL_MOUSEBUTTONDOWN, middle);
+    PushButton(SDL_MOUSEBUTTONUP, middle);
+    Frame();
+    EXPECT_NEAR(scene->slider->value(), 15, 0.1f);
 }
 
 TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
@@ -555,6 +618,14 @@ TEST_F(WindowTest, TypingReachesTheFocusedInputField) {
     char* clip = SDL_GetClipboardText();
     EXPECT_STREQ(clip, "unchanged");
     SDL_free(clip);
+    // A plain "c" is a letter, not a copy.
+    scene->input->contentType = InputField::ContentType::Standard;
+    PushKey(SDLK_c);
+    Frame();
+    clip = SDL_GetClipboardText();
+    EXPECT_STREQ(clip, "unchanged");
+    SDL_free(clip);
+    scene->input->contentType = InputField::ContentType::Password;
 
     // Escape leaves the field with its text but submits nothing; Shift+Tab goes back a field.
     const std::size_t submitted = ended.size();

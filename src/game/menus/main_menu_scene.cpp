@@ -80,7 +80,9 @@ struct Builder {
         o.AddComponent<Engine::Image>().color = Engine::Color(0.9f, 0.9f, 0.9f, 1);
         auto& t = o.AddComponent<Engine::Toggle>();
         t.SetGroup(group);
-        Fill(o, "Label").AddComponent<Engine::Text>().text = text;
+        auto& label = Fill(o, "Label").AddComponent<Engine::Text>();
+        label.text = text;
+        label.color = Engine::Color(0.1f, 0.12f, 0.18f, 1);  // dark on the light box
         return t;
     }
     Engine::Slider& Slider(SceneObject& parent, const std::string& name, float x, float y,
@@ -192,7 +194,7 @@ void BuildMainContents(Builder& b, SceneObject& mainBox, SceneObject& systems,
     // Carousel of three tip pages, moved one page width at a time.
     SceneObject& carousel = b.Rect(mainBox, "Carousel", 540, 1620, 900, 360);
     SceneObject& pages = b.Rect(carousel, "Pages", 450, 150, 900, 300);
-    const char* tips[] = {"Tap to aim and fire", "Shoot pickups for powerups",
+    const char* tips[] = {"Click to aim and fire", "Shoot pickups for powerups",
                           "Your shield recharges"};
     for (int i = 0; i < 3; ++i) {
         b.Label(pages, "Page" + std::to_string(i + 1), tips[i], 450 + 900.0f * i, 150, 860, 280,
@@ -378,8 +380,8 @@ void BuildMainMenuScene(Engine::Engine& engine, const std::string& playScene) {
     overlays.tutorial = &b.Fill(overlay, "TutorialPanel");
     b.Backdrop(*overlays.tutorial, Engine::Color(0, 0, 0, 0.9f));
     b.Label(*overlays.tutorial, "Text",
-            "Defend the turret: tap where you want to shoot. Each game costs one energy.", 540, 800,
-            960, 400, 48);
+            "Defend the turret: click where you want to shoot. Each game costs one energy.", 540,
+            800, 960, 400, 48);
     HideOn(b.Button(*overlays.tutorial, "CloseButton", "Got it", 540, 1200), *overlays.tutorial);
     tutorial.tutorialPanel = overlays.tutorial;
 
