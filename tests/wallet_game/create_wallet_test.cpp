@@ -466,6 +466,7 @@ public:
             });
     }
     void SignOut(bool clear) override { inner_->SignOut(clear); }
+    void SignOutSparingOnlyKey() override { inner_->SignOutSparingOnlyKey(); }
     bool IsSignedIn() const override { return inner_->IsSignedIn(); }
     bool SessionTokenExists() const override { return inner_->SessionTokenExists(); }
     std::string PlayerId() const override { return inner_->PlayerId(); }
