@@ -36,8 +36,18 @@ constexpr const char* kOtherPhrase =
 
 enum class Screen { Create, Import };
 // What stands under the name: OtherCase is another wallet under "HERO123", Folder a folder
-// "Hero123.json", Unfinished another wallet whose creation never made its cloud account.
-enum class Stored { Nothing, SameKey, OtherKey, Damaged, Folder, OtherCase, Unfinished };
+// "Hero123.json", OtherCaseFolder a folder "HERO123.json" (no wallet, so no account name),
+// Unfinished another wallet whose creation never made its cloud account.
+enum class Stored {
+    Nothing,
+    SameKey,
+    OtherKey,
+    Damaged,
+    Folder,
+    OtherCase,
+    OtherCaseFolder,
+    Unfinished
+};
 enum class When { BeforeTheNameStep, AfterTheNameStep };
 
 // The controls of one screen, so that one test drives either.
@@ -114,8 +124,8 @@ protected:
             std::ofstream(File()) << "{\"KeyType\":1,\"PublicKey\":\"1NQ";
             return;
         }
-        if (stored == Stored::Folder) {
-            std::filesystem::create_directory(File());
+        if (stored == Stored::Folder || stored == Stored::OtherCaseFolder) {
+            std::filesystem::create_directory(File(stored == Stored::Folder ? kName : "HERO123"));
             return;
         }
         auto wallet = WalletLibrary::CreateFromMnemonic(
@@ -250,6 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                    When::AfterTheNameStep, false},
         StoredCase{"ImportOtherCase", Screen::Import, Stored::OtherCase, When::BeforeTheNameStep,
                    false},
+        StoredCase{"CreateOtherCaseFolder", Screen::Create, Stored::OtherCaseFolder,
+                   When::BeforeTheNameStep, true},
         StoredCase{"CreateUnfinished", Screen::Create, Stored::Unfinished, When::BeforeTheNameStep,
                    true},
         StoredCase{"CreateUnfinishedAfterName", Screen::Create, Stored::Unfinished,
