@@ -486,6 +486,7 @@ TEST_P(CreateWalletCutTest, NoNameStaysUnusableAndNoKeyIsLost) {
     }
     CreateAndReachMenu();
     EXPECT_EQ(std::filesystem::exists(File(".pending")), !c.signsUpAgain);
+    EXPECT_FALSE(world.AnyLineContains("Cannot remove")) << world.ConsoleText();
     if (c.signsUpAgain) {
         EXPECT_TRUE(world.Logged("PlayerName successfully updated to: Hero123"));
     }

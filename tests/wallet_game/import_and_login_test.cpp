@@ -278,6 +278,7 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     EXPECT_TRUE(world.cloud->IsSignedIn());
     EXPECT_TRUE(world.Logged("Signed in as: " + world.cloud->PlayerId()));
     EXPECT_FALSE(world.AnyLineContains(kPassword));
+    EXPECT_FALSE(world.AnyLineContains("Cannot remove")) << "a wallet without a mark";
     (void)first;
 }
 

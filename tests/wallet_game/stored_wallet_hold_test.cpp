@@ -37,7 +37,9 @@ constexpr const char* kOtherPhrase =
 enum class Screen { Create, Import };
 // What stands under the name: OtherCase is another wallet under "HERO123", Folder a folder
 // "Hero123.json", OtherCaseFolder a folder "HERO123.json" (no wallet, so no account name),
-// Unfinished another wallet whose creation never made its cloud account.
+// Unfinished another wallet whose creation never made its cloud account, StaleMark another
+// wallet beside a mark of some other address, OversizedWithMark an unreadable file beside a
+// mark.
 enum class Stored {
     Nothing,
     SameKey,
@@ -46,7 +48,9 @@ enum class Stored {
     Folder,
     OtherCase,
     OtherCaseFolder,
-    Unfinished
+    Unfinished,
+    StaleMark,
+    OversizedWithMark
 };
 enum class When { BeforeTheNameStep, AfterTheNameStep };
 
@@ -124,6 +128,11 @@ protected:
             std::ofstream(File()) << "{\"KeyType\":1,\"PublicKey\":\"1NQ";
             return;
         }
+        if (stored == Stored::OversizedWithMark) {
+            std::ofstream(File()) << std::string(70 * 1024, ' ');
+            std::ofstream(File().string() + ".pending") << AddressOfPhrase();
+            return;
+        }
         if (stored == Stored::Folder || stored == Stored::OtherCaseFolder) {
             std::filesystem::create_directory(File(stored == Stored::Folder ? kName : "HERO123"));
             return;
@@ -136,6 +145,8 @@ protected:
         ASSERT_TRUE(wallet);
         if (stored == Stored::Unfinished)
             std::ofstream(File().string() + ".pending") << wallet->GetAccount().GetAddress();
+        if (stored == Stored::StaleMark)
+            std::ofstream(File().string() + ".pending") << AddressOfPhrase();
     }
     static std::string Notice(Stored stored) {
         if (stored == Stored::Folder) return Game::Wallet::NotAWalletFileNotice(kName, "a folder");
@@ -266,6 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
                    true},
         StoredCase{"CreateUnfinishedAfterName", Screen::Create, Stored::Unfinished,
                    When::AfterTheNameStep, true},
+        StoredCase{"CreateStaleMark", Screen::Create, Stored::StaleMark, When::BeforeTheNameStep,
+                   false},
+        StoredCase{"CreateOversizedWithMark", Screen::Create, Stored::OversizedWithMark,
+                   When::BeforeTheNameStep, false},
         StoredCase{"ImportUnfinished", Screen::Import, Stored::Unfinished, When::BeforeTheNameStep,
                    false}),
     [](const auto& info) { return std::string(info.param.id); });
