@@ -125,6 +125,23 @@ TEST_F(CloudAuth, SignOutSparingOnlyKeyKeepsAnAnonymousAccountsToken) {
     }
 }
 
+// Before the services start there is no store to ask: a clearing sign-out still forgets the
+// token file, a sparing one keeps it.
+TEST_F(CloudAuth, SignOutBeforeTheStartTouchesOnlyTheFile) {
+    for (const bool sparing : {true, false}) {
+        SCOPED_TRACE(sparing ? "sparing" : "clearing");
+        ASSERT_TRUE(SignUp(sparing ? "Early_1" : "Early_2").Ok());
+        svc.reset();
+        svc = Make();  // not initialised
+        if (sparing)
+            svc->SignOutSparingOnlyKey();
+        else
+            svc->SignOut(true);
+        Drain();
+        EXPECT_EQ(fs::exists(TokenPath()), sparing);
+    }
+}
+
 TEST_F(CloudAuth, SignOutWhenSignedOutRaisesNothing) {
     Record();
     svc->SignOut(false);
@@ -271,10 +288,11 @@ TEST_F(CloudAuth, SameUsernameIsTheStoresOwnComparison) {
         const char* first;
         const char* second;
     } cases[] = {
-        {"Good1", "GOOD1"},          {"Good1", "good1"},           {"Good_1", "Good-1"},
-        {"Émile1", "émile1"},        {"ÉMILE1", "Émile1"},         {"Straße1", "STRASSE1"},
-        {"Kelvin1", "Kelvin1"}, {"Ikea1", "İkea1"},      {"𞤀lice1", "𞤢lice1"},
-        {"𐐀bc12", "𐐨bc12"},         {"Abc12", "Abc12"},
+        {"Good1", "GOOD1"},     {"Good1", "good1"},   {"Good_1", "Good-1"},
+        {"Émile1", "émile1"},   {"ÉMILE1", "Émile1"}, {"Straße1", "STRASSE1"},
+        {"Kelvin1", "Kelvin1"}, {"Ikea1", "İkea1"},   {"𞤀lice1", "𞤢lice1"},
+        {"𐐀bc12", "𐐨bc12"},     {"Abc12", "Abc12"},   {"Alpha1", "alpha1"},
+        {"Zulu12", "zulu12"},   {"Ab@c1", "Ab`c1"},
     };
     int n = 0;
     for (const Case& c : cases) {
