@@ -256,6 +256,8 @@ TEST_F(CreateWalletTest, CompletingTheSetupTwiceMailsTwiceAndRestartsTheCountdow
     ASSERT_NE(timer.text, "Resend code in: 05:00");
     Screen().OnPasswordSetupCompleted();
     EXPECT_EQ(timer.text, "Resend code in: 05:00");
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / "Hero123.json.unfinished"))
+        << "the screen's own wallet is stored again, not moved aside";
     world.engine.Advance(1.0f + 0.5f / 60);
     EXPECT_EQ(timer.text, "Resend code in: 04:59") << "one countdown runs, not two";
     const std::string address = Screen().TempAccount()->GetAddress();
