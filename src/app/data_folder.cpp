@@ -5,14 +5,20 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/settings_store.h"
 #include "game/wallet/caching_manager.h"
+#include "game/wallet/unfinished_wallets.h"
 #include "services/cloud/detail/session_file.h"
 
 namespace App {
 
 bool IsSavedFileName(std::string_view fileName) {
+    using Assets::Scripts::CachingManager;
+    // The mark of an unfinished wallet creation is saved beside its keystore.
+    const std::string_view mark = Game::Wallet::kUnfinishedMarkSuffix;
+    if (fileName.size() > mark.size() && fileName.ends_with(mark))
+        return CachingManager::IsKeystoreFileName(fileName.substr(0, fileName.size() - mark.size()));
     return fileName == Engine::SettingsStore::kDefaultFileName ||
            fileName == Services::Cloud::Detail::kSessionFileName ||
-           Assets::Scripts::CachingManager::IsKeystoreFileName(fileName);
+           CachingManager::IsKeystoreFileName(fileName);
 }
 
 DataFolderClaim ClaimDataFolder(const std::filesystem::path& folder) {

@@ -17,7 +17,8 @@ namespace App {
 inline constexpr const char* kLockFileName = "keepvale.lock";
 
 // True for the name of a file the game saves into the data folder: the stored settings, the
-// cloud session token and the keystores ("<wallet>.json"). Their temporary files, and only
+// cloud session token, the keystores ("<wallet>.json") and the marks of unfinished wallet
+// creations beside them ("<wallet>.json.pending"). Their temporary files, and only
 // theirs, are swept at start.
 bool IsSavedFileName(std::string_view fileName);
 

@@ -478,10 +478,12 @@ TEST_F(AppTest, StartUpRemovesOnlyTheGamesOwnLeftoversAndLogsEach) {
         {".Alice1.json.tmp-a1B2c3", true},
         {".Alice1.json.tmp-0123456789abcdef", true},
         {"cloud_session_token.tmp", true},  // the session token's temporary in earlier builds
+        {".Alice1.json.pending.tmp-a1B2c3", true},  // an unfinished creation's mark
         {".notes.tmp-Resume", false},
         {".config.json.tmp-a1B2c3", false},  // the game never writes config.json
         {".cloud.db.tmp-a1B2c3", false},
         {".photo.png.tmp-a1B2c3", false},
+        {".notes.pending.tmp-a1B2c3", false},
         {".Alice1.json.tmp-a1B2c", false},
         {"Alice1.json.tmp-a1B2c3", false},
     };

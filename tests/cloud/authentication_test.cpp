@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "cloud/cloud_fixture.h"
+#include "services/cloud/account_rules.h"
+#include "services/cloud/usernames.h"
 
 namespace CloudTest {
 namespace {
@@ -81,6 +83,63 @@ TEST_F(CloudAuth, SignOutKeepsOrClearsTheStoredToken) {
     ASSERT_TRUE(fresh.Ok());
     EXPECT_NE(fresh.Value().playerId, first.Value().playerId);
     EXPECT_EQ(events, "IOIOI");
+}
+
+// A sign-out that spares an account's only key: a named account's token is revoked, an
+// anonymous account's stays and resumes it, and so does one the service cannot judge. The
+// token is judged from the file too, when nobody is signed in (a fresh start).
+TEST_F(CloudAuth, SignOutSparingOnlyKeyKeepsAnAnonymousAccountsToken) {
+    struct Case {
+        const char* id;
+        bool anonymous;
+        bool restart;  // signed out after a restart, with the token only in its file
+        bool reachable;
+        bool kept;
+    } cases[] = {
+        {"Anonymous", true, false, true, true},
+        {"AnonymousFromTheFile", true, true, true, true},
+        {"Named", false, false, true, false},
+        {"NamedFromTheFile", false, true, true, false},
+        {"NamedUnreachable", false, false, false, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto first = c.anonymous ? Anonymous() : SignUp("Spared_" + std::to_string(n++));
+        ASSERT_TRUE(first.Ok());
+        if (c.restart) Restart();
+        svc->SetReachable(c.reachable);
+        svc->SignOutSparingOnlyKey();
+        EXPECT_FALSE(svc->IsSignedIn());
+        // Calls run in order: this one ends after the sign-out's worker step.
+        (void)Init(*svc);
+        svc->SetReachable(true);
+        Drain();
+        EXPECT_EQ(svc->SessionTokenExists(), c.kept);
+        EXPECT_EQ(fs::exists(TokenPath()), c.kept);
+        auto next = Anonymous();
+        ASSERT_TRUE(next.Ok());
+        EXPECT_EQ(next.Value().playerId == first.Value().playerId, c.kept);
+        svc->SignOut(true);
+        Drain();
+    }
+}
+
+// Before the services start there is no store to ask: a clearing sign-out still forgets the
+// token file, a sparing one keeps it.
+TEST_F(CloudAuth, SignOutBeforeTheStartTouchesOnlyTheFile) {
+    for (const bool sparing : {true, false}) {
+        SCOPED_TRACE(sparing ? "sparing" : "clearing");
+        ASSERT_TRUE(SignUp(sparing ? "Early_1" : "Early_2").Ok());
+        svc.reset();
+        svc = Make();  // not initialised
+        if (sparing)
+            svc->SignOutSparingOnlyKey();
+        else
+            svc->SignOut(true);
+        Drain();
+        EXPECT_EQ(fs::exists(TokenPath()), sparing);
+    }
 }
 
 TEST_F(CloudAuth, SignOutWhenSignedOutRaisesNothing) {
@@ -219,6 +278,34 @@ TEST_F(CloudAuth, SignUpRefusals) {
         ASSERT_FALSE(r.Ok()) << c.id;
         EXPECT_EQ(r.Error().code, c.code) << c.id;
         EXPECT_TRUE(r.Error().IsAuthentication()) << c.id;
+    }
+}
+
+// UsernameKey / SameUsername say beforehand what the store does: a second sign-up is refused
+// as taken exactly for the names they take for the first one.
+TEST_F(CloudAuth, SameUsernameIsTheStoresOwnComparison) {
+    struct Case {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"Good1", "GOOD1"},     {"Good1", "good1"},   {"Good_1", "Good-1"},
+        {"Émile1", "émile1"},   {"ÉMILE1", "Émile1"}, {"Straße1", "STRASSE1"},
+        {"Kelvin1", "Kelvin1"}, {"Ikea1", "İkea1"},   {"𞤀lice1", "𞤢lice1"},
+        {"𐐀bc12", "𐐨bc12"},     {"Abc12", "Abc12"},   {"Alpha1", "alpha1"},
+        {"Zulu12", "zulu12"},   {"Ab@c1", "Ab`c1"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " / " + c.second);
+        if (!IsValidUsername(c.first) || !IsValidUsername(c.second)) continue;
+        const std::string suffix = "_" + std::to_string(n++);
+        const std::string first = std::string(c.first) + suffix;
+        const std::string second = std::string(c.second) + suffix;
+        ASSERT_TRUE(SignUp(first).Ok());
+        auto again = SignUp(second);
+        const bool taken = !again.Ok() && again.Error().code == ErrorCode::UsernameTaken;
+        EXPECT_EQ(taken, SameUsername(first, second));
+        EXPECT_EQ(UsernameKey(first) == UsernameKey(second), SameUsername(first, second));
     }
 }
 

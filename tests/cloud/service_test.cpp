@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "cloud/cloud_fixture.h"
 
@@ -30,6 +32,85 @@ TEST_F(CloudService, InitialisationFailsForAMissingFolder) {
     ASSERT_FALSE(r.Ok());
     EXPECT_EQ(r.Error().code, ErrorCode::InitializationFailed);
     EXPECT_EQ(s.State(), ServicesState::Uninitialized);
+}
+
+// Failures of this device are told apart from the network's and carry the system's reason:
+// the store cannot be opened (a folder where the database should be, a folder nobody may
+// write), or the session file cannot be written (a folder where it should be).
+TEST_F(CloudService, LocalFailuresAreNamedWithTheirReason) {
+    struct Case {
+        const char* id;
+        const char* folderEntry;  // made a folder before the start
+        bool initFails;
+        const char* reason;
+    } cases[] = {
+        {"DatabaseIsAFolder", "cloud.db", true, "cloud.db: Is a directory"},
+        {"SessionFileIsAFolder", "cloud_session_token", false, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::string own = MakeTempDir();
+        fs::create_directory(fs::path(own) / c.folderEntry);
+        EmbeddedCloudOptions o;
+        o.folder = own;
+        EmbeddedCloudServices s(o);
+        auto init = Init(s);
+        ASSERT_EQ(init.Ok(), !c.initFails);
+        if (!init.Ok()) {
+            EXPECT_TRUE(init.Error().IsLocal());
+            EXPECT_NE(init.Error().message.find(own + "/" + c.reason), std::string::npos)
+                << init.Error().message;
+        }
+        auto signUp = RunBlocking<PlayerInfo>(
+            s, [&](auto d) { s.SignUpWithUsernamePassword("Local_1", kPassword, d); });
+        ASSERT_FALSE(signUp.Ok());
+        EXPECT_FALSE(signUp.Error().IsAuthentication());
+        EXPECT_TRUE(signUp.Error().IsLocal()) << signUp.Error().message;
+        EXPECT_NE(signUp.Error().message.find(c.reason), std::string::npos)
+            << signUp.Error().message;
+        fs::remove_all(own);
+    }
+    // The network's own failure is no local one, and a start never tried says only that.
+    svc->SetReachable(false);
+    auto far = SignIn("Local_1");
+    EXPECT_FALSE(far.Error().IsLocal());
+    auto fresh = Make();
+    auto early = RunBlocking<PlayerInfo>(*fresh, [&](auto d) { fresh->SignInAnonymously(d); });
+    EXPECT_EQ(early.Error().message, "Cloud services are not initialized.");
+    EXPECT_TRUE(early.Error().IsLocal());
+}
+
+// A folder the game may not write: the start fails with the system's reason, and so does every
+// call after it. Run as another user than the superuser, who may write anywhere.
+TEST_F(CloudService, AReadOnlyFolderIsALocalFailureWithItsReason) {
+    const std::string own = MakeTempDir();
+    fs::permissions(own, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        EmbeddedCloudOptions o;
+        o.folder = own;
+        EmbeddedCloudServices s(o);
+        auto init = Init(s);
+        auto later = RunBlocking<PlayerInfo>(
+            s, [&](auto d) { s.SignInWithUsernamePassword("Local_1", kPassword, d); });
+        const bool ok =
+            !init.Ok() && init.Error().IsLocal() &&
+            init.Error().message.find("cannot open " + own + "/cloud.db: Permission denied") !=
+                std::string::npos &&
+            !later.Ok() && later.Error().IsLocal() &&
+            later.Error().message.find("Permission denied") != std::string::npos;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(own, fs::perms::owner_all);
+    fs::remove_all(own);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: could not become another user; 1: wrong failure";
 }
 
 TEST_F(CloudService, UnreachableFailsEveryCallAsARequestFailure) {

@@ -56,6 +56,7 @@ public:
     void SignUpWithUsernamePassword(std::string, std::string,
                                     Cloud::Completion<Cloud::PlayerInfo>) override {}
     void SignOut(bool clearCredentials) override { signOuts.push_back(clearCredentials); }
+    void SignOutSparingOnlyKey() override { signOuts.push_back(false); }
     bool IsSignedIn() const override { return true; }
     bool SessionTokenExists() const override { return true; }
     std::string PlayerId() const override { return "p"; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -258,6 +259,8 @@ TEST_F(CreateWalletTest, CompletingTheSetupTwiceMailsTwiceAndRestartsTheCountdow
     ASSERT_NE(timer.text, "Resend code in: 05:00");
     Screen().OnPasswordSetupCompleted();
     EXPECT_EQ(timer.text, "Resend code in: 05:00");
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / "Hero123.json.unfinished"))
+        << "the screen's own wallet is stored again, not moved aside";
     world.engine.Advance(1.0f + 0.5f / 60);
     EXPECT_EQ(timer.text, "Resend code in: 04:59") << "one countdown runs, not two";
     const std::string address = Screen().TempAccount()->GetAddress();
@@ -303,11 +306,217 @@ TEST_F(CreateWalletTest, AResendWithoutAWalletStartsNoCountdown) {
     EXPECT_TRUE(world.Get<Engine::Button>(P("VerificationScreen/ResendButton")).interactable);
 }
 
-// A failed sign-up still stores the wallet and loads the menu, but leaves no session of an
-// earlier account in place: the player is signed out (the menu then asks to sign in).
+// A wallet that cannot be stored (a full disk, a folder under its file name) says why on the
+// password panel, at the password step and at Create alike; Create then brings the password
+// panel back, and nothing goes on to the identity or the menu.
+struct StorageFailureCase {
+    const char* id;
+    bool atCreate;  // else at the password step
+    bool diskFull;  // else a folder stands under the keystore's name
+};
+
+class CreateWalletStorageTest : public CreateWalletTest,
+                                public ::testing::WithParamInterface<StorageFailureCase> {
+protected:
+    ~CreateWalletStorageTest() override { Services::Keystore::InstallStorageHooks(real); }
+    void Break(bool diskFull) {
+        if (!diskFull) {
+            std::filesystem::remove(world.dir.Path() / "Hero123.json");
+            std::filesystem::create_directory(world.dir.Path() / "Hero123.json");
+            return;
+        }
+        Services::Keystore::StorageHooks full = real;
+        full.WritePersistentFile = [](const std::string&, const std::string&) {
+            throw std::runtime_error("write .Hero123.json.tmp-a1B2c3: No space left on device");
+        };
+        Services::Keystore::InstallStorageHooks(full);
+    }
+    Services::Keystore::StorageHooks real = Services::Keystore::CurrentStorageHooks();
+};
+
+TEST_P(CreateWalletStorageTest, AWalletThatCannotBeStoredSaysWhyOnThePanel) {
+    const StorageFailureCase& c = GetParam();
+    ReachPasswordPanel();
+    EnterPassword(kPassword);
+    if (c.atCreate) {
+        world.Click(P("PasswordScreen/ContinueButton"));
+        ASSERT_TRUE(world.Shown(P("VerificationScreen")));
+    }
+    Break(c.diskFull);
+    world.engine.console().ClearLines();
+    if (c.atCreate)
+        world.Click(P("VerificationScreen/CreateButton"));
+    else
+        world.Click(P("PasswordScreen/ContinueButton"));
+    world.Frames(2);
+
+    const auto& notice = world.Get<Engine::Text>(P("PasswordScreen/PasswordNotice"));
+    EXPECT_EQ(notice.text, c.diskFull ? Game::Wallet::StorageFailureNotice(
+                                            "cannot write keystore file Hero123.json: write "
+                                            ".Hero123.json.tmp-a1B2c3: No space left on device")
+                                      : Game::Wallet::NotAWalletFileNotice("Hero123", "a folder"));
+    EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
+    EXPECT_TRUE(world.Shown(P("PasswordScreen")));
+    EXPECT_FALSE(world.Shown(P("VerificationScreen")));
+    EXPECT_FALSE(Screen().PasswordSetupDone());
+    world.engine.Advance(2);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+    EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+    EXPECT_FALSE(world.AnyLineContains("Attempting to create VGS account"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, CreateWalletStorageTest,
+                         ::testing::Values(StorageFailureCase{"DiskFullAtPasswordStep", false,
+                                                              true},
+                                           StorageFailureCase{"FolderAtPasswordStep", false, false},
+                                           StorageFailureCase{"DiskFullAtCreate", true, true},
+                                           StorageFailureCase{"FolderAtCreate", true, false}),
+                         [](const auto& info) { return std::string(info.param.id); });
+
+// A creation cut off at any step leaves no name unusable for good and loses no key: the next
+// start (the hub loaded again) lets a new creation take over a name whose keystore never got
+// its cloud account, keeping that keystore aside under "<name>.json.unfinished"; a finished
+// wallet's name stays refused, and a login of a wallet whose account was made clears the mark
+// a cut left behind.
+enum class Cut {
+    MarkOnly,                 // killed after the mark was saved, before the keystore
+    AfterPasswordStep,        // killed after the temporary wallet was stored
+    SignUpUnreachable,        // Create, with the service out of reach
+    SignUpRefused,            // Create, with the name already an account of someone else
+    AfterSignUpBeforeUnmark,  // killed after the account was made, before the mark went
+    Completed,
+};
+
+struct CutCase {
+    const char* id;
+    Cut cut;
+    bool nameFree;      // a new creation may take the name
+    bool signsUpAgain;  // and its own sign-up then makes the account
+};
+
+class CreateWalletCutTest : public CreateWalletTest, public ::testing::WithParamInterface<CutCase> {
+protected:
+    std::filesystem::path File(const std::string& suffix = "") {
+        return world.dir.Path() / ("Hero123.json" + suffix);
+    }
+    std::string AddressIn(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        auto wallet = Services::Keystore::WalletLibrary::FromKeystoreText("Hero123", text);
+        return wallet ? wallet->GetAccount().GetAddress() : std::string();
+    }
+    void NextStart() {
+        world.engine.LoadScene("Corvanel");
+        world.Frames(2);
+    }
+    void OpenCreate() {
+        world.Click("Canvas/Hub/MainButtons/CreateWalletButton");
+        world.Frames(2);
+    }
+    void CreateAndReachMenu() {
+        world.Click(P("VerificationScreen/CreateButton"));
+        ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
+            << world.ConsoleText();
+    }
+};
+
+TEST_P(CreateWalletCutTest, NoNameStaysUnusableAndNoKeyIsLost) {
+    const CutCase& c = GetParam();
+    std::string earlier;  // the address of the cut creation's wallet, if it stored one
+    if (c.cut == Cut::MarkOnly) {
+        std::ofstream(File(".pending")) << "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY";
+    } else {
+        ReachPasswordPanel();
+        EnterPassword(kPassword);
+        world.Click(P("PasswordScreen/ContinueButton"));
+        ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
+        earlier = Screen().TempAccount()->GetAddress();
+        ASSERT_TRUE(std::filesystem::exists(File(".pending")));
+        if (c.cut == Cut::SignUpRefused) {
+            bool done = false;
+            world.cloud->SignUpWithUsernamePassword("Hero123", "Other#123", [&](auto r) {
+                EXPECT_TRUE(r.Ok());
+                world.cloud->SignOut(true);
+                done = true;
+            });
+            ASSERT_TRUE(world.RunUntil([&] { return done; }));
+        }
+        if (c.cut == Cut::SignUpUnreachable) world.cloud->SetReachable(false);
+        if (c.cut != Cut::AfterPasswordStep) CreateAndReachMenu();
+        world.cloud->SetReachable(true);
+        EXPECT_EQ(std::filesystem::exists(File(".pending")), c.cut == Cut::AfterPasswordStep ||
+                                                                 c.cut == Cut::SignUpUnreachable ||
+                                                                 c.cut == Cut::SignUpRefused)
+            << "the mark goes once the account is made";
+        if (c.cut == Cut::AfterSignUpBeforeUnmark) std::ofstream(File(".pending")) << earlier;
+    }
+    NextStart();
+
+    if (c.cut == Cut::AfterSignUpBeforeUnmark) {
+        // The wallet logs in, which proves its account and clears the mark.
+        world.Get<Engine::Dropdown>("Canvas/Hub/WalletDropdown").SetValue(1);
+        world.Type("Canvas/Hub/LoginPanel/PasswordField", kPassword);
+        world.Click("Canvas/Hub/LoginPanel/LoginButton");
+        ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }))
+            << world.ConsoleText();
+        EXPECT_FALSE(std::filesystem::exists(File(".pending")));
+        NextStart();
+    }
+
+    OpenCreate();
+    world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
+    world.Click(P("MnemonicScreen/NextButton"));
+    world.Type(P("WalletNameScreen/WalletNameField"), "Hero123");
+    world.Type(P("WalletNameScreen/EmailField"), kEmail);
+    const auto& refusal = world.Get<Engine::Text>(P("WalletNameScreen/WalletNameRefusal"));
+    if (!c.nameFree) {
+        EXPECT_EQ(refusal.text, Game::Wallet::OtherWalletStoredNotice("Hero123"));
+        EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
+        EXPECT_EQ(AddressIn(File()), earlier);
+        return;
+    }
+    EXPECT_EQ(refusal.text, "");
+    world.Click(P("WalletNameScreen/SetupButton"));
+    ASSERT_TRUE(world.RunUntil([&] { return world.Shown(P("PasswordScreen")); }, 10s));
+    EnterPassword(kPassword);
+    world.Click(P("PasswordScreen/ContinueButton"));
+    ASSERT_TRUE(world.Shown(P("VerificationScreen"))) << world.ConsoleText();
+    const std::string address = Screen().TempAccount()->GetAddress();
+    EXPECT_EQ(AddressIn(File()), address);
+    if (earlier.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(File(".unfinished")));
+    } else {
+        EXPECT_EQ(AddressIn(File(".unfinished")), earlier) << "the earlier key is kept aside";
+        EXPECT_TRUE(world.AnyLineContains(File(".unfinished").string()));
+    }
+    CreateAndReachMenu();
+    EXPECT_EQ(std::filesystem::exists(File(".pending")), !c.signsUpAgain);
+    EXPECT_FALSE(world.AnyLineContains("Cannot remove")) << world.ConsoleText();
+    if (c.signsUpAgain) {
+        EXPECT_TRUE(world.Logged("PlayerName successfully updated to: Hero123"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CreateWalletCutTest,
+    ::testing::Values(CutCase{"MarkOnly", Cut::MarkOnly, true, true},
+                      CutCase{"AfterPasswordStep", Cut::AfterPasswordStep, true, true},
+                      CutCase{"SignUpUnreachable", Cut::SignUpUnreachable, true, true},
+                      CutCase{"SignUpRefused", Cut::SignUpRefused, true, false},
+                      CutCase{"AfterSignUpBeforeUnmark", Cut::AfterSignUpBeforeUnmark, false,
+                              false},
+                      CutCase{"Completed", Cut::Completed, false, false}),
+    [](const auto& info) { return std::string(info.param.id); });
+
+// A failed sign-up still stores the wallet and loads the menu, and signs out whoever was
+// signed in. The stored session token goes only where its account has another key: a named
+// account's token is revoked (its password signs it in again), an anonymous account's token,
+// its only key, stays, and so does one the unreachable service cannot judge.
 struct SignUpFailure {
     const char* id;
-    bool nameTaken;  // else the service cannot be reached
+    bool nameTaken;        // else the service cannot be reached
+    bool anonymousBefore;  // the earlier session is an anonymous account's, else "Previous1"'s
+    bool tokenKept;
     const char* error;
 };
 
@@ -324,6 +533,16 @@ protected:
         });
         ASSERT_TRUE(world.RunUntil([&] { return done; }));
     }
+    std::string SignInAnonymously() {
+        std::string id;
+        bool done = false;
+        world.cloud->SignInAnonymously([&](auto r) {
+            if (r.Ok()) id = r.Value().playerId;
+            done = true;
+        });
+        EXPECT_TRUE(world.RunUntil([&] { return done; }));
+        return id;
+    }
 };
 
 TEST_P(CreateWalletSignUpTest, AFailedSignUpStoresTheWalletAndSignsOut) {
@@ -333,7 +552,11 @@ TEST_P(CreateWalletSignUpTest, AFailedSignUpStoresTheWalletAndSignsOut) {
     world.Click(P("PasswordScreen/ContinueButton"));
     ASSERT_TRUE(world.WaitForLog("Veyra Services initialized successfully."));
     if (c.nameTaken) SignUp("Hero123", /*stay=*/false);
-    SignUp("Previous1", /*stay=*/true);
+    std::string before;
+    if (c.anonymousBefore)
+        before = SignInAnonymously();
+    else
+        SignUp("Previous1", /*stay=*/true);
     ASSERT_TRUE(world.cloud->SessionTokenExists());
     if (!c.nameTaken) world.cloud->SetReachable(false);
 
@@ -343,16 +566,25 @@ TEST_P(CreateWalletSignUpTest, AFailedSignUpStoresTheWalletAndSignsOut) {
     EXPECT_TRUE(world.AnyLineContains(c.error)) << world.ConsoleText();
     EXPECT_TRUE(Services::Keystore::WalletLibrary::LoadByName("Hero123").has_value());
     EXPECT_FALSE(world.cloud->IsSignedIn());
-    EXPECT_FALSE(world.cloud->SessionTokenExists()) << "the earlier account's session is gone";
     EXPECT_NE(world.cloud->PlayerName(), "Previous1");
+    world.Frames(2);
+    EXPECT_EQ(world.cloud->SessionTokenExists(), c.tokenKept);
+    if (c.anonymousBefore) {
+        world.cloud->SetReachable(true);
+        EXPECT_EQ(SignInAnonymously(), before) << "the anonymous account is resumed";
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, CreateWalletSignUpTest,
-                         ::testing::Values(SignUpFailure{"Unreachable", false, "Request failed: "},
-                                           SignUpFailure{
-                                               "NameTaken", true,
-                                               "Authentication error: Username already exists."}),
-                         [](const auto& info) { return std::string(info.param.id); });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, CreateWalletSignUpTest,
+    ::testing::Values(SignUpFailure{"Unreachable", false, false, true, "Request failed: "},
+                      SignUpFailure{"NameTaken", true, false, false,
+                                    "Authentication error: Username already exists."},
+                      SignUpFailure{"UnreachableAfterAnonymous", false, true, true,
+                                    "Request failed: "},
+                      SignUpFailure{"NameTakenAfterAnonymous", true, true, true,
+                                    "Authentication error: Username already exists."}),
+    [](const auto& info) { return std::string(info.param.id); });
 
 }  // namespace
 
@@ -470,6 +702,7 @@ public:
             });
     }
     void SignOut(bool clear) override { inner_->SignOut(clear); }
+    void SignOutSparingOnlyKey() override { inner_->SignOutSparingOnlyKey(); }
     bool IsSignedIn() const override { return inner_->IsSignedIn(); }
     bool SessionTokenExists() const override { return inner_->SessionTokenExists(); }
     std::string PlayerId() const override { return inner_->PlayerId(); }

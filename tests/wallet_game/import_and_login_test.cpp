@@ -278,6 +278,7 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     EXPECT_TRUE(world.cloud->IsSignedIn());
     EXPECT_TRUE(world.Logged("Signed in as: " + world.cloud->PlayerId()));
     EXPECT_FALSE(world.AnyLineContains(kPassword));
+    EXPECT_FALSE(world.AnyLineContains("Cannot remove")) << "a wallet without a mark";
     (void)first;
 }
 
@@ -306,6 +307,62 @@ TEST_F(CorvanelTest, LoginReportsAMissingFileAndAMissingCloudAccount) {
     EXPECT_TRUE(world.Logged("Wallet not found. Please create a wallet."));
     world.Frames(30);
     EXPECT_FALSE(world.engine.IsSceneLoaded("MainMenu"));
+}
+
+// A sign-in that fails on this device says so, with the system's reason; only the
+// unreachable service reads as a network error.
+TEST(CorvanelLogin, NamesLocalFailuresAsLocal) {
+    struct Case {
+        const char* id;
+        const char* folderEntry;  // made a folder before the cloud starts, else none
+        bool unreachable;
+        const char* said;
+        const char* reason;  // the system's reason, named with the file
+    } cases[] = {
+        {"DatabaseIsAFolder", "cloud.db", false,
+         "Local storage error during VGS login: Cloud services are not initialized (cannot "
+         "open ",
+         "cloud.db: Is a directory)."},
+        {"SessionFileIsAFolder", "cloud_session_token", false,
+         "Local storage error during VGS login: Cloud storage failure: session file: rename ",
+         "cloud_session_token: Is a directory"},
+        {"Unreachable", nullptr, true,
+         "Network error during VGS login: Network error: the cloud service cannot be reached.",
+         "cannot be reached."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        WalletWorld local(/*withBackend=*/false);
+        ASSERT_TRUE(Assets::Scripts::CachingManager::GetInstance());
+        ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(
+            kPassword, kPhrase, Services::Chain::KeyType::Sr25519, Words(), "First1"));
+        const bool database = c.folderEntry && std::string_view(c.folderEntry) == "cloud.db";
+        if (!database) {
+            // The wallet's cloud account, made earlier (no session is left stored).
+            bool done = false;
+            local.cloud->Initialize([&](auto) {
+                local.cloud->SignUpWithUsernamePassword("First1", kPassword, [&](auto r) {
+                    EXPECT_TRUE(r.Ok());
+                    local.cloud->SignOut(true);
+                    local.cloud->Initialize([&](auto) { done = true; });
+                });
+            });
+            ASSERT_TRUE(local.RunUntil([&] { return done; }));
+        }
+        if (c.folderEntry) std::filesystem::create_directory(local.dir.Path() / c.folderEntry);
+        local.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
+        local.engine.LoadScene("Corvanel");
+        local.Frames(2);
+        local.Get<Engine::Dropdown>(std::string(kHub) + "WalletDropdown").SetValue(1);
+        local.Type(std::string(kHub) + "LoginPanel/PasswordField", kPassword);
+        ASSERT_TRUE(local.RunUntil([&] { return local.AnyLineContains("Veyra Services"); }));
+        local.cloud->SetReachable(!c.unreachable);
+        local.Click(std::string(kHub) + "LoginPanel/LoginButton");
+        ASSERT_TRUE(local.RunUntil([&] { return local.AnyLineContains("VGS login: "); }))
+            << local.ConsoleText();
+        EXPECT_TRUE(local.AnyLineContains(c.said)) << local.ConsoleText();
+        EXPECT_TRUE(local.AnyLineContains(c.reason)) << local.ConsoleText();
+    }
 }
 
 // Indexes that pick no wallet: only a log line, no identity, no login panel.

@@ -35,7 +35,23 @@ constexpr const char* kOtherPhrase =
     "about";
 
 enum class Screen { Create, Import };
-enum class Stored { Nothing, SameKey, OtherKey, Damaged };
+// What stands under the name: OtherCase is another wallet under "HERO123", Folder a folder
+// "Hero123.json", OtherCaseFolder a folder "HERO123.json" (no wallet, so no account name),
+// Unfinished another wallet whose creation never made its cloud account, StaleMark another
+// wallet beside a mark of some other address, OversizedWithMark an unreadable file beside a
+// mark.
+enum class Stored {
+    Nothing,
+    SameKey,
+    OtherKey,
+    Damaged,
+    Folder,
+    OtherCase,
+    OtherCaseFolder,
+    Unfinished,
+    StaleMark,
+    OversizedWithMark
+};
 enum class When { BeforeTheNameStep, AfterTheNameStep };
 
 // The controls of one screen, so that one test drives either.
@@ -100,6 +116,7 @@ protected:
         return world.dir.Path() / (name + ".json");
     }
     std::optional<std::string> Bytes(const std::string& name = kName) {
+        if (!std::filesystem::is_regular_file(File(name))) return std::nullopt;
         std::ifstream in(File(name), std::ios::binary);
         if (!in) return std::nullopt;
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -111,10 +128,31 @@ protected:
             std::ofstream(File()) << "{\"KeyType\":1,\"PublicKey\":\"1NQ";
             return;
         }
-        ASSERT_TRUE(WalletLibrary::CreateFromMnemonic(
+        if (stored == Stored::OversizedWithMark) {
+            std::ofstream(File()) << std::string(70 * 1024, ' ');
+            std::ofstream(File().string() + ".pending") << AddressOfPhrase();
+            return;
+        }
+        if (stored == Stored::Folder || stored == Stored::OtherCaseFolder) {
+            std::filesystem::create_directory(File(stored == Stored::Folder ? kName : "HERO123"));
+            return;
+        }
+        auto wallet = WalletLibrary::CreateFromMnemonic(
             "Earlier1pw", stored == Stored::SameKey ? phrase : std::string(kOtherPhrase),
-            Services::Chain::KeyType::Sr25519, Game::Wallet::EnglishWordList(), kName,
-            Services::Keystore::ReplaceStored::AnyKey));
+            Services::Chain::KeyType::Sr25519, Game::Wallet::EnglishWordList(),
+            stored == Stored::OtherCase ? "HERO123" : kName,
+            Services::Keystore::ReplaceStored::AnyKey);
+        ASSERT_TRUE(wallet);
+        if (stored == Stored::Unfinished)
+            std::ofstream(File().string() + ".pending") << wallet->GetAccount().GetAddress();
+        if (stored == Stored::StaleMark)
+            std::ofstream(File().string() + ".pending") << AddressOfPhrase();
+    }
+    static std::string Notice(Stored stored) {
+        if (stored == Stored::Folder) return Game::Wallet::NotAWalletFileNotice(kName, "a folder");
+        if (stored == Stored::OtherCase)
+            return Game::Wallet::SameNameOtherCaseNotice(kName, "HERO123");
+        return Game::Wallet::OtherWalletStoredNotice(kName);
     }
     std::string PublicKeyIn(const std::string& bytes) {
         auto wallet = WalletLibrary::FromKeystoreText(kName, bytes);
@@ -159,7 +197,7 @@ TEST_P(StoredWalletTest, AnotherWalletUnderTheNameIsNeverReplaced) {
     auto& refusal = world.Get<Engine::Text>(paths.refusal);
     const bool refusedAtName = !c.written && c.when == When::BeforeTheNameStep;
     if (refusedAtName) {
-        EXPECT_EQ(refusal.text, Game::Wallet::OtherWalletStoredNotice(kName));
+        EXPECT_EQ(refusal.text, Notice(c.stored));
         EXPECT_EQ(refusal.color, Game::Wallet::kNoticeRed);
         EXPECT_FALSE(world.Usable(paths.setupButton));
         EXPECT_EQ(Bytes(), before);
@@ -184,6 +222,11 @@ TEST_P(StoredWalletTest, AnotherWalletUnderTheNameIsNeverReplaced) {
         ASSERT_TRUE(Bytes());
         EXPECT_EQ(PublicKeyIn(*Bytes()), AddressOfPhrase());
         EXPECT_NE(Bytes(), stored) << "written again under a fresh IV";
+        if (c.stored == Stored::Unfinished) {
+            // Taken over: the earlier wallet is kept aside, byte for byte.
+            std::ifstream aside(File().string() + ".unfinished", std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), stored.value_or(""));
+        }
         EXPECT_TRUE(world.RunUntil(
             [&] { return !world.backend->Requests("/auth/verification-code").empty(); }));
         return;
@@ -192,7 +235,7 @@ TEST_P(StoredWalletTest, AnotherWalletUnderTheNameIsNeverReplaced) {
     EXPECT_TRUE(world.Shown(paths.passwordPanel));
     EXPECT_FALSE(world.Shown(paths.verificationPanel));
     const auto& notice = world.Get<Engine::Text>(paths.passwordNotice);
-    EXPECT_EQ(notice.text, Game::Wallet::OtherWalletStoredNotice(kName));
+    EXPECT_EQ(notice.text, Notice(c.stored));
     EXPECT_EQ(notice.color, Game::Wallet::kNoticeRed);
     EXPECT_EQ(Bytes(), stored);
     if (!paths.timer.empty()) {
@@ -217,7 +260,29 @@ INSTANTIATE_TEST_SUITE_P(
         StoredCase{"ImportOtherKey", Screen::Import, Stored::OtherKey, When::BeforeTheNameStep,
                    false},
         StoredCase{"ImportOtherKeyAfterName", Screen::Import, Stored::OtherKey,
-                   When::AfterTheNameStep, false}),
+                   When::AfterTheNameStep, false},
+        StoredCase{"CreateFolder", Screen::Create, Stored::Folder, When::BeforeTheNameStep, false},
+        StoredCase{"CreateFolderAfterName", Screen::Create, Stored::Folder, When::AfterTheNameStep,
+                   false},
+        StoredCase{"ImportFolder", Screen::Import, Stored::Folder, When::BeforeTheNameStep, false},
+        StoredCase{"CreateOtherCase", Screen::Create, Stored::OtherCase, When::BeforeTheNameStep,
+                   false},
+        StoredCase{"CreateOtherCaseAfterName", Screen::Create, Stored::OtherCase,
+                   When::AfterTheNameStep, false},
+        StoredCase{"ImportOtherCase", Screen::Import, Stored::OtherCase, When::BeforeTheNameStep,
+                   false},
+        StoredCase{"CreateOtherCaseFolder", Screen::Create, Stored::OtherCaseFolder,
+                   When::BeforeTheNameStep, true},
+        StoredCase{"CreateUnfinished", Screen::Create, Stored::Unfinished, When::BeforeTheNameStep,
+                   true},
+        StoredCase{"CreateUnfinishedAfterName", Screen::Create, Stored::Unfinished,
+                   When::AfterTheNameStep, true},
+        StoredCase{"CreateStaleMark", Screen::Create, Stored::StaleMark, When::BeforeTheNameStep,
+                   false},
+        StoredCase{"CreateOversizedWithMark", Screen::Create, Stored::OversizedWithMark,
+                   When::BeforeTheNameStep, false},
+        StoredCase{"ImportUnfinished", Screen::Import, Stored::Unfinished, When::BeforeTheNameStep,
+                   false}),
     [](const auto& info) { return std::string(info.param.id); });
 
 // On the import screen the phrase decides which wallet the name would hold: typing the phrase

@@ -52,6 +52,7 @@ public:
         inner_->SignUpWithUsernamePassword(std::move(u), std::move(p), std::move(done));
     }
     void SignOut(bool clearCredentials) override { inner_->SignOut(clearCredentials); }
+    void SignOutSparingOnlyKey() override { inner_->SignOutSparingOnlyKey(); }
     bool IsSignedIn() const override { return inner_->IsSignedIn(); }
     bool SessionTokenExists() const override { return inner_->SessionTokenExists(); }
     std::string PlayerId() const override { return inner_->PlayerId(); }

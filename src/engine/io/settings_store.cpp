@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/io/move_aside.h"
 #include "engine/log/console.h"
 #include "engine/text/ascii.h"
 #include "engine/text/unicode.h"
@@ -91,18 +92,8 @@ std::int32_t IntFromJson(const Json& v) {
     return static_cast<std::int32_t>(i);
 }
 
-// Renames `from` to `to` unless `to` exists. 0 on success, else an errno value (EEXIST when
-// `to` is taken).
-int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // The file system cannot refuse to replace in a rename; a hard link can.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-
-// How many damaged copies are kept at most: "<file>.damaged" and "-2" up to this number.
+// How many damaged copies are kept at most: "<file>.damaged" and "-2" up to this number
+// (Engine::MoveAside's limit).
 constexpr int kMaxDamagedCopies = 1000;
 
 // Moves a damaged file out of the way under the first free name of "<file>.damaged",
@@ -112,24 +103,17 @@ struct Aside {
     bool kept = false;
     std::string text;
 };
-Aside MoveAside(const std::filesystem::path& file) {
-    std::filesystem::path aside;
-    for (int n = 1; n <= kMaxDamagedCopies; ++n) {
-        aside = file;
-        aside += ".damaged";
-        if (n > 1) aside += "-" + std::to_string(n);
-        const int e = RenameNoReplace(file, aside);
-        if (e == 0) return {true, "the file was moved to " + aside.string()};
-        if (e != EEXIST)
-            return {false, "it could not be moved aside (rename to " + aside.string() + ": " +
-                               std::system_category().message(e) +
-                               "), so the next save replaces it"};
-    }
-    return {
-        false,
-        "it could not be kept: every name from " + file.filename().string() + ".damaged to " +
-            aside.filename().string() +
-            " holds an earlier damaged copy (remove the old ones), so the next save replaces it"};
+Aside KeepAside(const std::filesystem::path& file) {
+    const MoveAsideResult moved = MoveAside(file, ".damaged");
+    if (moved) return {true, "the file was moved to " + moved.to.string()};
+    if (moved.status.errorCode != EEXIST)
+        return {false, "it could not be moved aside (" + moved.status.error +
+                           "), so the next save replaces it"};
+    return {false, "it could not be kept: every name from " + file.filename().string() +
+                       ".damaged to " + file.filename().string() + ".damaged-" +
+                       std::to_string(kMaxDamagedCopies) +
+                       " holds an earlier damaged copy (remove the old ones), so the next save "
+                       "replaces it"};
 }
 
 }  // namespace
@@ -185,7 +169,7 @@ void SettingsStore::Load() {
     // Whatever made it unreadable, the file is kept under a name of its own before anything
     // can save over it; when it cannot be, the line says so.
     std::string message = "Stored settings in " + file_.string() + " are damaged (" + reason + ")";
-    const Aside aside = MoveAside(file_);
+    const Aside aside = KeepAside(file_);
     message += "; " + aside.text + "; starting with empty settings.";
     if (aside.kept)
         console_.Warning(message);

@@ -12,9 +12,12 @@
 #include "game/wallet/backend_calls.h"
 #include "game/wallet/screen_support.h"
 #include "game/wallet/setup_steps.h"
+#include "game/wallet/stored_wallets.h"
 #include "game/wallet/text_rules.h"
+#include "game/wallet/unfinished_wallets.h"
 #include "game/wallet/word_list.h"
 #include "services/chain/bip39.h"
+#include "services/cloud/usernames.h"
 #include "services/wallet/wallet.h"
 
 using namespace Game::Wallet;
@@ -69,6 +72,12 @@ void CreateWallet::ShowPasswordSetupScreen() {
 void CreateWallet::ShowVerificationScreen() {
     SetActive(passwordSetupScreen, false);
     SetActive(verificationScreen, true);
+}
+
+void CreateWallet::ReturnToPasswordPanel() {
+    passwordSetupDone = false;
+    SetActive(verificationScreen, false);
+    SetActive(passwordSetupScreen, true);
 }
 
 // ---- start-up -----------------------------------------------------------------------------
@@ -167,7 +176,8 @@ void CreateWallet::CopyMnemonicClicked() {
 
 void CreateWallet::OnWalletNameChanged(const std::string& input) {
     const std::string n = TrimWhiteSpace(input);
-    const NameVerdict verdict = JudgeNameStep(n, phraseKey, walletNameRefusalText);
+    const NameVerdict verdict =
+        JudgeNameStep(n, phraseKey, walletNameRefusalText, UnfinishedWallets::TakeOver);
     isWalletNameValid = verdict.Accepted();
     tempAccountName = isWalletNameValid ? n : std::string();
     SetColor(walletNameNotice, isWalletNameValid ? kNoticeGreen : kNoticeRed);
@@ -248,14 +258,38 @@ void CreateWallet::KeepAccount(const Services::Chain::Account& account) {
     tempAccount.emplace(account.GetKeyType(), account.GetPublicKey());
 }
 
+std::optional<Services::Keystore::Wallet> CreateWallet::StoreWallet() {
+    using Services::Keystore::WalletLibrary;
+    // The folder may have changed since the name step: judge the name again before anything
+    // is moved or written, and leave the library's own refusals to the library.
+    if (!phraseKey ||
+        !NameRefusal(tempAccountName, phraseKey, UnfinishedWallets::TakeOver).empty() ||
+        !WalletLibrary::IsValidPassword(tempAccountPassword))
+        return std::nullopt;
+    const std::string address =
+        Services::Chain::Account(Services::Chain::KeyType::Sr25519, *phraseKey).GetAddress();
+    for (const StoredEntry& entry : StoredEntries()) {
+        if (!Services::Cloud::SameUsername(entry.name, tempAccountName)) continue;
+        if (!entry.notAFile.empty() || !IsUnfinished(entry.name)) continue;
+        // This screen's own wallet under this very name is simply stored again.
+        if (entry.name == tempAccountName &&
+            WalletLibrary::StoredUnder(entry.name, Services::Chain::KeyType::Sr25519, *phraseKey) ==
+                Services::Keystore::StoredKeystore::SameKey)
+            continue;
+        SetAside(entry.name);
+    }
+    MarkUnfinished(tempAccountName, address);
+    return WalletLibrary::CreateFromMnemonic(tempAccountPassword, generatedMnemonic,
+                                             Services::Chain::KeyType::Sr25519, EnglishWordList(),
+                                             tempAccountName);
+}
+
 bool CreateWallet::GenerateTempAccount() {
-    std::optional<Services::Keystore::Wallet> wallet =
-        Services::Keystore::WalletLibrary::CreateFromMnemonic(
-            tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
-            EnglishWordList(), tempAccountName);
+    std::optional<Services::Keystore::Wallet> wallet = StoreWallet();
     if (!wallet) {
         Game::Log().Error("Temporary wallet creation failed.");
-        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey);
+        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey,
+                          UnfinishedWallets::TakeOver);
         return false;
     }
     KeepAccount(wallet->GetAccount());
@@ -282,8 +316,9 @@ void CreateWallet::OnPasswordSetupCompleted() {
         // Refused: the password panel stays with the reason; no mail, no countdown.
         if (!GenerateTempAccount()) return;
     } catch (const std::exception& e) {
-        // A write that could not be made, or a phrase the library refused: nothing further.
+        // A write that could not be made: nothing further, and the panel says why.
         Game::Log().Error(e.what());
+        ShowStorageFailure(passwordValidationText, e.what());
         return;
     }
     if (!IsWalletSetupValid()) {
@@ -361,13 +396,22 @@ Engine::Routine CreateWallet::CreationFlow() {
         Game::Log().Info("Invalid wallet name or password.");
         co_return;
     }
-    // A library error (a write that cannot be made) ends the routine here, on the console.
-    std::optional<Services::Keystore::Wallet> wallet =
-        Services::Keystore::WalletLibrary::CreateFromMnemonic(
-            tempAccountPassword, generatedMnemonic, Services::Chain::KeyType::Sr25519,
-            EnglishWordList(), tempAccountName);
+    // A write that cannot be made, or a refusal, ends the creation here; the password panel
+    // comes back with the reason, and Continue stores the wallet again.
+    std::optional<Services::Keystore::Wallet> wallet;
+    try {
+        wallet = StoreWallet();
+    } catch (const std::exception& e) {
+        Game::Log().Error(e.what());
+        ShowStorageFailure(passwordValidationText, e.what());
+        ReturnToPasswordPanel();
+        co_return;
+    }
     if (!wallet) {
         Game::Log().Info("Wallet creation failed.");
+        ShowCreateRefusal(passwordValidationText, tempAccountName, tempAccountPassword, phraseKey,
+                          UnfinishedWallets::TakeOver);
+        ReturnToPasswordPanel();
         co_return;
     }
     KeepAccount(wallet->GetAccount());
@@ -415,11 +459,13 @@ Engine::Task<> CreateWallet::CreateVGSAccount(std::string username, std::string 
     auto signUp = co_await signUpCall;
     if (!signUp.Ok()) {
         report(signUp.Error());
-        // No account was made for this wallet: a session of another account (an earlier
-        // player's, or a stored token) must not stand beside it. The menu then asks to sign in.
-        Game::Platform::Cloud().SignOut(/*clearCredentials=*/true);
+        // No account was made for this wallet, which stays marked unfinished. Whoever was
+        // signed in is signed out, and the stored session token is cleared unless it is an
+        // anonymous account's only key: that account must stay resumable.
+        Game::Platform::Cloud().SignOutSparingOnlyKey();
         co_return;
     }
+    MarkFinished(username);
 
     const std::string current = Game::Platform::Cloud().PlayerName();
     if (current.empty()) {

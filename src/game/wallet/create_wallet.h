@@ -7,6 +7,15 @@
 // its address the identity, registers e-mail and wallet with the backend, mails a second
 // code, signs the wallet's name and password up as the cloud account and loads "MainMenu".
 //
+// A creation can be cut off between its first keystore write and the sign-up (the game
+// killed, a full disk, a refused sign-up). Each keystore write is preceded by a mark of this
+// unfinished creation beside the keystore, removed once the sign-up has made the account, and
+// the name step takes a name held only by unfinished wallets over: their keystores are moved
+// aside, never deleted (unfinished_wallets.h). So no name stays unusable, and no key whose
+// phrase a player was shown is lost. A move or write that cannot be made, or a refusal at
+// Create, shows its reason in the password notice (Create brings the password panel back).
+// A failed sign-up signs out without clearing an anonymous account's only session token.
+//
 // Lives in its scene and ends with it; every step runs on the main thread. The phrase is
 // shown only on the phrase panel's tiles and can be copied to the clipboard; it, the
 // password and the seed never reach a log line.
@@ -24,6 +33,7 @@
 #include "game/backend/records.h"
 #include "game/wallet/setup_steps.h"
 #include "services/chain/account.h"
+#include "services/wallet/wallet.h"
 
 namespace Assets::Scripts {
 class ValidateEmail;
@@ -129,8 +139,17 @@ private:
     void UpdatePasswordVisibility();
     void confirmUpdatePasswordVisibility();
     Engine::Routine InitializeServices();
+    // Stores the wallet of the phrase under the name: moves unfinished wallets that hold the
+    // name aside, marks this creation unfinished (unfinished_wallets.h), then has the library
+    // write the keystore. nullopt, with nothing moved or written, when the name step's checks
+    // (run again: the folder may have changed) or the library's rules refuse; throws
+    // Services::Keystore::StorageError when a move or write cannot be made.
+    std::optional<Services::Keystore::Wallet> StoreWallet();
     // True when the library stored the temporary wallet; a refusal shows why.
     bool GenerateTempAccount();
+    // After a creation that could not store the wallet: the verification panel gives way to
+    // the password panel, whose notice says why.
+    void ReturnToPasswordPanel();
     bool IsWalletSetupValid();
     void StartCountdown();
     Engine::Routine CountdownRoutine();

@@ -7,6 +7,7 @@
 #include "game/logging/log.h"
 #include "game/platform/cloud.h"
 #include "game/wallet/screen_support.h"
+#include "game/wallet/unfinished_wallets.h"
 #include "services/wallet/wallet.h"
 
 using namespace Game::Wallet;
@@ -101,10 +102,14 @@ Engine::Routine LoginScreen::LoginFlow() {
         const Services::Cloud::CloudError& error = signIn.Error();
         if (error.IsAuthentication())
             Game::Log().Error("VGS Login failed: " + error.message);
+        else if (error.IsLocal())
+            Game::Log().Error("Local storage error during VGS login: " + error.message);
         else
             Game::Log().Error("Network error during VGS login: " + error.message);
         co_return;
     }
+    // The account exists: a creation cut off after its sign-up is finished now.
+    MarkFinished(name);
     Game::Log().Info("Signed in as: " + Game::Platform::Cloud().PlayerId());
     gameObject().engine().LoadScene("MainMenu");
 }

@@ -2,7 +2,11 @@
 // dropdown and takes its password. The login button proves the password by unlocking the
 // wallet's keystore file, signs in to the cloud with the wallet's name and the same password,
 // then loads "MainMenu". Failures are console lines only; the password is never logged, and
-// the unlocked wallet is dropped (its private key wiped) at the end of the flow.
+// the unlocked wallet is dropped (its private key wiped) at the end of the flow. A failed
+// sign-in is told apart: "VGS Login failed: " (the service refused the name or password),
+// "Local storage error during VGS login: " (this device's cloud store or session file, with
+// the system's reason), "Network error during VGS login: " (the service cannot be reached).
+// A successful sign-in clears a wallet's unfinished-creation mark (unfinished_wallets.h).
 #pragma once
 
 #include <string>

@@ -15,10 +15,11 @@ using Assets::Scripts::VerifyECodeRequestBody;
 
 NameVerdict JudgeNameStep(std::string_view name,
                           const std::optional<Services::Chain::PublicKey>& key,
-                          const Engine::Ref<Engine::Text>& refusalText) {
+                          const Engine::Ref<Engine::Text>& refusalText,
+                          UnfinishedWallets unfinished) {
     NameVerdict verdict;
     verdict.screenValid = IsScreenWalletName(name);
-    if (verdict.screenValid) verdict.refusal = NameRefusal(name, key);
+    if (verdict.screenValid) verdict.refusal = NameRefusal(name, key, unfinished);
     if (Engine::Text* t = refusalText.get()) {
         t->text = verdict.refusal;
         t->color = kNoticeRed;
@@ -67,9 +68,17 @@ bool TakePassword(const Engine::Ref<Engine::InputField>& passwordField,
 
 void ShowCreateRefusal(const Engine::Ref<Engine::Text>& notice, std::string_view name,
                        std::string_view password,
-                       const std::optional<Services::Chain::PublicKey>& key) {
+                       const std::optional<Services::Chain::PublicKey>& key,
+                       UnfinishedWallets unfinished) {
     if (Engine::Text* t = notice.get()) {
-        t->text = CreateRefusal(name, password, key);
+        t->text = CreateRefusal(name, password, key, unfinished);
+        t->color = kNoticeRed;
+    }
+}
+
+void ShowStorageFailure(const Engine::Ref<Engine::Text>& notice, std::string_view reason) {
+    if (Engine::Text* t = notice.get()) {
+        t->text = StorageFailureNotice(reason);
         t->color = kNoticeRed;
     }
 }

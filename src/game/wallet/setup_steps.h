@@ -16,6 +16,7 @@
 #include "engine/ui/controls.h"
 #include "game/backend/records.h"
 #include "game/wallet/backend_calls.h"
+#include "game/wallet/refusal_notices.h"
 #include "services/chain/account.h"
 #include "services/chain/bytes.h"
 
@@ -34,9 +35,12 @@ struct NameVerdict {
 // (cleared while there is none). A name the keystore would refuse, or one that holds another
 // wallet, stops here rather than at the password step, where a stored wallet would otherwise
 // be at stake.
+// `unfinished`: whether a wallet whose creation never made its cloud account gives way
+// (refusal_notices.h).
 NameVerdict JudgeNameStep(std::string_view name,
                           const std::optional<Services::Chain::PublicKey>& key,
-                          const Engine::Ref<Engine::Text>& refusalText);
+                          const Engine::Ref<Engine::Text>& refusalText,
+                          UnfinishedWallets unfinished = UnfinishedWallets::Refuse);
 
 // ---- e-mail step
 
@@ -66,7 +70,12 @@ bool TakePassword(const Engine::Ref<Engine::InputField>& passwordField,
 // temporary wallet.
 void ShowCreateRefusal(const Engine::Ref<Engine::Text>& notice, std::string_view name,
                        std::string_view password,
-                       const std::optional<Services::Chain::PublicKey>& key);
+                       const std::optional<Services::Chain::PublicKey>& key,
+                       UnfinishedWallets unfinished = UnfinishedWallets::Refuse);
+
+// Shows on `notice`, in red, that the wallet could not be stored and why (a write the storage
+// refused: a full disk, a folder under the file's name, ...).
+void ShowStorageFailure(const Engine::Ref<Engine::Text>& notice, std::string_view reason);
 
 // ---- verification code
 

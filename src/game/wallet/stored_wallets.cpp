@@ -10,12 +10,6 @@ namespace Game::Wallet {
 
 namespace {
 
-struct Entry {
-    std::string name;
-    std::filesystem::path path;
-    std::string notAFile;  // why the entry is not a regular file; empty when it is one
-};
-
 // What an entry is when it is not a regular file (links followed).
 std::string NotAFileReason(const std::filesystem::directory_entry& entry) {
     std::error_code ec;
@@ -27,8 +21,10 @@ std::string NotAFileReason(const std::filesystem::directory_entry& entry) {
     return link ? "a link to something that is not a regular file" : "not a regular file";
 }
 
-std::vector<Entry> KeystoreEntries() {
-    std::vector<Entry> entries;
+}  // namespace
+
+std::vector<StoredEntry> StoredEntries() {
+    std::vector<StoredEntry> entries;
     Assets::Scripts::CachingManager* caching = Assets::Scripts::CachingManager::GetInstance();
     if (!caching) return entries;
     std::error_code ec;
@@ -43,18 +39,16 @@ std::vector<Entry> KeystoreEntries() {
     return entries;
 }
 
-}  // namespace
-
 std::vector<std::string> WalletFiles() {
     std::vector<std::string> names;
-    for (const Entry& e : KeystoreEntries())
+    for (const StoredEntry& e : StoredEntries())
         if (e.notAFile.empty()) names.push_back(e.name);
     return names;
 }
 
 std::vector<Services::Keystore::Wallet> StoredWallets() {
     std::vector<Services::Keystore::Wallet> wallets;
-    for (const Entry& e : KeystoreEntries()) {
+    for (const StoredEntry& e : StoredEntries()) {
         std::string problem = e.notAFile;
         if (problem.empty()) {
             Services::Keystore::LoadResult loaded = Services::Keystore::WalletLibrary::Load(e.name);

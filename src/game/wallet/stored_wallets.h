@@ -1,12 +1,25 @@
 // The stored wallets: the keystore files directly in CachingManager's persistent folder.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "services/wallet/wallet.h"
 
 namespace Game::Wallet {
+
+// An entry "<name>.json" directly in the persistent folder, of any kind, as the wallet lists
+// see it.
+struct StoredEntry {
+    std::string name;  // the file name without ".json"
+    std::filesystem::path path;
+    std::string notAFile;  // why the entry is not a regular file (links followed); empty if one
+};
+
+// Every entry the storage hooks would take for a keystore (see WalletFiles), in the folder
+// listing's order; empty when no CachingManager can be had.
+[[nodiscard]] std::vector<StoredEntry> StoredEntries();
 
 // Names (file names without ".json") of the files "*.json" directly in the persistent folder
 // of CachingManager (created on demand), in the folder listing's order. Files the storage

@@ -43,6 +43,12 @@ struct CloudError {
     bool IsAuthentication() const { return kind == ErrorKind::Authentication; }
     // Always true: an authentication error is a kind of request failure.
     bool IsRequestFailure() const { return true; }
+    // A failure of this device rather than of the service or the network: the local store or
+    // session file could not be opened, read or written, or the services never started.
+    bool IsLocal() const {
+        return code == ErrorCode::StorageFailure || code == ErrorCode::InitializationFailed ||
+               code == ErrorCode::NotInitialized;
+    }
     int Code() const { return static_cast<int>(code); }
 };
 

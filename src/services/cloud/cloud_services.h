@@ -96,6 +96,11 @@ public:
     // clearCredentials the stored session token is revoked and removed; without, it stays and
     // the next anonymous sign-in resumes the same account.
     virtual void SignOut(bool clearCredentials) = 0;
+    // Signs out as SignOut does, clearing the stored session token only when it is not its
+    // account's only key: a token of an account with a user name (which its password signs in
+    // again) is revoked and removed; a token of an anonymous account, or one the service cannot
+    // judge (unreachable, not initialised), stays, so that account can still be resumed.
+    virtual void SignOutSparingOnlyKey() = 0;
     virtual bool IsSignedIn() const = 0;
     // True when a session token of an earlier sign-in is stored on the device.
     virtual bool SessionTokenExists() const = 0;

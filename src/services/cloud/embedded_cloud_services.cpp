@@ -17,6 +17,7 @@
 namespace Services::Cloud {
 
 using Detail::SessionFile;
+using Detail::SessionToken;
 using Detail::Store;
 using Detail::StoredSession;
 
@@ -105,7 +106,7 @@ struct EmbeddedCloudServices::Impl {
             if (!reachable.load()) {
                 result = Detail::Unreachable();
             } else if (needsStore && !store) {
-                result = Detail::NotInitialized();
+                result = Detail::NotInitialized(initFailure);
             } else {
                 try {
                     result = work(change);
@@ -156,6 +157,49 @@ struct EmbeddedCloudServices::Impl {
         session = r.Value();
         change = {SessionChange::Kind::SignedIn, session->player, session->expiresAtMs};
         return session->player;
+    }
+
+    enum class TokenOnSignOut { Keep, Clear, ClearUnlessOnlyKey };
+
+    // Main thread. The worker ends its session after the calls queued before; its completion
+    // signs the client out again should one of those calls have signed it in meanwhile. With
+    // Clear the device forgets the token even when the service cannot be reached to revoke it;
+    // with ClearUnlessOnlyKey it forgets only a token the store knows to be of an account with
+    // a user name.
+    void SignOut(TokenOnSignOut policy) {
+        const bool wasSignedIn = signedIn;
+        EndLocalSession();
+        if (policy == TokenOnSignOut::Clear) tokenStored = false;
+        Enqueue([this, policy] {
+            bool dropped = false;
+            try {
+                if (policy != TokenOnSignOut::Keep) {
+                    std::optional<SessionToken> token;
+                    if (session)
+                        token = session->token;
+                    else
+                        token = file.Read();
+                    const bool judged = reachable.load() && store;
+                    const bool clear =
+                        policy == TokenOnSignOut::Clear ||
+                        (judged && token && store->HasUsername(*token));
+                    if (clear) {
+                        if (judged && token) store->Revoke(*token);
+                        file.Remove();
+                        dropped = true;
+                    }
+                    if (token) sodium_memzero(token->data(), token->size());
+                }
+            } catch (const std::exception&) {
+                // Nobody waits for a sign-out; a token left behind is refused or resumed later.
+            }
+            session.reset();
+            Post([this, dropped] {
+                Apply(SessionChange{SessionChange::Kind::SignedOut, {}, 0});
+                if (dropped) tokenStored = false;
+            });
+        });
+        if (wasSignedIn) Raise(AuthEvent::SignedOut);
     }
 
     // ---- main-thread side ----
@@ -227,6 +271,7 @@ struct EmbeddedCloudServices::Impl {
     // Worker thread only.
     std::unique_ptr<Store> store;
     std::optional<StoredSession> session;
+    std::string initFailure;  // why the last initialisation failed; empty once one succeeded
 
     // Main thread only: the client's view of its session.
     ServicesState state = ServicesState::Uninitialized;
@@ -321,11 +366,13 @@ void EmbeddedCloudServices::Initialize(Completion<Done> done) {
                 try {
                     d.store = std::make_unique<Store>(d.options.folder, d.limits);
                 } catch (const std::exception& e) {
+                    d.initFailure = e.what();
                     return Detail::RequestError(
                         ErrorCode::InitializationFailed,
                         std::string("Cloud services failed to initialize: ") + e.what());
                 }
             }
+            d.initFailure.clear();
             return Done{};
         });
 }
@@ -375,32 +422,11 @@ void EmbeddedCloudServices::SignUpWithUsernamePassword(std::string username, std
 }
 
 void EmbeddedCloudServices::SignOut(bool clearCredentials) {
-    Impl& d = *impl_;
-    bool wasSignedIn = d.signedIn;
-    d.EndLocalSession();
-    if (clearCredentials) d.tokenStored = false;
-    // The worker ends its session after the calls queued before; its completion signs the
-    // client out again should one of those calls have signed it in meanwhile. The device
-    // forgets the token even when the service cannot be reached to revoke it.
-    d.Enqueue([&d, clearCredentials] {
-        try {
-            if (clearCredentials) {
-                if (d.reachable.load() && d.store) {
-                    if (d.session) {
-                        d.store->Revoke(d.session->token);
-                    } else if (auto token = d.file.Read()) {
-                        d.store->Revoke(*token);
-                    }
-                }
-                d.file.Remove();
-            }
-        } catch (const std::exception&) {
-            // Nobody waits for a sign-out; a token left behind is refused or resumed later.
-        }
-        d.session.reset();
-        d.Post([&d] { d.Apply(SessionChange{SessionChange::Kind::SignedOut, {}, 0}); });
-    });
-    if (wasSignedIn) d.Raise(AuthEvent::SignedOut);
+    impl_->SignOut(clearCredentials ? Impl::TokenOnSignOut::Clear : Impl::TokenOnSignOut::Keep);
+}
+
+void EmbeddedCloudServices::SignOutSparingOnlyKey() {
+    impl_->SignOut(Impl::TokenOnSignOut::ClearUnlessOnlyKey);
 }
 
 bool EmbeddedCloudServices::IsSignedIn() const {

@@ -60,6 +60,7 @@ public:
     void SignUpWithUsernamePassword(std::string username, std::string password,
                                     Completion<PlayerInfo> done) override;
     void SignOut(bool clearCredentials) override;
+    void SignOutSparingOnlyKey() override;
     bool IsSignedIn() const override;
     bool SessionTokenExists() const override;
     std::string PlayerId() const override;

@@ -18,8 +18,12 @@ inline CloudError Unreachable() {
     return RequestError(ErrorCode::NetworkUnreachable,
                         "Network error: the cloud service cannot be reached.");
 }
-inline CloudError NotInitialized() {
-    return RequestError(ErrorCode::NotInitialized, "Cloud services are not initialized.");
+// `lastFailure`: why the last initialisation failed, when one did.
+inline CloudError NotInitialized(const std::string& lastFailure = {}) {
+    if (lastFailure.empty())
+        return RequestError(ErrorCode::NotInitialized, "Cloud services are not initialized.");
+    return RequestError(ErrorCode::NotInitialized,
+                        "Cloud services are not initialized (" + lastFailure + ").");
 }
 inline CloudError NotSignedIn() {
     return AuthError(ErrorCode::NotSignedIn, "Player is not signed in.");

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -38,7 +40,7 @@ std::string NewPlayerId() {
 std::string PrepareDatabaseFile(const std::string& folder) {
     std::string path = folder + "/" + kDatabaseFileName;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) throw std::runtime_error("cannot open " + path);
+    if (fd < 0) throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
     ::close(fd);
     return path;
 }
@@ -99,12 +101,17 @@ Result<std::string> MetadataText(const ScoreMetadata& metadata) {
 
 Store::Store(const std::string& folder, StoreLimits limits)
     : db_(PrepareDatabaseFile(folder)), limits_(std::move(limits)) {
-    // WAL with synchronous=FULL: every acknowledged commit is on disk before the call completes,
-    // so it survives a killed process and a power cut.
-    db_.Exec("PRAGMA journal_mode=WAL");
-    db_.Exec("PRAGMA synchronous=FULL");
-    db_.Exec("PRAGMA foreign_keys=ON");
-    db_.Exec(kSchema);
+    try {
+        // WAL with synchronous=FULL: every acknowledged commit is on disk before the call
+        // completes, so it survives a killed process and a power cut.
+        db_.Exec("PRAGMA journal_mode=WAL");
+        db_.Exec("PRAGMA synchronous=FULL");
+        db_.Exec("PRAGMA foreign_keys=ON");
+        db_.Exec(kSchema);
+    } catch (const SqliteError& e) {
+        // SQLite's own text says what failed, not where.
+        throw SqliteError(folder + "/" + kDatabaseFileName + ": " + e.what(), e.Code());
+    }
 }
 
 bool Store::KnownBoard(const std::string& board) const {
@@ -268,6 +275,15 @@ Result<StoredSession> Store::SignUp(const std::string& username, const std::stri
     StoredSession s = NewSession(std::move(player), now);
     tx.Commit();
     return s;
+}
+
+bool Store::HasUsername(const SessionToken& token) {
+    TokenHash h = HashToken(token);
+    auto st = db_.Prepare(
+        "SELECT a.username IS NOT NULL FROM sessions s JOIN accounts a ON a.id = s.account_id "
+        "WHERE s.token_hash = ?1");
+    st.BindBlob(1, h.data(), h.size());
+    return st.Step() && st.Int(0) != 0;
 }
 
 void Store::Revoke(const SessionToken& token) {

@@ -45,6 +45,9 @@ public:
     Result<StoredSession> SignUp(const std::string& username, const std::string& password,
                                  std::int64_t now);
     void Revoke(const SessionToken& token);
+    // True when `token` is a session of an account with a user name (its password signs it in
+    // again); false for an anonymous account's session and for a token the store does not know.
+    bool HasUsername(const SessionToken& token);
 
     Result<std::string> UpdatePlayerName(const std::string& accountId, const std::string& name);
     Result<LeaderboardEntry> AddScore(const std::string& accountId, const std::string& board,
