@@ -44,11 +44,21 @@ protected:
             Engine::SceneObject& b = e.CreateObject("CanvasB");
             b.AddComponent<Engine::Canvas>();
             MakePanel<Panel>(e, b, "Duplicate", "one");
+            Engine::SceneObject& hidden = e.CreateObject("CanvasHidden");
+            hidden.AddComponent<Engine::Canvas>();
+            MakePanel<Panel>(e, hidden, "Hidden", "hidden");
+            hidden.SetActive(false);  // a panel under an inactive canvas is found as well
         });
         engine.RegisterScene("Other", [](Engine::Engine& e) {
             Engine::SceneObject& c = e.CreateObject("CanvasC");
             c.AddComponent<Engine::Canvas>();
             MakePanel<Panel>(e, c, "Third", "three");
+            // Registries of the scene: an inactive one is passed over, the first active serves.
+            Engine::SceneObject& idle = e.CreateObject("IdleRegistry");
+            idle.SetActive(false);
+            idle.AddComponent<PanelManager>();
+            e.CreateObject("SceneRegistry").AddComponent<PanelManager>();
+            e.CreateObject("SecondRegistry").AddComponent<PanelManager>();
         });
         engine.LoadScene("Panels");
         engine.Tick(0.016f);
@@ -72,6 +82,8 @@ TEST_F(Panels, DiscoveryRegistersEveryPanelClosedIncludingInactiveOnes) {
     auth.gameObject().SetActive(true);  // its creation hook now: no second listener
     EXPECT_EQ(auth.signinButton->onClick.GetRuntimeListenerCount(), 1);
     EXPECT_EQ(PanelManager::GetSingleton(""), nullptr);
+    ASSERT_NE(PanelManager::GetSingleton("hidden"), nullptr);
+    EXPECT_FALSE(Visible("CanvasHidden/Hidden"));
     EXPECT_FALSE(PanelManager::IsOpen("nope"));
     PanelManager::Open("nope");
     EXPECT_TRUE(engine.console().Lines().empty());
@@ -121,6 +133,29 @@ TEST_F(Panels, CloseAllSkipsDestroyedPanelsAndANewSceneGetsANewRegistry) {
     engine.Tick(0.016f);
     EXPECT_NE(PanelManager::GetSingleton("three"), nullptr);
     EXPECT_EQ(PanelManager::GetSingleton("one"), nullptr);
+    EXPECT_EQ(PanelManager::Singleton().gameObject().name(), "SceneRegistry");
+}
+
+// Opening or closing a panel that neither its creation hook nor discovery has reached
+// initializes it first, so a later creation hook neither closes it nor wires it again.
+TEST_F(Panels, OpenOrCloseBeforeAnyHookInitializesFirst) {
+    for (const bool open : {true, false}) {
+        SCOPED_TRACE(open ? "Open" : "Close");
+        Engine::SceneObject& o = engine.CreateObject(open ? "LateOpen" : "LateClose");
+        o.SetActive(false);
+        auto& error = o.AddComponent<ErrorMenu>();
+        error.actionButton = &engine.CreateObject("Button", &o).AddComponent<Engine::Button>();
+        ASSERT_FALSE(error.IsInitialized());
+        if (open)
+            error.Open();
+        else
+            error.Close();
+        EXPECT_TRUE(error.IsInitialized());
+        EXPECT_EQ(error.actionButton->onClick.GetRuntimeListenerCount(), 1);
+        o.SetActive(true);  // its creation hook now
+        EXPECT_EQ(error.IsOpen(), open);
+        EXPECT_EQ(error.actionButton->onClick.GetRuntimeListenerCount(), 1);
+    }
 }
 
 // ---- widgets -----------------------------------------------------------------------------
