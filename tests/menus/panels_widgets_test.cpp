@@ -2,6 +2,8 @@
 // clearing, show/hide).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/input/touch.h"
 #include "engine/tween/tween.h"
 #include "game/menus/menu_panels.h"
@@ -139,23 +141,35 @@ TEST_F(Panels, CloseAllSkipsDestroyedPanelsAndANewSceneGetsANewRegistry) {
 // Opening or closing a panel that neither its creation hook nor discovery has reached
 // initializes it first, so a later creation hook neither closes it nor wires it again.
 TEST_F(Panels, OpenOrCloseBeforeAnyHookInitializesFirst) {
-    for (const bool open : {true, false}) {
-        SCOPED_TRACE(open ? "Open" : "Close");
-        Engine::SceneObject& o = engine.CreateObject(open ? "LateOpen" : "LateClose");
-        o.SetActive(false);
-        auto& error = o.AddComponent<ErrorMenu>();
-        error.actionButton = &engine.CreateObject("Button", &o).AddComponent<Engine::Button>();
-        ASSERT_FALSE(error.IsInitialized());
-        if (open)
-            error.Open();
-        else
-            error.Close();
-        EXPECT_TRUE(error.IsInitialized());
-        EXPECT_EQ(error.actionButton->onClick.GetRuntimeListenerCount(), 1);
-        o.SetActive(true);  // its creation hook now
-        EXPECT_EQ(error.IsOpen(), open);
-        EXPECT_EQ(error.actionButton->onClick.GetRuntimeListenerCount(), 1);
-    }
+    // The panel kinds that wire a button, each with that button.
+    auto errorMenu = [](Engine::SceneObject& o) -> std::pair<Panel*, Engine::Ref<Engine::Button>*> {
+        auto& p = o.AddComponent<ErrorMenu>();
+        return {&p, &p.actionButton};
+    };
+    auto mainMenus = [](Engine::SceneObject& o) -> std::pair<Panel*, Engine::Ref<Engine::Button>*> {
+        auto& p = o.AddComponent<MainMenus>();
+        return {&p, &p.logoutButton};
+    };
+    int n = 0;
+    for (const auto& make : {std::function(errorMenu), std::function(mainMenus)})
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::to_string(n) + (open ? " Open" : " Close"));
+            Engine::SceneObject& o = engine.CreateObject("Late" + std::to_string(n++));
+            o.SetActive(false);
+            auto [panel, button] = make(o);
+            Engine::Button& b = engine.CreateObject("Button", &o).AddComponent<Engine::Button>();
+            *button = &b;
+            ASSERT_FALSE(panel->IsInitialized());
+            if (open)
+                panel->Open();
+            else
+                panel->Close();
+            EXPECT_TRUE(panel->IsInitialized());
+            EXPECT_EQ(b.onClick.GetRuntimeListenerCount(), 1);
+            o.SetActive(true);  // its creation hook now
+            EXPECT_EQ(panel->IsOpen(), open);
+            EXPECT_EQ(b.onClick.GetRuntimeListenerCount(), 1);
+        }
 }
 
 // ---- widgets -----------------------------------------------------------------------------

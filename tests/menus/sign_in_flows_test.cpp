@@ -93,9 +93,11 @@ TEST_F(SignInFlows, SignUpPasswordRuleOpensTheErrorPanelOverTheInputs) {
     EXPECT_EQ(ButtonText(), "ok");
     EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
               "carol");
-    // "ok" closes the error panel only.
+    // "ok" closes the error panel only: the sign-in panel is not reopened, its inputs stay.
     world.Click(std::string(World::kError) + "ActionButton");
     EXPECT_EQ(world.Shown(), "loading auth");
+    EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
+              "carol");
 }
 
 TEST(PasswordRule, Table) {
@@ -166,6 +168,9 @@ TEST_F(SignInFlows, UnreachableServiceFailuresAndTheirActions) {
     world.Click(std::string(World::kError) + "ActionButton");
     EXPECT_EQ(world.Shown(), "loading");
     ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Settle();
+    EXPECT_EQ(world.Shown(), "loading auth") << "the start only, no sign-in as well";
+    EXPECT_FALSE(world.cloud->IsSignedIn());
 
     // User name sign-in and sign-up while unreachable.
     world.cloud->SetReachable(false);
@@ -190,6 +195,7 @@ TEST_F(SignInFlows, UnreachableServiceFailuresAndTheirActions) {
     EXPECT_EQ(Error().action, Action::SignIn);
     world.cloud->SetReachable(true);
     world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "auth loading") << "the sign-in again, over what was open";
     ASSERT_TRUE(world.ShownIs("main"));
 }
 
@@ -201,6 +207,11 @@ TEST_F(SignInFlows, ErrorPanelReopenedWithEmptyTextsKeepsThePreviousOnes) {
     EXPECT_EQ(ErrorText(), "first");
     EXPECT_EQ(ButtonText(), "again");
     EXPECT_EQ(Error().action, Action::OpenAuthMenu);
+    // Its button closes every panel, the loading panel beneath included, and opens the sign-in.
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "auth");
+    PanelManager::Open("error");  // opened without an action: its button does nothing
+    EXPECT_EQ(Error().action, Action::None);
 }
 
 TEST_F(SignInFlows, LogoutKeepsTheSessionSoTheNextStartResumesIt) {
