@@ -51,6 +51,25 @@ TEST_F(SignInFlows, FirstStartAsksForASignInOverTheLoadingPanel) {
     ASSERT_TRUE(world.ShownIs("loading auth"));
     EXPECT_TRUE(world.engine.runInBackground);
     EXPECT_TRUE(MenuManager::Singleton()->EventsInitialized());
+
+    // The start closes every panel first: a retry over other panels ends on the same two.
+    PanelManager::Open("main");
+    Error().Open(Action::StartService, "", "");
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "loading auth");
+}
+
+TEST_F(SignInFlows, AFailedPlayerNameStepLeavesThePanelsAsTheSignInLeftThem) {
+    // Runs before the menu's own handler: the service becomes unreachable just after signing in.
+    world.cloud->Subscribe(Services::Cloud::AuthEvent::SignedIn,
+                           [this] { world.cloud->SetReachable(false); });
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    SignUpThroughPanel("grace");
+    ASSERT_TRUE(world.RunUntil([&] { return world.cloud->IsSignedIn(); }));
+    world.Settle();
+    EXPECT_EQ(world.Shown(), "auth loading");
+    EXPECT_FALSE(world.engine.console().Contains(Engine::LogLevel::Error, "Unhandled task error"));
 }
 
 TEST_F(SignInFlows, SignUpReachesMainAndNamesThePlayer) {
@@ -137,6 +156,7 @@ TEST_F(SignInFlows, WrongPasswordThenOkehReopensAnEmptySignInPanel) {
 
     Fill("dave", "Wrong#2024");
     world.Click(std::string(World::kAuth) + "SignInButton");
+    EXPECT_EQ(world.Shown(), "auth loading");  // working
     ASSERT_TRUE(world.ShownIs("auth error"));
     EXPECT_EQ(ErrorText(), "Username or Password is wrong");
     EXPECT_EQ(ButtonText(), "OKeh");
