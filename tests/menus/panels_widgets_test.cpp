@@ -224,6 +224,8 @@ TEST_F(Widgets, SinglePageCarouselKeepsItsNextArrowOnAndDoesNothing) {
     EXPECT_FALSE(s.previousButton->interactable);
     EXPECT_TRUE(s.nextButton->interactable);
     s.Next();
+    s.Previous();
+    s.OnEndDrag({500, 800}, {700, 800});  // a swipe to the right on the first page
     EXPECT_EQ(s.currentPage(), 1);
     EXPECT_EQ(Tweens(), 0);
 }
@@ -231,6 +233,7 @@ TEST_F(Widgets, SinglePageCarouselKeepsItsNextArrowOnAndDoesNothing) {
 TEST_F(Widgets, SwipeThresholdIsATwelfthOfTheScreenWidth) {
     SwipeController& s = Load(3);
     EXPECT_FLOAT_EQ(s.dragThreshold(), 90);
+    EXPECT_EQ(Dots(s), (std::vector<std::string>{"open", "closed", "closed"}));
     s.OnEndDrag({500, 800}, {410, 800});  // exactly 90: back to the current page
     EXPECT_EQ(s.currentPage(), 1);
     EXPECT_EQ(Tweens(), 1);
@@ -312,9 +315,16 @@ TEST_F(Widgets, FingerSwipesOnTheCarousel) {
     finger(600, Engine::TouchPhase::Moved);
     finger(500, Engine::TouchPhase::Ended);  // 200 px to the left
     EXPECT_EQ(s.currentPage(), 2);
+    const int moves = Tweens();
     finger(500, Engine::TouchPhase::Began);
-    finger(500, Engine::TouchPhase::Ended);  // a tap
+    finger(500, Engine::TouchPhase::Ended);  // a tap: no drag, so no move back either
     EXPECT_EQ(s.currentPage(), 2);
+    EXPECT_EQ(Tweens(), moves);
+    finger(500, Engine::TouchPhase::Began);
+    finger(400, Engine::TouchPhase::Moved);
+    finger(500, Engine::TouchPhase::Ended);  // out and back: a drag that moves back
+    EXPECT_EQ(s.currentPage(), 2);
+    EXPECT_EQ(Tweens(), moves + 1);
     touch.Feed({1, {50, 50}, Engine::TouchPhase::Began});  // outside the carousel
     engine.Tick(0.016f);
     touch.Feed({1, {900, 50}, Engine::TouchPhase::Ended});
