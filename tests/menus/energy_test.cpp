@@ -277,6 +277,7 @@ TEST_F(Energy, PlayButtonSpendsOneThenLoadsBehindTheLoadingScreen) {
     EXPECT_EQ(Game::Platform::Settings().GetInt("PlayerEnergy"), 1 - 1);
     for (int i = 0; i < 30 && !engine.IsSceneLoaded("GameScene"); ++i) engine.Tick(0.1f);
     EXPECT_TRUE(engine.IsSceneLoaded("GameScene"));
+    EXPECT_FALSE(engine.IsSceneLoaded("Energy")) << "a single load, not an additive one";
 
     // Out of energy: nothing is spent or loaded.
     engine.LoadScene("Energy");
