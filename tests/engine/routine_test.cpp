@@ -1,11 +1,13 @@
+#include "engine/routine/routine.h"
+
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/core/engine.h"
-#include "engine/routine/routine.h"
 #include "engine/routine/task.h"
 
 using namespace Engine;
@@ -39,6 +41,14 @@ struct Host : Component {
         co_await Child();
         steps.push_back("parent-after-child");
     }
+    Routine Grandparent() {
+        steps.push_back("grand-start");
+        co_await Parent();
+        steps.push_back("grand-after-parent");
+    }
+    Routine Holding([[maybe_unused]] std::shared_ptr<int> held) {
+        while (true) co_await Wait::NextFrame{};
+    }
     Routine Forever() {
         while (true) {
             co_await Wait::NextFrame{};
@@ -61,6 +71,10 @@ Task<int> AnswerLater() {
 Task<> FailingTask() {
     co_await Wait::NextFrame{};
     throw std::runtime_error("task failed");
+}
+Task<> ThrowingAnyValue() {
+    co_await Wait::NextFrame{};
+    throw 42;
 }
 
 }  // namespace
@@ -119,10 +133,69 @@ TEST_F(RoutineTest, FailureIsAConsoleErrorAndEndsOnlyThatRoutine) {
 }
 
 TEST_F(RoutineTest, AwaitingAnotherRoutineResumesWhenItEnds) {
-    host.StartRoutine(host.Parent());
-    for (int i = 0; i < 3; ++i) engine.Tick(0.01f);
-    EXPECT_EQ(host.steps,
-              (std::vector<std::string>{"parent-start", "child-done", "parent-after-child"}));
+    host.StartRoutine(host.Grandparent());
+    engine.Tick(0.01f);
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"grand-start", "parent-start"}));
+    engine.Tick(0.01f);  // the child ends in this pass, and those awaiting it go on in the same one
+    EXPECT_EQ(host.steps, (std::vector<std::string>{"grand-start", "parent-start", "child-done",
+                                                    "parent-after-child", "grand-after-parent"}));
+}
+
+TEST_F(RoutineTest, AStoppedRoutineEndsAtOnceAndReleasesItsFrame) {
+    // Awaited by handle: stopping it lets the awaiting routine go on.
+    auto child = host.StartRoutine(host.Forever());
+    struct W : Component {
+        bool after = false;
+        Routine Await(RoutineHandle h) {
+            co_await h;
+            after = true;
+        }
+    };
+    auto& w = obj.AddComponent<W>();
+    w.StartRoutine(w.Await(child));
+    engine.Tick(0.01f);
+    host.StopRoutine(child);
+    EXPECT_FALSE(engine.scheduler().IsRunning(child.id));
+    engine.Tick(0.01f);
+    EXPECT_TRUE(w.after);
+
+    // Deactivation ends the routines of that object only, and frees what they hold.
+    SceneObject& other = engine.CreateObject("Other");
+    Host& bystander = other.AddComponent<Host>();
+    bystander.StartRoutine(bystander.Forever());
+    auto held = std::make_shared<int>(0);
+    host.StartRoutine(host.Holding(held));
+    EXPECT_EQ(held.use_count(), 2);
+    obj.SetActive(false);
+    engine.Tick(0.01f);
+    EXPECT_EQ(held.use_count(), 1);
+    const std::size_t ticks = bystander.steps.size();
+    engine.Tick(0.01f);
+    EXPECT_EQ(bystander.steps.size(), ticks + 1);
+}
+
+TEST_F(RoutineTest, AFailingWaitConditionEndsOnlyItsRoutine) {
+    struct U : Component {
+        Routine R(bool& resumed) {
+            co_await Wait::Until{[]() -> bool { throw std::runtime_error("no answer"); }};
+            resumed = true;
+        }
+    };
+    bool resumed = false;
+    auto& u = obj.AddComponent<U>();
+    auto h = u.StartRoutine(u.R(resumed));
+    host.StartRoutine(host.Forever());
+    engine.Tick(0.01f);
+    engine.Tick(0.01f);
+    EXPECT_FALSE(resumed);
+    EXPECT_FALSE(engine.scheduler().IsRunning(h.id));
+    int errors = 0;
+    for (const LogLine& l : engine.console().Lines())
+        errors += l.level == LogLevel::Error &&
+                  l.text.find("A routine's wait condition") != std::string::npos &&
+                  l.text.find("no answer") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(host.steps.size(), 2u) << "the other routine goes on";
 }
 
 TEST_F(RoutineTest, DeactivationAndDestructionEndRoutines) {
@@ -151,8 +224,10 @@ TEST_F(RoutineTest, StopRoutineAndInactiveStartRefused) {
 
 TEST_F(RoutineTest, InvokeAndRepeatingByNameWithCancellation) {
     int once = 0, rep = 0;
-    host.Invoke("once", [&] { ++once; }, 0.05f);
-    host.InvokeRepeating("rep", [&] { ++rep; }, 0.0f, 0.1f);
+    host.Invoke(
+        "once", [&] { ++once; }, 0.05f);
+    host.InvokeRepeating(
+        "rep", [&] { ++rep; }, 0.0f, 0.1f);
     EXPECT_TRUE(host.IsInvoking("rep"));
     engine.Advance(0.35f, 0.01f);
     EXPECT_EQ(once, 1);
@@ -176,9 +251,12 @@ TEST_F(RoutineTest, TasksRunEagerlyAndReturnValues) {
 
 TEST_F(RoutineTest, UnobservedTaskFailureIsLogged) {
     { auto t = FailingTask(); }
+    { auto t = ThrowingAnyValue(); }
     engine.Tick(0.01f);
     engine.Tick(0.01f);
     EXPECT_TRUE(engine.console().Contains(LogLevel::Error, "Unhandled task error: task failed"));
+    EXPECT_TRUE(
+        engine.console().Contains(LogLevel::Error, "Unhandled task error: unknown failure"));
 }
 
 TEST_F(RoutineTest, AwaitCallbackStyleCompletion) {

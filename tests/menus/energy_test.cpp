@@ -162,6 +162,13 @@ TEST_F(Energy, StoredTimeInTheFutureWaitsForTheClock) {
     EXPECT_EQ(store->GetCurrentEnergy(), 5);
     Advance(600);
     EXPECT_EQ(store->GetCurrentEnergy(), 5);
+
+    // Centuries ahead is still ahead, not read back as a time long gone.
+    Stored(5, "12/31/9999 23:59:59");
+    Start();
+    Advance(1);
+    EXPECT_EQ(store->GetCurrentEnergy(), 5);
+    EXPECT_NE(Label("Text_Energy"), "Recharging...");
 }
 
 TEST_F(Energy, TimeTextRoundTrip) {
@@ -169,6 +176,7 @@ TEST_F(Energy, TimeTextRoundTrip) {
     EXPECT_EQ(EnergySystem::FormatTime(t), "01/01/2027 01:02:03");
     EXPECT_EQ(EnergySystem::ParseTime("01/01/2027 01:02:03"), t);
     EXPECT_EQ(EnergySystem::ParseTime(" 2027-01-01T01:02:03 "), t);
+    EXPECT_EQ(EnergySystem::ParseTime("1/1/2027 1:02:03"), t);  // single digits read too
     EXPECT_EQ(EnergySystem::ParseTime("2/29/2028 00:00:00").has_value(), true);
     EXPECT_EQ(EnergySystem::ParseTime("2/29/2027 00:00:00").has_value(), false);
     // Stored texts on calendar edges read back to the same second and write out byte for byte.
@@ -194,9 +202,16 @@ TEST_F(Energy, TimeTextRoundTrip) {
         EXPECT_EQ(EnergySystem::FormatTime(at + std::chrono::milliseconds(999)), c.text);
         EXPECT_EQ(EnergySystem::ParseTime(c.text), at);
     }
+    // Dates beyond the clock's reach keep their side of now.
+    const auto farAhead = EnergySystem::ParseTime("01/01/2300 00:00:00");
+    const auto longAgo = EnergySystem::ParseTime("01/01/0001 00:00:00");
+    ASSERT_TRUE(farAhead && longAgo);
+    EXPECT_GT(*farAhead, *EnergySystem::ParseTime(cases[3].text));  // 2100
+    EXPECT_LT(*longAgo, *EnergySystem::ParseTime(cases[6].text));   // 1900
     for (const char* bad : {"02/29/2100 00:00:00", "02/29/1900 00:00:00", "00/10/2026 00:00:00",
                             "04/31/2026 00:00:00", "01/00/2026 00:00:00", "01/01/0000 00:00:00",
-                            "0000-01-01 00:00:00"}) {
+                            "0000-01-01 00:00:00", "01/01/2027 01:02;03", "01/01/2027+01:02:03",
+                            "2027-01-01_01:02:03", "01/01/2027 :02:03"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(EnergySystem::ParseTime(bad));
     }
@@ -262,6 +277,7 @@ TEST_F(Energy, PlayButtonSpendsOneThenLoadsBehindTheLoadingScreen) {
     EXPECT_EQ(Game::Platform::Settings().GetInt("PlayerEnergy"), 1 - 1);
     for (int i = 0; i < 30 && !engine.IsSceneLoaded("GameScene"); ++i) engine.Tick(0.1f);
     EXPECT_TRUE(engine.IsSceneLoaded("GameScene"));
+    EXPECT_FALSE(engine.IsSceneLoaded("Energy")) << "a single load, not an additive one";
 
     // Out of energy: nothing is spent or loaded.
     engine.LoadScene("Energy");

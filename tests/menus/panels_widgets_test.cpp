@@ -2,6 +2,8 @@
 // clearing, show/hide).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/input/touch.h"
 #include "engine/tween/tween.h"
 #include "game/menus/menu_panels.h"
@@ -44,11 +46,21 @@ protected:
             Engine::SceneObject& b = e.CreateObject("CanvasB");
             b.AddComponent<Engine::Canvas>();
             MakePanel<Panel>(e, b, "Duplicate", "one");
+            Engine::SceneObject& hidden = e.CreateObject("CanvasHidden");
+            hidden.AddComponent<Engine::Canvas>();
+            MakePanel<Panel>(e, hidden, "Hidden", "hidden");
+            hidden.SetActive(false);  // a panel under an inactive canvas is found as well
         });
         engine.RegisterScene("Other", [](Engine::Engine& e) {
             Engine::SceneObject& c = e.CreateObject("CanvasC");
             c.AddComponent<Engine::Canvas>();
             MakePanel<Panel>(e, c, "Third", "three");
+            // Registries of the scene: an inactive one is passed over, the first active serves.
+            Engine::SceneObject& idle = e.CreateObject("IdleRegistry");
+            idle.SetActive(false);
+            idle.AddComponent<PanelManager>();
+            e.CreateObject("SceneRegistry").AddComponent<PanelManager>();
+            e.CreateObject("SecondRegistry").AddComponent<PanelManager>();
         });
         engine.LoadScene("Panels");
         engine.Tick(0.016f);
@@ -72,6 +84,8 @@ TEST_F(Panels, DiscoveryRegistersEveryPanelClosedIncludingInactiveOnes) {
     auth.gameObject().SetActive(true);  // its creation hook now: no second listener
     EXPECT_EQ(auth.signinButton->onClick.GetRuntimeListenerCount(), 1);
     EXPECT_EQ(PanelManager::GetSingleton(""), nullptr);
+    ASSERT_NE(PanelManager::GetSingleton("hidden"), nullptr);
+    EXPECT_FALSE(Visible("CanvasHidden/Hidden"));
     EXPECT_FALSE(PanelManager::IsOpen("nope"));
     PanelManager::Open("nope");
     EXPECT_TRUE(engine.console().Lines().empty());
@@ -121,6 +135,41 @@ TEST_F(Panels, CloseAllSkipsDestroyedPanelsAndANewSceneGetsANewRegistry) {
     engine.Tick(0.016f);
     EXPECT_NE(PanelManager::GetSingleton("three"), nullptr);
     EXPECT_EQ(PanelManager::GetSingleton("one"), nullptr);
+    EXPECT_EQ(PanelManager::Singleton().gameObject().name(), "SceneRegistry");
+}
+
+// Opening or closing a panel that neither its creation hook nor discovery has reached
+// initializes it first, so a later creation hook neither closes it nor wires it again.
+TEST_F(Panels, OpenOrCloseBeforeAnyHookInitializesFirst) {
+    // The panel kinds that wire a button, each with that button.
+    auto errorMenu = [](Engine::SceneObject& o) -> std::pair<Panel*, Engine::Ref<Engine::Button>*> {
+        auto& p = o.AddComponent<ErrorMenu>();
+        return {&p, &p.actionButton};
+    };
+    auto mainMenus = [](Engine::SceneObject& o) -> std::pair<Panel*, Engine::Ref<Engine::Button>*> {
+        auto& p = o.AddComponent<MainMenus>();
+        return {&p, &p.logoutButton};
+    };
+    int n = 0;
+    for (const auto& make : {std::function(errorMenu), std::function(mainMenus)})
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(std::to_string(n) + (open ? " Open" : " Close"));
+            Engine::SceneObject& o = engine.CreateObject("Late" + std::to_string(n++));
+            o.SetActive(false);
+            auto [panel, button] = make(o);
+            Engine::Button& b = engine.CreateObject("Button", &o).AddComponent<Engine::Button>();
+            *button = &b;
+            ASSERT_FALSE(panel->IsInitialized());
+            if (open)
+                panel->Open();
+            else
+                panel->Close();
+            EXPECT_TRUE(panel->IsInitialized());
+            EXPECT_EQ(b.onClick.GetRuntimeListenerCount(), 1);
+            o.SetActive(true);  // its creation hook now
+            EXPECT_EQ(panel->IsOpen(), open);
+            EXPECT_EQ(b.onClick.GetRuntimeListenerCount(), 1);
+        }
 }
 
 // ---- widgets -----------------------------------------------------------------------------
@@ -175,6 +224,8 @@ TEST_F(Widgets, SinglePageCarouselKeepsItsNextArrowOnAndDoesNothing) {
     EXPECT_FALSE(s.previousButton->interactable);
     EXPECT_TRUE(s.nextButton->interactable);
     s.Next();
+    s.Previous();
+    s.OnEndDrag({500, 800}, {700, 800});  // a swipe to the right on the first page
     EXPECT_EQ(s.currentPage(), 1);
     EXPECT_EQ(Tweens(), 0);
 }
@@ -182,6 +233,7 @@ TEST_F(Widgets, SinglePageCarouselKeepsItsNextArrowOnAndDoesNothing) {
 TEST_F(Widgets, SwipeThresholdIsATwelfthOfTheScreenWidth) {
     SwipeController& s = Load(3);
     EXPECT_FLOAT_EQ(s.dragThreshold(), 90);
+    EXPECT_EQ(Dots(s), (std::vector<std::string>{"open", "closed", "closed"}));
     s.OnEndDrag({500, 800}, {410, 800});  // exactly 90: back to the current page
     EXPECT_EQ(s.currentPage(), 1);
     EXPECT_EQ(Tweens(), 1);
@@ -263,9 +315,16 @@ TEST_F(Widgets, FingerSwipesOnTheCarousel) {
     finger(600, Engine::TouchPhase::Moved);
     finger(500, Engine::TouchPhase::Ended);  // 200 px to the left
     EXPECT_EQ(s.currentPage(), 2);
+    const int moves = Tweens();
     finger(500, Engine::TouchPhase::Began);
-    finger(500, Engine::TouchPhase::Ended);  // a tap
+    finger(500, Engine::TouchPhase::Ended);  // a tap: no drag, so no move back either
     EXPECT_EQ(s.currentPage(), 2);
+    EXPECT_EQ(Tweens(), moves);
+    finger(500, Engine::TouchPhase::Began);
+    finger(400, Engine::TouchPhase::Moved);
+    finger(500, Engine::TouchPhase::Ended);  // out and back: a drag that moves back
+    EXPECT_EQ(s.currentPage(), 2);
+    EXPECT_EQ(Tweens(), moves + 1);
     touch.Feed({1, {50, 50}, Engine::TouchPhase::Began});  // outside the carousel
     engine.Tick(0.016f);
     touch.Feed({1, {900, 50}, Engine::TouchPhase::Ended});

@@ -51,6 +51,25 @@ TEST_F(SignInFlows, FirstStartAsksForASignInOverTheLoadingPanel) {
     ASSERT_TRUE(world.ShownIs("loading auth"));
     EXPECT_TRUE(world.engine.runInBackground);
     EXPECT_TRUE(MenuManager::Singleton()->EventsInitialized());
+
+    // The start closes every panel first: a retry over other panels ends on the same two.
+    PanelManager::Open("main");
+    Error().Open(Action::StartService, "", "");
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "loading auth");
+}
+
+TEST_F(SignInFlows, AFailedPlayerNameStepLeavesThePanelsAsTheSignInLeftThem) {
+    // Runs before the menu's own handler: the service becomes unreachable just after signing in.
+    world.cloud->Subscribe(Services::Cloud::AuthEvent::SignedIn,
+                           [this] { world.cloud->SetReachable(false); });
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    SignUpThroughPanel("grace");
+    ASSERT_TRUE(world.RunUntil([&] { return world.cloud->IsSignedIn(); }));
+    world.Settle();
+    EXPECT_EQ(world.Shown(), "auth loading");
+    EXPECT_FALSE(world.engine.console().Contains(Engine::LogLevel::Error, "Unhandled task error"));
 }
 
 TEST_F(SignInFlows, SignUpReachesMainAndNamesThePlayer) {
@@ -93,9 +112,11 @@ TEST_F(SignInFlows, SignUpPasswordRuleOpensTheErrorPanelOverTheInputs) {
     EXPECT_EQ(ButtonText(), "ok");
     EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
               "carol");
-    // "ok" closes the error panel only.
+    // "ok" closes the error panel only: the sign-in panel is not reopened, its inputs stay.
     world.Click(std::string(World::kError) + "ActionButton");
     EXPECT_EQ(world.Shown(), "loading auth");
+    EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
+              "carol");
 }
 
 TEST(PasswordRule, Table) {
@@ -135,6 +156,7 @@ TEST_F(SignInFlows, WrongPasswordThenOkehReopensAnEmptySignInPanel) {
 
     Fill("dave", "Wrong#2024");
     world.Click(std::string(World::kAuth) + "SignInButton");
+    EXPECT_EQ(world.Shown(), "auth loading");  // working
     ASSERT_TRUE(world.ShownIs("auth error"));
     EXPECT_EQ(ErrorText(), "Username or Password is wrong");
     EXPECT_EQ(ButtonText(), "OKeh");
@@ -166,6 +188,9 @@ TEST_F(SignInFlows, UnreachableServiceFailuresAndTheirActions) {
     world.Click(std::string(World::kError) + "ActionButton");
     EXPECT_EQ(world.Shown(), "loading");
     ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Settle();
+    EXPECT_EQ(world.Shown(), "loading auth") << "the start only, no sign-in as well";
+    EXPECT_FALSE(world.cloud->IsSignedIn());
 
     // User name sign-in and sign-up while unreachable.
     world.cloud->SetReachable(false);
@@ -190,6 +215,7 @@ TEST_F(SignInFlows, UnreachableServiceFailuresAndTheirActions) {
     EXPECT_EQ(Error().action, Action::SignIn);
     world.cloud->SetReachable(true);
     world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "auth loading") << "the sign-in again, over what was open";
     ASSERT_TRUE(world.ShownIs("main"));
 }
 
@@ -201,6 +227,11 @@ TEST_F(SignInFlows, ErrorPanelReopenedWithEmptyTextsKeepsThePreviousOnes) {
     EXPECT_EQ(ErrorText(), "first");
     EXPECT_EQ(ButtonText(), "again");
     EXPECT_EQ(Error().action, Action::OpenAuthMenu);
+    // Its button closes every panel, the loading panel beneath included, and opens the sign-in.
+    world.Click(std::string(World::kError) + "ActionButton");
+    EXPECT_EQ(world.Shown(), "auth");
+    PanelManager::Open("error");  // opened without an action: its button does nothing
+    EXPECT_EQ(Error().action, Action::None);
 }
 
 TEST_F(SignInFlows, LogoutKeepsTheSessionSoTheNextStartResumesIt) {

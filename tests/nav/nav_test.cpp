@@ -212,6 +212,7 @@ TEST_F(NavTest, RemovedAgentHandleGoesStale) {
     AgentHandle b = crowd.AddAgent({1, 0, 1});
     EXPECT_EQ(b.index, a.index) << "slot reused";
     EXPECT_FALSE(crowd.Contains(a));
+    EXPECT_TRUE(crowd.Contains(b));
     EXPECT_THROW((void)crowd.Position(a), std::invalid_argument);
     EXPECT_EQ(crowd.AgentCount(), 1u);
 }
@@ -272,6 +273,12 @@ TEST_F(NavTest, AgentParametersOutOfRangeAreRefused) {
     for (const Case& c : cases)
         EXPECT_THROW((void)crowd.AddAgent({0, 0, 0}, c.p), std::invalid_argument) << c.why;
     EXPECT_EQ(crowd.AgentCount(), 0u);
+    // The edges of the ranges are accepted.
+    const Case edges[] = {
+        {"radius at the crowd's maximum", {3.5f, 8, 1.0f, 2, 0, AvoidanceQuality::Medium}},
+        {"standing still: speed and acceleration zero", {0, 0, 0.5f, 2, 0, AvoidanceQuality::None}},
+    };
+    for (const Case& c : edges) EXPECT_TRUE(crowd.AddAgent({0, 0, 0}, c.p)) << c.why;
 }
 
 // ---------------------------------------------------------------- agents in the frame loop

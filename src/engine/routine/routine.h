@@ -23,6 +23,7 @@
 namespace Engine {
 
 class Routine;
+struct RoutineHandle;  // engine/core/component.h
 
 namespace Wait {
 struct Seconds {

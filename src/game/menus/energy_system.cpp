@@ -89,8 +89,15 @@ std::optional<EnergySystem::Clock::time_point> EnergySystem::ParseTime(std::stri
                                            std::chrono::month{static_cast<unsigned>(month)},
                                            std::chrono::day{static_cast<unsigned>(day)}};
     if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    return std::chrono::sys_days{date} + std::chrono::hours{hour} + std::chrono::minutes{minute} +
-           std::chrono::seconds{second};
+    const std::chrono::sys_seconds at = std::chrono::sys_days{date} + std::chrono::hours{hour} +
+                                        std::chrono::minutes{minute} + std::chrono::seconds{second};
+    // The clock's ticks span some 290 years; a date beyond half of that either side of 1970 is
+    // held at that edge, so it keeps its side of now (far ahead stays ahead) and the time
+    // differences taken with now cannot overflow.
+    constexpr auto kReach =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max() / 2);
+    return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+        std::clamp(at.time_since_epoch(), -kReach, kReach)));
 }
 
 // ---- EnergySystem ------------------------------------------------------------------------
