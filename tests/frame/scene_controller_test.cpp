@@ -1,4 +1,5 @@
 #include "game/frame/scene_controller.h"
+#include "game/frame/start_components.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,32 @@ TEST_F(SceneControllerTest, PersistentDataIsAFreeSlot) {
     controller->PersistentData = std::string("kept");
     LoadAndSettle("A");
     EXPECT_EQ(std::any_cast<std::string>(SceneController::Instance()->PersistentData), "kept");
+}
+
+// Both start components replace the first scene with "Corvanel" once they start, straight
+// through the engine: no controller, no loading screen.
+TEST(StartComponents, LoadTheFirstScreenSceneInSingleMode) {
+    using Add = void (*)(Engine::SceneObject&);
+    const std::pair<const char*, Add> starters[] = {
+        {"GameSplash", [](Engine::SceneObject& o) { o.AddComponent<GameSplash>(); }},
+        {"LoadScreen", [](Engine::SceneObject& o) { o.AddComponent<LoadScreen>(); }},
+    };
+    for (const auto& [name, add] : starters) {
+        SCOPED_TRACE(name);
+        Engine::Engine engine;
+        int builds = 0;
+        engine.RegisterScene("Corvanel", [&](Engine::Engine& e) {
+            ++builds;
+            e.CreateObject("Screens");
+        });
+        engine.RegisterScene("First", [add](Engine::Engine& e) { add(e.CreateObject("Start")); });
+        engine.LoadScene("First");
+        for (int i = 0; i < 3; ++i) engine.Tick(kDt);
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(engine.GetActiveScene().name(), "Corvanel");
+        EXPECT_FALSE(engine.IsSceneLoaded("First")) << "a single-mode load replaces the scene";
+        EXPECT_EQ(SceneController::Instance(), nullptr);
+    }
 }
 
 }  // namespace
