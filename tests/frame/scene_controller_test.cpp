@@ -19,12 +19,19 @@ constexpr float kDt = 0.05f;
 struct ScreenParts {
     bool group = true;
     bool slider = true;
+    bool hiddenParts = false;  // a group and a slider that sit on an inactive child only
 };
 
 Engine::TemplateRef ScreenTemplate(ScreenParts parts) {
     return Engine::MakeTemplate("Loading", [parts](Engine::SceneObject& root) {
         if (parts.group) root.AddComponent<Engine::CanvasGroup>().alpha = 0;
         if (parts.slider) root.engine().CreateObject("Bar", &root).AddComponent<Engine::Slider>();
+        if (parts.hiddenParts) {
+            Engine::SceneObject& hidden = root.engine().CreateObject("Hidden", &root);
+            hidden.AddComponent<Engine::CanvasGroup>().alpha = 0;
+            hidden.AddComponent<Engine::Slider>();
+            hidden.SetActive(false);
+        }
     });
 }
 
@@ -172,6 +179,18 @@ TEST_F(SceneControllerTest, ScreenWithoutSliderWarnsOnceWhenMadeAndLoadsWithoutB
     EXPECT_EQ(loaded, (std::vector<std::string>{"A", "B"}));
 }
 
+TEST_F(SceneControllerTest, GroupAndSliderOfAnInactiveChildAreNotUsed) {
+    controller->SetFadeDuration(0.1f);
+    controller->SetLoadingScreenTemplate(
+        ScreenTemplate({.group = false, .slider = false, .hiddenParts = true}));
+    LoadAndSettle("A");
+    EXPECT_EQ(controller->progressBar(), nullptr);
+    EXPECT_EQ(Count("Progress bar not found in loading screen template."), 1);
+    EXPECT_EQ(Count("FadeLayer not found in loading screen. Skipping fade."), 2);
+    EXPECT_FALSE(controller->loadingScreenInstance()->activeSelf());
+    EXPECT_EQ(loaded, std::vector<std::string>{"A"});
+}
+
 TEST_F(SceneControllerTest, ScreenIsMadeOnceAndRemadeWhenDestroyed) {
     controller->SetFadeDuration(0);
     controller->SetLoadingScreenTemplate(ScreenTemplate({}));
@@ -238,10 +257,12 @@ TEST_F(SceneControllerTest, UnloadGuardsAndEvents) {
 TEST_F(SceneControllerTest, ReloadCurrentSceneGoesThroughTheLoadingRoutine) {
     controller->SetFadeDuration(0);
     LoadAndSettle("A");
+    LoadAndSettle("B", /*additive=*/true);
     controller->ReloadCurrentScene();
     for (int i = 0; i < 10; ++i) engine.Tick(kDt);
     EXPECT_EQ(builds["A"], 2);
-    EXPECT_EQ(loaded, (std::vector<std::string>{"A", "A"}));
+    EXPECT_EQ(LoadedNames(), std::vector<std::string>{"A"}) << "a reload is a single-mode load";
+    EXPECT_EQ(loaded, (std::vector<std::string>{"A", "B", "A"}));
 }
 
 TEST_F(SceneControllerTest, UnknownSceneTakesTheScreenDownAndRaisesNoEvent) {
