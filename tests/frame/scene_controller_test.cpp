@@ -1,5 +1,4 @@
 #include "game/frame/scene_controller.h"
-#include "game/frame/start_components.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/controls.h"
+#include "game/frame/start_components.h"
 
 using Game::Utility::SceneController;
 
