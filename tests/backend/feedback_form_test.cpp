@@ -104,15 +104,25 @@ TEST_F(FeedbackForm, ChosenAnswersAndTextAreRestoredNextTime) {
     Visual(2).SetIsOn(true);
     EXPECT_EQ(Settings().GetInt("VisualToggleSelected"), 3);
     EXPECT_TRUE(world.engine.console().Contains("Saved VisualToggleSelected as index: 3"));
-    Visual(2).SetIsOn(false);  // turning off stores nothing
+    EXPECT_FALSE(Settings().IsDirty()) << "each answer is saved to disk at once";
+    Gameplay(1).SetIsOn(true);
+    EXPECT_EQ(Settings().GetInt("GameplayToggleSelected"), 2);
+    world.engine.console().ClearLines();
+    Visual(0).SetIsOn(false);  // turning off stores nothing
     EXPECT_EQ(Settings().GetInt("VisualToggleSelected"), 3);
+    Visual(2).SetIsOn(false);
+    EXPECT_EQ(Settings().GetInt("VisualToggleSelected"), 3);
+    EXPECT_TRUE(Lines().empty());
     Form().feedbackInputField->SetText("more waves");
     Form().SaveFeedback();
+    EXPECT_FALSE(Settings().IsDirty()) << "the text is saved to disk at once";
 
     world.engine.console().ClearLines();
     Load();
     EXPECT_TRUE(Visual(2).isOn());
     EXPECT_FALSE(Visual(0).isOn());
+    EXPECT_TRUE(Gameplay(1).isOn());
+    EXPECT_FALSE(Gameplay(0).isOn());
     EXPECT_EQ(Form().feedbackInputField->text(), "more waves");
     EXPECT_TRUE(world.engine.console().Contains("Loaded feedback: more waves"));
 }
@@ -172,6 +182,8 @@ TEST_F(FeedbackForm, RefusedUndeliveredOrUnreadableFeedbackShowsTheFailScreen) {
         world.engine.console().ClearLines();
         Form().OnSubmitButtonClicked();
         UntilAnswered();
+        EXPECT_TRUE(Shown("Loading"));
+        EXPECT_FALSE(Shown("Fail"));
         world.engine.time().maximumDeltaTime = 1;
         world.engine.Tick(1.0f);
         world.engine.Tick(1.0f);

@@ -65,6 +65,8 @@ TEST_F(AudioTest, LookupIsExactFirstInTableOrderAndSilentWhenUnknown) {
     manager->PlayOneShot("Gunfire");
     manager->PlayOneShot("gunfire");
     manager->PlayOneShot("Nothing");
+    manager->PlaySFX("Nothing");
+    manager->PlaySFX("explosion");
     ASSERT_EQ(device->PlaysMade(), 1u);
     EXPECT_EQ(device->LastPlay()->clipName, "gun-a");
     EXPECT_TRUE(device->LastPlay()->oneShot);
@@ -90,6 +92,7 @@ TEST_F(AudioTest, LaterManagerIsDestroyedBeforeMakingSources) {
     auto managers = engine.FindObjectsOfType<AudioManager>();
     ASSERT_EQ(managers.size(), 1u);
     EXPECT_EQ(managers[0], manager);
+    EXPECT_EQ(AudioManager::Instance(), manager);
     EXPECT_EQ(engine.FindObjectsOfType<AudioSource>().size(), manager->sounds.size());
     manager->PlayOneShot("Explosion");
     EXPECT_EQ(device->CountPlays("boom"), 1u);
@@ -106,6 +109,7 @@ TEST_F(AudioTest, UIAudioManagerPlaysItsTwoSoundsAndTurnsCopiesAway) {
     copy->AddComponent<UIAudioManager>();
     engine.Tick(0.02f);
     EXPECT_FALSE(copy);
+    EXPECT_EQ(UIAudioManager::Instance(), &ui);
     EXPECT_FALSE(ui.gameObject().IsKeptAcrossLoads());
 }
 

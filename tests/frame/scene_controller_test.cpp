@@ -8,6 +8,7 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/controls.h"
+#include "game/frame/start_components.h"
 
 using Game::Utility::SceneController;
 
@@ -18,12 +19,19 @@ constexpr float kDt = 0.05f;
 struct ScreenParts {
     bool group = true;
     bool slider = true;
+    bool hiddenParts = false;  // a group and a slider that sit on an inactive child only
 };
 
 Engine::TemplateRef ScreenTemplate(ScreenParts parts) {
     return Engine::MakeTemplate("Loading", [parts](Engine::SceneObject& root) {
         if (parts.group) root.AddComponent<Engine::CanvasGroup>().alpha = 0;
         if (parts.slider) root.engine().CreateObject("Bar", &root).AddComponent<Engine::Slider>();
+        if (parts.hiddenParts) {
+            Engine::SceneObject& hidden = root.engine().CreateObject("Hidden", &root);
+            hidden.AddComponent<Engine::CanvasGroup>().alpha = 0;
+            hidden.AddComponent<Engine::Slider>();
+            hidden.SetActive(false);
+        }
     });
 }
 
@@ -171,6 +179,18 @@ TEST_F(SceneControllerTest, ScreenWithoutSliderWarnsOnceWhenMadeAndLoadsWithoutB
     EXPECT_EQ(loaded, (std::vector<std::string>{"A", "B"}));
 }
 
+TEST_F(SceneControllerTest, GroupAndSliderOfAnInactiveChildAreNotUsed) {
+    controller->SetFadeDuration(0.1f);
+    controller->SetLoadingScreenTemplate(
+        ScreenTemplate({.group = false, .slider = false, .hiddenParts = true}));
+    LoadAndSettle("A");
+    EXPECT_EQ(controller->progressBar(), nullptr);
+    EXPECT_EQ(Count("Progress bar not found in loading screen template."), 1);
+    EXPECT_EQ(Count("FadeLayer not found in loading screen. Skipping fade."), 2);
+    EXPECT_FALSE(controller->loadingScreenInstance()->activeSelf());
+    EXPECT_EQ(loaded, std::vector<std::string>{"A"});
+}
+
 TEST_F(SceneControllerTest, ScreenIsMadeOnceAndRemadeWhenDestroyed) {
     controller->SetFadeDuration(0);
     controller->SetLoadingScreenTemplate(ScreenTemplate({}));
@@ -237,10 +257,12 @@ TEST_F(SceneControllerTest, UnloadGuardsAndEvents) {
 TEST_F(SceneControllerTest, ReloadCurrentSceneGoesThroughTheLoadingRoutine) {
     controller->SetFadeDuration(0);
     LoadAndSettle("A");
+    LoadAndSettle("B", /*additive=*/true);
     controller->ReloadCurrentScene();
     for (int i = 0; i < 10; ++i) engine.Tick(kDt);
     EXPECT_EQ(builds["A"], 2);
-    EXPECT_EQ(loaded, (std::vector<std::string>{"A", "A"}));
+    EXPECT_EQ(LoadedNames(), std::vector<std::string>{"A"}) << "a reload is a single-mode load";
+    EXPECT_EQ(loaded, (std::vector<std::string>{"A", "B", "A"}));
 }
 
 TEST_F(SceneControllerTest, UnknownSceneTakesTheScreenDownAndRaisesNoEvent) {
@@ -276,6 +298,32 @@ TEST_F(SceneControllerTest, PersistentDataIsAFreeSlot) {
     controller->PersistentData = std::string("kept");
     LoadAndSettle("A");
     EXPECT_EQ(std::any_cast<std::string>(SceneController::Instance()->PersistentData), "kept");
+}
+
+// Both start components replace the first scene with "Corvanel" once they start, straight
+// through the engine: no controller, no loading screen.
+TEST(StartComponents, LoadTheFirstScreenSceneInSingleMode) {
+    using Add = void (*)(Engine::SceneObject&);
+    const std::pair<const char*, Add> starters[] = {
+        {"GameSplash", [](Engine::SceneObject& o) { o.AddComponent<GameSplash>(); }},
+        {"LoadScreen", [](Engine::SceneObject& o) { o.AddComponent<LoadScreen>(); }},
+    };
+    for (const auto& [name, add] : starters) {
+        SCOPED_TRACE(name);
+        Engine::Engine engine;
+        int builds = 0;
+        engine.RegisterScene("Corvanel", [&](Engine::Engine& e) {
+            ++builds;
+            e.CreateObject("Screens");
+        });
+        engine.RegisterScene("First", [add](Engine::Engine& e) { add(e.CreateObject("Start")); });
+        engine.LoadScene("First");
+        for (int i = 0; i < 3; ++i) engine.Tick(kDt);
+        EXPECT_EQ(builds, 1);
+        EXPECT_EQ(engine.GetActiveScene().name(), "Corvanel");
+        EXPECT_FALSE(engine.IsSceneLoaded("First")) << "a single-mode load replaces the scene";
+        EXPECT_EQ(SceneController::Instance(), nullptr);
+    }
 }
 
 }  // namespace

@@ -48,8 +48,12 @@ TEST_F(WalletManagerTest, SetWalletLogsTwoLinesAndIgnoresEmptyOrNone) {
 
 TEST_F(WalletManagerTest, SetHeaderLogsAndDoesNotTouchTheAddress) {
     holder->SetHeader("header");
-    EXPECT_TRUE(engine.console().Contains(">> SetHeader <<"));
-    EXPECT_TRUE(engine.console().Contains("header"));
+    holder->SetHeader("");
+    holder->SetHeader(std::nullopt);
+    std::vector<std::string> texts;
+    for (const auto& line : engine.console().Lines()) texts.push_back(line.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{">> SetHeader <<", "header", ">> SetHeader <<", "",
+                                               ">> SetHeader <<", ""}));
     EXPECT_FALSE(holder->GetWalletId().has_value());
 }
 

@@ -149,18 +149,40 @@ TEST_F(DispatcherThreadsTest, WorkerAsyncFormsEndWithValueOrFailure) {
     EXPECT_TRUE(engine.console().Lines().empty());
 }
 
+// None ever made, then the registered one destroyed: either way the worker hears the error
+// of Instance() at once and nothing is queued.
 TEST_F(DispatcherThreadsTest, WorkerWithoutDispatcherGetsTheInstanceErrorAndQueuesNothing) {
-    std::string failure;
-    Worker([&] {
-        try {
-            (void)VeyraMainThreadDispatcher::Dispatch([] { return 1; });
-        } catch (const std::exception& e) {
-            failure = e.what();
+    for (bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "registered one destroyed" : "none ever made");
+        if (destroyed) {
+            MakeDispatcher();
+            engine.Destroy(engine.FindObjectOfType<VeyraMainThreadDispatcher>()->gameObject());
+            engine.Tick(1.0f / 60);
+            ASSERT_FALSE(VeyraMainThreadDispatcher::Exists());
         }
-    });
-    JoinAll();
-    EXPECT_EQ(failure, kNoDispatcher);
-    EXPECT_EQ(VeyraMainThreadDispatcher::PendingCount(), 0u);
+        std::string failure;
+        std::atomic<bool> finished{false};
+        Worker([&] {
+            try {
+                (void)VeyraMainThreadDispatcher::Dispatch([] { return 1; });
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            finished.store(true);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!finished.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_TRUE(finished.load()) << "the worker was left waiting on queued work";
+        if (!finished.load()) {  // let a new dispatcher drain it so the worker can be joined
+            EXPECT_NE(VeyraMainThreadDispatcher::PendingCount(), 0u);
+            MakeDispatcher();
+            TickUntil([&] { return finished.load(); });
+        }
+        JoinAll();
+        EXPECT_EQ(failure, kNoDispatcher);
+        EXPECT_EQ(VeyraMainThreadDispatcher::PendingCount(), 0u);
+    }
 }
 
 TEST_F(DispatcherThreadsTest, CopyFromReloadedSceneGoesAndWorkersStillReachTheRegisteredOne) {
