@@ -105,6 +105,13 @@ TEST(Bip39, RefusedPhrasesTellWhy) {
          "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
          "abandon about",
          MnemonicStatus::InvalidWordCount},
+        {"twenty-five words, one more than the longest phrase",
+         [] {
+             std::string words = "abandon";
+             for (int i = 1; i < 25; ++i) words += " abandon";
+             return words;
+         }(),
+         MnemonicStatus::InvalidWordCount},
         {"empty", "", MnemonicStatus::InvalidWordCount},
         {"blanks only", "   \t ", MnemonicStatus::InvalidWordCount},
     };
@@ -149,6 +156,9 @@ TEST(WordListTest, RefusesListsThatAreNot2048DistinctWords) {
     EXPECT_NO_THROW(WordList::FromText(text + "last"));                          // no final newline
     EXPECT_THROW(WordList::FromText(text + "w5\n"), std::invalid_argument);      // duplicate
     EXPECT_THROW(WordList::FromText(text + "\nlast\n"), std::invalid_argument);  // empty line
+    std::string crlf;  // a list saved with CR LF line ends reads the same words
+    for (int i = 0; i < 2048; ++i) crlf.append("w").append(std::to_string(i)).append("\r\n");
+    EXPECT_EQ(WordList::FromText(crlf).IndexOf("w2047"), 2047);
     EXPECT_THROW(WordList::FromFile("/nonexistent/list.txt"), std::runtime_error);
     EXPECT_EQ(English().Word(0), "abandon");
     EXPECT_EQ(English().Word(2047), "zoo");
