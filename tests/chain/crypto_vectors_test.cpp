@@ -227,7 +227,16 @@ TEST(Ss58, DecodeRefusesDamagedAddresses) {
         "0GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY",   // '0' is not Base58
         "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQl",   // 'l' is not Base58
         std::string(200, 'z'),
+        // A typed '0' for the '1' inside an address: '0' is no Base58 digit, not a zero.
+        "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E0EqRzV",
+        // The 35 bytes of a good address, checksum intact, followed by one more byte.
+        [&] {
+            auto raw = *Base58Decode(good);
+            raw.push_back(0x00);
+            return Base58Encode(raw);
+        }(),
     };
+    ASSERT_TRUE(Ss58::Decode("5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"));
     for (const auto& a : bad) EXPECT_FALSE(Ss58::Decode(a)) << a;
 }
 
