@@ -172,6 +172,11 @@ TEST(Sr25519, DevelopmentMiniSecretGivesKnownKeyAndAddress) {
               "d43593c715fdd31c61141abd04a99fd6822c8558854ccde39a5684e7a56da27d");
     EXPECT_EQ(alice.GetAddress(), "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY");
     ASSERT_TRUE(alice.HasPrivateKey());
+    // The private key: the clamped scalar divided by the cofactor, then the nonce, which is
+    // the second half of SHA-512 of the mini secret.
+    EXPECT_EQ(BytesToHex(alice.GetPrivateKey()->span()),
+              "33a6f3093f158a7109f679410bef1a0c54168145e0cecb4df006c1c2fffb1f09"
+              "925a225d97aa00682d6a59b95b18780c10d7032336e88f3442b42361f4a66011");
     EXPECT_TRUE(Sr25519::IsValidPublicKey(alice.GetPublicKey()));
 }
 
