@@ -256,8 +256,8 @@ TEST(Base58, LeadingZerosAndKnownText) {
 TEST(Hex, ParsesPrefixAndCaseAndRefusesMalformedText) {
     EXPECT_EQ(*HexToBytes("0x00fFaB"), (std::vector<std::uint8_t>{0x00, 0xff, 0xab}));
     EXPECT_EQ(*HexToBytes("00FFab"), (std::vector<std::uint8_t>{0x00, 0xff, 0xab}));
-    EXPECT_TRUE(HexToBytes("")->empty());
-    EXPECT_TRUE(HexToBytes("0x")->empty());
+    EXPECT_EQ(HexToBytes(""), std::vector<std::uint8_t>{});
+    EXPECT_EQ(HexToBytes("0x"), std::vector<std::uint8_t>{}) << "the prefix alone is no bytes";
     using namespace std::string_view_literals;
     // Odd length, non-digits, spaces and separators (even where they keep the length even),
     // a doubled prefix, and a NUL that a C-string reader would stop at.
