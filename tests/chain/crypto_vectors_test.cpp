@@ -107,6 +107,13 @@ TEST(Bip39, RefusedPhrasesTellWhy) {
          "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
          "abandon about",
          MnemonicStatus::InvalidWordCount},
+        {"twenty-five words, one more than the longest phrase",
+         [] {
+             std::string words = "abandon";
+             for (int i = 1; i < 25; ++i) words += " abandon";
+             return words;
+         }(),
+         MnemonicStatus::InvalidWordCount},
         {"empty", "", MnemonicStatus::InvalidWordCount},
         {"blanks only", "   \t ", MnemonicStatus::InvalidWordCount},
     };
@@ -151,6 +158,9 @@ TEST(WordListTest, RefusesListsThatAreNot2048DistinctWords) {
     EXPECT_NO_THROW(WordList::FromText(text + "last"));                          // no final newline
     EXPECT_THROW(WordList::FromText(text + "w5\n"), std::invalid_argument);      // duplicate
     EXPECT_THROW(WordList::FromText(text + "\nlast\n"), std::invalid_argument);  // empty line
+    std::string crlf;  // a list saved with CR LF line ends reads the same words
+    for (int i = 0; i < 2048; ++i) crlf.append("w").append(std::to_string(i)).append("\r\n");
+    EXPECT_EQ(WordList::FromText(crlf).IndexOf("w2047"), 2047);
     EXPECT_THROW(WordList::FromFile("/nonexistent/list.txt"), std::runtime_error);
     // A FIFO in the list's place fails at once instead of waiting for a writer.
     KvTest::TempDir dir;
@@ -174,6 +184,11 @@ TEST(Sr25519, DevelopmentMiniSecretGivesKnownKeyAndAddress) {
               "d43593c715fdd31c61141abd04a99fd6822c8558854ccde39a5684e7a56da27d");
     EXPECT_EQ(alice.GetAddress(), "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY");
     ASSERT_TRUE(alice.HasPrivateKey());
+    // The private key: the clamped scalar divided by the cofactor, then the nonce, which is
+    // the second half of SHA-512 of the mini secret.
+    EXPECT_EQ(BytesToHex(alice.GetPrivateKey()->span()),
+              "33a6f3093f158a7109f679410bef1a0c54168145e0cecb4df006c1c2fffb1f09"
+              "925a225d97aa00682d6a59b95b18780c10d7032336e88f3442b42361f4a66011");
     EXPECT_TRUE(Sr25519::IsValidPublicKey(alice.GetPublicKey()));
 }
 
@@ -229,7 +244,16 @@ TEST(Ss58, DecodeRefusesDamagedAddresses) {
         "0GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQY",   // '0' is not Base58
         "5GrwvaEF5zXb26Fz9rcQpDWS57CtERHpNehXCPcNoHGKutQl",   // 'l' is not Base58
         std::string(200, 'z'),
+        // A typed '0' for the '1' inside an address: '0' is no Base58 digit, not a zero.
+        "5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E0EqRzV",
+        // The 35 bytes of a good address, checksum intact, followed by one more byte.
+        [&] {
+            auto raw = *Base58Decode(good);
+            raw.push_back(0x00);
+            return Base58Encode(raw);
+        }(),
     };
+    ASSERT_TRUE(Ss58::Decode("5DfhGyQdFobKM8NsWvEeAKk5EQQgYe9AydgJ7rMB6E1EqRzV"));
     for (const auto& a : bad) EXPECT_FALSE(Ss58::Decode(a)) << a;
 }
 
@@ -244,8 +268,8 @@ TEST(Base58, LeadingZerosAndKnownText) {
 TEST(Hex, ParsesPrefixAndCaseAndRefusesMalformedText) {
     EXPECT_EQ(*HexToBytes("0x00fFaB"), (std::vector<std::uint8_t>{0x00, 0xff, 0xab}));
     EXPECT_EQ(*HexToBytes("00FFab"), (std::vector<std::uint8_t>{0x00, 0xff, 0xab}));
-    EXPECT_TRUE(HexToBytes("")->empty());
-    EXPECT_TRUE(HexToBytes("0x")->empty());
+    EXPECT_EQ(HexToBytes(""), std::vector<std::uint8_t>{});
+    EXPECT_EQ(HexToBytes("0x"), std::vector<std::uint8_t>{}) << "the prefix alone is no bytes";
     using namespace std::string_view_literals;
     // Odd length, non-digits, spaces and separators (even where they keep the length even),
     // a doubled prefix, and a NUL that a C-string reader would stop at.

@@ -262,11 +262,17 @@ TEST_F(Load, GivesLockedWalletThatUnlocksOnceWithItsPassword) {
 
 TEST_F(Load, RefusesBadNamesMissingFilesAndBrokenText) {
     (void)Make();
-    EXPECT_FALSE(WalletLibrary::LoadByName("abcd", storage.Hooks()));
-    EXPECT_FALSE(WalletLibrary::LoadByName("alpha-1", storage.Hooks()));
-    EXPECT_FALSE(WalletLibrary::LoadByName("nowhere", storage.Hooks()));
-    EXPECT_FALSE(
-        WalletLibrary::LoadByName("alpha_1", Keystore::StorageHooks{}));  // no hooks at all
+    // Every refusal says why: the stored-wallet lists put the reason in their warning.
+    const std::pair<const char*, Keystore::StorageHooks> refusedNames[] = {
+        {"abcd", storage.Hooks()},
+        {"alpha-1", storage.Hooks()},
+        {"nowhere", storage.Hooks()},
+        {"alpha_1", Keystore::StorageHooks{}},  // no hooks at all
+    };
+    for (const auto& [name, hooks] : refusedNames) {
+        EXPECT_FALSE(WalletLibrary::LoadByName(name, hooks)) << name;
+        EXPECT_FALSE(WalletLibrary::Load(name, hooks).problem.empty()) << name;
+    }
 
     const std::string good = storage.persistent.at("alpha_1.json");
     const auto j = nlohmann::json::parse(good);
@@ -496,6 +502,10 @@ TEST_F(Unlock, PlaintextMustBeSixtyFourUpperCaseHexDigits) {
         auto wallet = WalletLibrary::LoadByName("alpha_1", storage.Hooks());
         ASSERT_TRUE(wallet);
         EXPECT_EQ(wallet->Unlock(kPassword), ok) << plain;
+        // Text that is not 64 hexadecimal digits holds no seed, even with the key check off.
+        if (plain.size() != 64 || plain.find_first_not_of("0123456789ABCDEFabcdef") != plain.npos) {
+            EXPECT_FALSE(wallet->Unlock(kPassword, /*skipCheck=*/true)) << plain;
+        }
     }
 }
 

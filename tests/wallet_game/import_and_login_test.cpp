@@ -229,14 +229,26 @@ TEST_F(CorvanelTest, ListsStoredWalletsAndLogsIn) {
     // A file whose name breaks the wallet-name rule is tried and left out.
     std::filesystem::copy_file(world.dir.Path() / "First1.json", world.dir.Path() / "Bad1.json");
     SignUp("Second2");
-    Open();
+    // Scene data that hides the dropdown and leaves an option of its own in it: the list shows
+    // the dropdown and holds only its own options.
+    world.engine.RegisterScene("Corvanel", [](Engine::Engine& e) {
+        Scenes::BuildCorvanel(e);
+        Engine::SceneObject* d = e.FindPath(std::string(kHub) + "WalletDropdown");
+        d->GetComponent<Engine::Dropdown>()->AddOptions({"Option A"});
+        d->SetActive(false);
+    });
+    world.engine.LoadScene("Corvanel");
+    world.Frames(2);
     const std::string h = kHub;
     auto& dropdown = world.Get<Engine::Dropdown>(h + "WalletDropdown");
+    EXPECT_TRUE(world.Shown(h + "WalletDropdown"));
     ASSERT_EQ(dropdown.options.size(), 3u);
     EXPECT_EQ(dropdown.options[0].text, "Select Wallet");
     EXPECT_EQ(world.Get<Engine::Text>(h + "WalletDropdown/Caption").text, "Select Wallet");
     EXPECT_TRUE(world.AnyLineContains("Failed to load wallet Bad1 from " +
                                       (world.dir.Path() / "Bad1.json").string() + ": "));
+    EXPECT_FALSE(world.AnyLineContains("Failed to load wallet First1"));
+    EXPECT_FALSE(world.AnyLineContains("Failed to load wallet Second2"));
     int secondIndex = dropdown.options[1].text == "Second2" ? 1 : 2;
 
     dropdown.SetValue(secondIndex);
@@ -385,6 +397,12 @@ TEST_F(CorvanelTest, IndexesWithoutAWalletOnlyLog) {
         world.engine.console().ClearLines();
         dropdown.onValueChanged.Invoke(c.index);  // as the control reports a change
         EXPECT_TRUE(world.engine.console().Contains(c.level, c.line)) << c.index;
+        for (const char* other : {"Default option selected. Please choose a wallet.",
+                                  "Invalid wallet index selected!"}) {
+            if (std::string(other) != c.line) {
+                EXPECT_FALSE(world.Logged(other)) << c.index;
+            }
+        }
         EXPECT_FALSE(world.AnyLineContains("Selected Wallet: ")) << c.index;
         EXPECT_FALSE(world.Identity().GetWalletId().has_value()) << c.index;
         EXPECT_FALSE(world.Shown(std::string(kHub) + "LoginPanel")) << c.index;

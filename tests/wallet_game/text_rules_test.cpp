@@ -67,7 +67,7 @@ TEST(ScreenRules, EmailFormat) {
 }
 
 TEST(ScreenRules, PhraseSplitKeepsEmptyPieces) {
-    EXPECT_EQ(SplitAtSingleSpaces("a b  c").size(), 4u);
+    EXPECT_EQ(SplitAtSingleSpaces("ab cd  efg"), (std::vector<std::string>{"ab", "cd", "", "efg"}));
     EXPECT_EQ(SplitAtSingleSpaces("a\nb c").size(), 2u);
     EXPECT_EQ(SplitAtSingleSpaces("").size(), 1u);
 }
