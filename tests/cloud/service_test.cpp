@@ -83,6 +83,11 @@ TEST_F(CloudService, LocalFailuresAreNamedWithTheirReason) {
 // A folder the game may not write: the start fails with the system's reason, and so does every
 // call after it. Run as another user than the superuser, who may write anywhere.
 TEST_F(CloudService, AReadOnlyFolderIsALocalFailureWithItsReason) {
+#if defined(__SANITIZE_THREAD__)
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the thread sanitizer cannot start the service's worker in a forked child; "
+                        "the plain and address-sanitizer builds run this case";
+#endif
     const std::string own = MakeTempDir();
     fs::permissions(own, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                              fs::perms::group_exec | fs::perms::others_read |
