@@ -6,6 +6,7 @@
 #include "game/platform/http.h"
 #include "game/wallet/caching_manager.h"
 #include "game/wallet/import_wallet.h"
+#include "game/wallet/login_screen.h"
 #include "game/wallet/network_wallet_manager.h"
 #include "game/wallet/screen_support.h"
 #include "scenes/registry.h"
@@ -448,6 +449,14 @@ TEST_F(CorvanelTest, NoWalletSelectedRefusesBoth) {
     world.Click(h + "LoginPanel/LoginButton");
     EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
     ASSERT_TRUE(world.WaitForLog("No wallet selected."));
+    // The refused refresh leaves the labels as they were.
+    auto& name = world.Get<Engine::Text>(h + "LoginPanel/WalletNameText");
+    auto& address = world.Get<Engine::Text>(h + "LoginPanel/WalletAddressText");
+    name.text = "Earlier1";
+    address.text = "earlier address";
+    world.engine.FindObjectOfType<LoginScreen>()->UpdateWalletUI();
+    EXPECT_EQ(name.text, "Earlier1");
+    EXPECT_EQ(address.text, "earlier address");
 }
 
 }  // namespace
