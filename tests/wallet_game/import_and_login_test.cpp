@@ -6,6 +6,7 @@
 #include "game/platform/http.h"
 #include "game/wallet/caching_manager.h"
 #include "game/wallet/import_wallet.h"
+#include "game/wallet/login_screen.h"
 #include "game/wallet/network_wallet_manager.h"
 #include "game/wallet/screen_support.h"
 #include "scenes/registry.h"
@@ -88,6 +89,7 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
     world.Click(p + "ImportPasswordPanel/ContinueButton");
     ASSERT_TRUE(world.Shown(p + "ImportVerificationPanel"));
+    EXPECT_FALSE(world.Shown(p + "ImportPasswordPanel"));
     const std::string address = AddressOf(kPhrase);
     EXPECT_TRUE(world.Logged("Temporary wallet account generated: " + address));
     ASSERT_TRUE(
@@ -134,6 +136,9 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
     world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
     const std::string p = kImport;
     auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
+    EXPECT_FALSE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable)
+        << "no password yet";
+    EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton")) << "nothing typed yet";
     world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
     world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
     const std::string twoSpaces =
@@ -147,6 +152,29 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
     EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
     world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
     EXPECT_TRUE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+
+    // Leaving the first panel, as a control bound to it may ask at any time, needs both an
+    // accepted name and twelve pieces: otherwise no validation goes out.
+    struct Leave {
+        const char* name;
+        const char* phrase;
+    };
+    const Leave refusedLeaves[] = {
+        {"imported", kPhrase},
+        {"Imported1", "legal winner thank year wave sausage worth useful legal winner thank"},
+    };
+    for (const Leave& l : refusedLeaves) {
+        world.engine.console().ClearLines();
+        world.Type(p + "ImportWalletPanel/WalletNameField", l.name);
+        world.Type(p + "ImportWalletPanel/MnemonicField", l.phrase);
+        iw.SetupImportWalletName();
+        world.Frames(5);
+        EXPECT_TRUE(world.Logged("Wallet name and mnemonic seed are required before proceeding."))
+            << l.name << " / " << l.phrase;
+        EXPECT_TRUE(world.backend->Requests("/emails/validate-email").empty()) << l.name;
+    }
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
 
     // The library's password rule: 8 to 20 with upper, lower and digit.
     iw.ShowPasswordSetupScreen();
@@ -421,6 +449,14 @@ TEST_F(CorvanelTest, NoWalletSelectedRefusesBoth) {
     world.Click(h + "LoginPanel/LoginButton");
     EXPECT_TRUE(world.Logged("Invalid password or wallet not found."));
     ASSERT_TRUE(world.WaitForLog("No wallet selected."));
+    // The refused refresh leaves the labels as they were.
+    auto& name = world.Get<Engine::Text>(h + "LoginPanel/WalletNameText");
+    auto& address = world.Get<Engine::Text>(h + "LoginPanel/WalletAddressText");
+    name.text = "Earlier1";
+    address.text = "earlier address";
+    world.engine.FindObjectOfType<LoginScreen>()->UpdateWalletUI();
+    EXPECT_EQ(name.text, "Earlier1");
+    EXPECT_EQ(address.text, "earlier address");
 }
 
 }  // namespace

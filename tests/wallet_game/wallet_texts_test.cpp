@@ -223,6 +223,20 @@ TEST(WalletScreenTexts, CreateScreen) {
 
 TEST(WalletScreenTexts, ImportScreen) {
     RunTextCases({
+        {"a name without a digit",
+         [](Hub& h) {
+             h.Open();
+             h.OpenImport();
+             h.world.Type(kImport + "ImportWalletPanel/WalletNameField", "Imported");
+         },
+         LogLevel::Info, "Invalid Wallet Name"},
+        {"an accepted name",
+         [](Hub& h) {
+             h.Open();
+             h.OpenImport();
+             h.world.Type(kImport + "ImportWalletPanel/WalletNameField", "Imported1");
+         },
+         LogLevel::Info, "Valid Wallet Name"},
         {"completion without a password",
          [](Hub& h) {
              h.Open();
