@@ -156,6 +156,13 @@ TEST_F(NavTest, StopHoldsTheAgentAndResumeCarriesOn) {
     EXPECT_TRUE(crowd.HasPath(a)) << "the destination is kept";
     EXPECT_NEAR(FlatDistance(crowd.Destination(a), goal), 0, 1e-3f);
 
+    // Warped while stopped: it stays where it was put, still stopped, destination kept.
+    ASSERT_TRUE(crowd.Warp(a, {-5, 0, -5}));
+    RunUntil(crowd, 1.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {-5, 0, -5}), 0, 1e-3f);
+    EXPECT_TRUE(crowd.IsStopped(a));
+    EXPECT_TRUE(crowd.HasPath(a));
+
     crowd.Resume(a);
     EXPECT_FALSE(crowd.IsStopped(a));
     RunUntil(crowd, 15, [&] { return FlatDistance(crowd.Position(a), goal) < 0.1f; });
@@ -205,6 +212,8 @@ TEST_F(NavTest, RemovedAgentHandleGoesStale) {
     Build(false);
     NavCrowd crowd(mesh);
     AgentHandle a = crowd.AddAgent({0, 0, 0});
+    ASSERT_TRUE(crowd.SetDestination(a, {5, 0, 5}));
+    crowd.Stop(a);
     crowd.RemoveAgent(a);
     crowd.RemoveAgent(a);              // stale: no-op
     crowd.RemoveAgent(AgentHandle{});  // empty: no-op
@@ -213,6 +222,8 @@ TEST_F(NavTest, RemovedAgentHandleGoesStale) {
     EXPECT_EQ(b.index, a.index) << "slot reused";
     EXPECT_FALSE(crowd.Contains(a));
     EXPECT_TRUE(crowd.Contains(b));
+    EXPECT_FALSE(crowd.IsStopped(b)) << "a reused slot starts fresh";
+    EXPECT_FALSE(crowd.HasPath(b));
     EXPECT_THROW((void)crowd.Position(a), std::invalid_argument);
     EXPECT_EQ(crowd.AgentCount(), 1u);
 }
