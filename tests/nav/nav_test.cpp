@@ -188,6 +188,47 @@ TEST_F(NavTest, WarpPlacesTheAgentAndItWalksOnFromThere) {
     EXPECT_FALSE(crowd.Warp(a, {500, 0, 0})) << "no mesh there";
 }
 
+// No destination: neither a warp nor a resume sends the agent anywhere.
+TEST_F(NavTest, AgentWithoutDestinationStaysWhereWarped) {
+    Build(false);
+    NavCrowd crowd(mesh);
+    AgentHandle a = crowd.AddAgent({0, 0, 0});
+    ASSERT_TRUE(crowd.Warp(a, {5, 0, 5}));
+    RunUntil(crowd, 2.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {5, 0, 5}), 0, 1e-3f) << "after a warp";
+    crowd.Stop(a);
+    ASSERT_TRUE(crowd.Warp(a, {-5, 0, 5}));
+    crowd.Resume(a);
+    RunUntil(crowd, 2.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {-5, 0, 5}), 0, 1e-3f) << "after a resume";
+    EXPECT_FALSE(crowd.HasPath(a));
+}
+
+// An agent that has arrived and is then shoved off its spot walks back to within its
+// stopping distance, and no nearer.
+TEST_F(NavTest, ArrivedAgentPushedAwayHeadsBack) {
+    Build(false);
+    NavCrowd crowd(mesh);
+    const Vector3 goal{0, 0, 0};
+    AgentParams p;
+    p.stoppingDistance = 1.0f;
+    AgentHandle a = crowd.AddAgent({-5, 0, 0}, p);
+    ASSERT_TRUE(crowd.SetDestination(a, goal));
+    RunUntil(crowd, 5.0f, [] { return false; });
+    const Vector3 spot = crowd.Position(a);
+    ASSERT_NEAR(FlatDistance(spot, goal), 1.0f, 0.08f);
+
+    AgentParams shover;
+    shover.avoidance = AvoidanceQuality::None;  // walks straight into it
+    AgentHandle b = crowd.AddAgent({4, 0, 0}, shover);  // from beyond the goal
+    ASSERT_TRUE(crowd.SetDestination(b, spot));
+    RunUntil(crowd, 3.0f, [] { return false; });
+    ASSERT_GT(FlatDistance(crowd.Position(a), goal), 1.2f) << "the second agent shoves it off";
+    crowd.RemoveAgent(b);
+    RunUntil(crowd, 3.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), goal), 1.0f, 0.08f);
+}
+
 TEST_F(NavTest, NothingMovesWithoutGameTime) {
     Build(false);
     NavCrowd crowd(mesh);
