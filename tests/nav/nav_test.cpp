@@ -165,6 +165,8 @@ TEST_F(NavTest, StopHoldsTheAgentAndResumeCarriesOn) {
 
     crowd.Resume(a);
     EXPECT_FALSE(crowd.IsStopped(a));
+    crowd.Update(kStep);
+    EXPECT_TRUE(crowd.HasPath(a)) << "resumed toward the kept destination";
     RunUntil(crowd, 15, [&] { return FlatDistance(crowd.Position(a), goal) < 0.1f; });
     EXPECT_LT(FlatDistance(crowd.Position(a), goal), 0.1f);
 }
