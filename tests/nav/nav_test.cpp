@@ -156,8 +156,17 @@ TEST_F(NavTest, StopHoldsTheAgentAndResumeCarriesOn) {
     EXPECT_TRUE(crowd.HasPath(a)) << "the destination is kept";
     EXPECT_NEAR(FlatDistance(crowd.Destination(a), goal), 0, 1e-3f);
 
+    // Warped while stopped: it stays where it was put, still stopped, destination kept.
+    ASSERT_TRUE(crowd.Warp(a, {-5, 0, -5}));
+    RunUntil(crowd, 1.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {-5, 0, -5}), 0, 1e-3f);
+    EXPECT_TRUE(crowd.IsStopped(a));
+    EXPECT_TRUE(crowd.HasPath(a));
+
     crowd.Resume(a);
     EXPECT_FALSE(crowd.IsStopped(a));
+    crowd.Update(kStep);
+    EXPECT_TRUE(crowd.HasPath(a)) << "resumed toward the kept destination";
     RunUntil(crowd, 15, [&] { return FlatDistance(crowd.Position(a), goal) < 0.1f; });
     EXPECT_LT(FlatDistance(crowd.Position(a), goal), 0.1f);
 }
@@ -179,6 +188,47 @@ TEST_F(NavTest, WarpPlacesTheAgentAndItWalksOnFromThere) {
     RunUntil(crowd, 20, [&] { return FlatDistance(crowd.Position(a), goal) < 0.1f; });
     EXPECT_LT(FlatDistance(crowd.Position(a), goal), 0.1f);
     EXPECT_FALSE(crowd.Warp(a, {500, 0, 0})) << "no mesh there";
+}
+
+// No destination: neither a warp nor a resume sends the agent anywhere.
+TEST_F(NavTest, AgentWithoutDestinationStaysWhereWarped) {
+    Build(false);
+    NavCrowd crowd(mesh);
+    AgentHandle a = crowd.AddAgent({0, 0, 0});
+    ASSERT_TRUE(crowd.Warp(a, {5, 0, 5}));
+    RunUntil(crowd, 2.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {5, 0, 5}), 0, 1e-3f) << "after a warp";
+    crowd.Stop(a);
+    ASSERT_TRUE(crowd.Warp(a, {-5, 0, 5}));
+    crowd.Resume(a);
+    RunUntil(crowd, 2.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), {-5, 0, 5}), 0, 1e-3f) << "after a resume";
+    EXPECT_FALSE(crowd.HasPath(a));
+}
+
+// An agent that has arrived and is then shoved off its spot walks back to within its
+// stopping distance, and no nearer.
+TEST_F(NavTest, ArrivedAgentPushedAwayHeadsBack) {
+    Build(false);
+    NavCrowd crowd(mesh);
+    const Vector3 goal{0, 0, 0};
+    AgentParams p;
+    p.stoppingDistance = 1.0f;
+    AgentHandle a = crowd.AddAgent({-5, 0, 0}, p);
+    ASSERT_TRUE(crowd.SetDestination(a, goal));
+    RunUntil(crowd, 5.0f, [] { return false; });
+    const Vector3 spot = crowd.Position(a);
+    ASSERT_NEAR(FlatDistance(spot, goal), 1.0f, 0.08f);
+
+    AgentParams shover;
+    shover.avoidance = AvoidanceQuality::None;  // walks straight into it
+    AgentHandle b = crowd.AddAgent({4, 0, 0}, shover);  // from beyond the goal
+    ASSERT_TRUE(crowd.SetDestination(b, spot));
+    RunUntil(crowd, 3.0f, [] { return false; });
+    ASSERT_GT(FlatDistance(crowd.Position(a), goal), 1.2f) << "the second agent shoves it off";
+    crowd.RemoveAgent(b);
+    RunUntil(crowd, 3.0f, [] { return false; });
+    EXPECT_NEAR(FlatDistance(crowd.Position(a), goal), 1.0f, 0.08f);
 }
 
 TEST_F(NavTest, NothingMovesWithoutGameTime) {
@@ -205,6 +255,8 @@ TEST_F(NavTest, RemovedAgentHandleGoesStale) {
     Build(false);
     NavCrowd crowd(mesh);
     AgentHandle a = crowd.AddAgent({0, 0, 0});
+    ASSERT_TRUE(crowd.SetDestination(a, {5, 0, 5}));
+    crowd.Stop(a);
     crowd.RemoveAgent(a);
     crowd.RemoveAgent(a);              // stale: no-op
     crowd.RemoveAgent(AgentHandle{});  // empty: no-op
@@ -213,6 +265,8 @@ TEST_F(NavTest, RemovedAgentHandleGoesStale) {
     EXPECT_EQ(b.index, a.index) << "slot reused";
     EXPECT_FALSE(crowd.Contains(a));
     EXPECT_TRUE(crowd.Contains(b));
+    EXPECT_FALSE(crowd.IsStopped(b)) << "a reused slot starts fresh";
+    EXPECT_FALSE(crowd.HasPath(b));
     EXPECT_THROW((void)crowd.Position(a), std::invalid_argument);
     EXPECT_EQ(crowd.AgentCount(), 1u);
 }
