@@ -292,12 +292,13 @@ TEST_F(CloudAuth, SameUsernameIsTheStoresOwnComparison) {
         {"Émile1", "émile1"},   {"ÉMILE1", "Émile1"}, {"Straße1", "STRASSE1"},
         {"Kelvin1", "Kelvin1"}, {"Ikea1", "İkea1"},   {"𞤀lice1", "𞤢lice1"},
         {"𐐀bc12", "𐐨bc12"},     {"Abc12", "Abc12"},   {"Alpha1", "alpha1"},
-        {"Zulu12", "zulu12"},   {"Ab@c1", "Ab`c1"},
+        {"Zulu12", "zulu12"},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.first) + " / " + c.second);
-        if (!IsValidUsername(c.first) || !IsValidUsername(c.second)) continue;
+        // Every row is a pair of names the store takes, so no row can pass by being skipped.
+        ASSERT_TRUE(IsValidUsername(c.first) && IsValidUsername(c.second));
         const std::string suffix = "_" + std::to_string(n++);
         const std::string first = std::string(c.first) + suffix;
         const std::string second = std::string(c.second) + suffix;
@@ -307,6 +308,10 @@ TEST_F(CloudAuth, SameUsernameIsTheStoresOwnComparison) {
         EXPECT_EQ(taken, SameUsername(first, second));
         EXPECT_EQ(UsernameKey(first) == UsernameKey(second), SameUsername(first, second));
     }
+    // Just outside A-Z: the characters 0x20 apart that are no letters stay apart (names the
+    // store refuses, so judged by the comparison alone).
+    EXPECT_FALSE(SameUsername("Ab@c1", "Ab`c1"));
+    EXPECT_FALSE(SameUsername("Ab[c1", "Ab{c1"));
 }
 
 TEST_F(CloudAuth, WalletCredentialsBecomeAnAccount) {
