@@ -208,6 +208,31 @@ TEST_F(NavTest, AgentWithoutStoppingDistanceReachesTheGoal) {
     EXPECT_LT(FlatDistance(crowd.Position(a), {0, 0, 8}), 0.05f);
 }
 
+// Nothing inside a box is walkable, however tall: the ground nearest to a spot of its footprint,
+// if any lies near, is off it by the agent radius (less a cell). Its top is walkable.
+TEST_F(NavTest, NoGroundInsideABox) {
+    struct Case {
+        Vector3 size;
+    };
+    for (const Case c : {Case{{2, 2, 16}}, Case{{10, 2.4f, 10}}, Case{{10, 4, 10}}}) {
+        NavMeshGeometry g;
+        g.AddGround({0, 0, 0}, 40, 40);
+        g.AddBox({0, c.size.y / 2, 0}, c.size);
+        ASSERT_TRUE(mesh.Build(g).ok);
+        const float hx = c.size.x / 2 + 0.25f, hz = c.size.z / 2 + 0.25f;  // + radius - cell
+        for (float x = -hx; x <= hx; x += 0.5f)
+            for (float z = -hz; z <= hz; z += 0.5f) {
+                auto p = mesh.NearestPoint({x, 0, z}, {2, 0.5f, 2});  // the ground only
+                if (!p) continue;
+                EXPECT_TRUE(std::fabs(p->x) >= hx - 0.01f || std::fabs(p->z) >= hz - 0.01f)
+                    << c.size.y << " high: " << x << "," << z << " -> " << p->x << "," << p->z;
+            }
+        auto top = mesh.NearestPoint({0, c.size.y, 0}, {0.1f, 0.5f, 0.1f});
+        ASSERT_TRUE(top.has_value()) << c.size.y << " high";
+        EXPECT_NEAR(top->y, c.size.y, 0.25f);
+    }
+}
+
 TEST_F(NavTest, PathGoesAroundAnObstacle) {
     Build(true);
     NavCrowd crowd(mesh);
