@@ -97,7 +97,10 @@ TEST_F(NavTest, BadGeometryFailsAndKeepsThePreviousMesh) {
     for (const Bad& b : bad) {
         NavMeshSettings s;
         s.*b.field = b.value;
-        EXPECT_FALSE(mesh.Build(ground, s).ok) << b.why;
+        const NavMeshBuildResult r = mesh.Build(ground, s);
+        EXPECT_FALSE(r.ok) << b.why;
+        EXPECT_FALSE(r.error.empty()) << b.why;
+        EXPECT_EQ(r.polygons, 0) << b.why;
     }
     EXPECT_TRUE(mesh.IsBuilt());
     EXPECT_EQ(mesh.PolygonCount(), before);
@@ -134,6 +137,26 @@ TEST_F(NavTest, MeshCoversTheGroundLessTheAgentRadius) {
             EXPECT_FALSE(mesh.NearestPoint(e.out * (e.half + 2.5f)).has_value())
                 << c.radius << " " << e.half << ": beyond the ground";
         }
+    }
+}
+
+// The mesh drops the places lower than the agent height: the ground under a box hanging 1.2
+// above it is walkable for a short agent only.
+TEST_F(NavTest, GroundUnderAnOverhangIsForAgentsThatFit) {
+    struct Case {
+        float agentHeight;
+        bool walkable;
+    };
+    for (const Case c : {Case{2, false}, Case{0.8f, true}}) {
+        NavMeshGeometry g;
+        g.AddGround({0, 0, 0}, 40, 40);
+        g.AddBox({0, 1.7f, 0}, {6, 1, 6});
+        NavMeshSettings s;
+        s.agentHeight = c.agentHeight;
+        ASSERT_TRUE(mesh.Build(g, s).ok);
+        EXPECT_EQ(mesh.NearestPoint({0, 0, 0}, {0.1f, 0.5f, 0.1f}).has_value(), c.walkable)
+            << c.agentHeight;
+        EXPECT_TRUE(mesh.NearestPoint({5, 0, 0}, {0.1f, 0.5f, 0.1f}).has_value()) << "beside it";
     }
 }
 
