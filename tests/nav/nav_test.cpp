@@ -543,11 +543,14 @@ struct Field {
     Engine::Engine engine;
     SceneObject& ground;
 
-    Field() : ground(engine.CreateObject("Ground")) {
-        auto& plane = ground.AddComponent<ShapeRenderer>();
+    Field() : ground(MakeGround()) {}
+    SceneObject& MakeGround() {
+        SceneObject& o = engine.CreateObject("Ground");
+        auto& plane = o.AddComponent<ShapeRenderer>();
         plane.shape = Shape::Plane;
         plane.size = {40, 0, 40};
-        ground.AddComponent<NavMeshSurface>();
+        o.AddComponent<NavMeshSurface>();
+        return o;
     }
     NavMeshAgent& AddAgent(Vector3 at, float yaw = 0) {
         SceneObject& o = engine.CreateObject("Agent");
@@ -662,6 +665,29 @@ TEST(NavSurface, DisabledAgentsLeaveTheCrowdAndTheOthersWalkOn) {
     EXPECT_EQ(f.nav().crowd()->AgentCount(), 1u);
 }
 
+// Destroying the surface drops the mesh: its agents leave the crowd and stand where they are;
+// a new surface (the scene made again) takes them back, still heading for their destination.
+TEST(NavSurface, AgentsWaitForANewSurfaceWhenTheirsIsDestroyed) {
+    Field f;
+    NavMeshAgent& a = f.AddAgent({0, 0, -15});
+    ASSERT_TRUE(a.SetDestination({0, 0, 15}));
+    f.Run(1.0f);
+    ASSERT_TRUE(a.isOnNavMesh());
+    f.engine.Destroy(f.ground);
+    f.Run(0.1f);
+    EXPECT_FALSE(f.nav().hasMesh());
+    EXPECT_FALSE(a.isOnNavMesh());
+    const Vector3 held = At(a);
+    f.Run(1.0f);
+    EXPECT_EQ(At(a), held);
+
+    f.MakeGround();
+    f.Run(0.1f);
+    EXPECT_TRUE(a.isOnNavMesh());
+    f.Run(12.0f);
+    EXPECT_LT(FlatDistance(At(a), {0, 0, 15}), 0.1f);
+}
+
 // Speed and stopping distance changed on a walking agent take effect; once it halts at the new
 // stopping distance it keeps its path and has nothing pending.
 TEST(NavSurface, SpeedAndStoppingDistanceFollowLaterChanges) {
@@ -689,41 +715,50 @@ TEST(NavSurface, SpeedAndStoppingDistanceFollowLaterChanges) {
 }
 
 // An agent turns toward where it walks at its angular speed, each frame by its share (never
-// back, never faster); with updateRotation off it keeps the heading it was given.
+// back, never faster); with updateRotation off, or standing, it keeps the heading it was given.
 TEST(NavSurface, AgentTurnsTowardItsWalkAtItsAngularSpeed) {
     struct Case {
         const char* why;
+        float angularSpeed;
         float startYaw;
         Vector3 from, to;
         bool updateRotation;
-        float endYaw;
+        float endYaw;     // after the run
+        float arrivesAt;  // seconds to face endYaw; 0: faces it from the start or never does
     };
+    const Vector3 shallow{30 * std::sin(20 * Mathf::Deg2Rad), 0,
+                          -15 + 30 * std::cos(20 * Mathf::Deg2Rad)};
     const Case cases[] = {
-        {"turning right toward +x", 0, {-15, 0, 0}, {15, 0, 0}, true, 90},
-        {"turning left toward -z", -90, {0, 0, 15}, {0, 0, -15}, true, 180},
-        {"rotation left alone", 30, {-15, 0, 0}, {15, 0, 0}, false, 30},
+        {"turning right toward +x", 120, 0, {-15, 0, 0}, {15, 0, 0}, true, 90, 0.75f},
+        {"turning left toward -z", 120, -90, {0, 0, 15}, {0, 0, -15}, true, 180, 0.75f},
+        {"a slow turn toward a shallow walk", 10, 0, {0, 0, -15}, shallow, true, 20, 2.0f},
+        {"a degree a second", 1, 0, {-15, 0, 0}, {15, 0, 0}, true, 3, 0},
+        {"rotation left alone", 120, 30, {-15, 0, 0}, {15, 0, 0}, false, 30, 0},
+        {"standing", 120, 30, {5, 0, 5}, {5, 0, 5}, true, 30, 0},
     };
     constexpr float kHz = 144;
+    constexpr float kNear = 0.3f;  // degrees: a heading this close to the goal is kept
     for (const Case& c : cases) {
         Field f;
         NavMeshAgent& a = f.AddAgent(c.from, c.startYaw);
         a.updateRotation = c.updateRotation;
+        a.angularSpeed = c.angularSpeed;
         ASSERT_TRUE(a.SetDestination(c.to));
         const float sign = std::remainder(c.endYaw - c.startYaw, 360.0f) >= 0 ? 1.0f : -1.0f;
         float last = c.startYaw, arrivedAt = -1;
-        for (int frame = 1; frame <= 2 * static_cast<int>(kHz); ++frame) {
+        for (int frame = 1; frame <= 3 * static_cast<int>(kHz); ++frame) {
             f.engine.Tick(1.0f / kHz);
             const float yaw = a.transform().rotation().YawDegrees();
             const float turned = std::remainder(yaw - last, 360.0f) * sign;
             EXPECT_GE(turned, -0.01f) << c.why << ", frame " << frame;
-            EXPECT_LE(turned, a.angularSpeed / kHz + 0.01f) << c.why << ", frame " << frame;
-            if (arrivedAt < 0 && std::fabs(std::remainder(yaw - c.endYaw, 360.0f)) < 0.01f)
+            EXPECT_LE(turned, c.angularSpeed / kHz + 0.01f) << c.why << ", frame " << frame;
+            if (arrivedAt < 0 && std::fabs(std::remainder(yaw - c.endYaw, 360.0f)) < kNear)
                 arrivedAt = static_cast<float>(frame) / kHz;
             last = yaw;
         }
-        EXPECT_NEAR(std::remainder(last - c.endYaw, 360.0f), 0, 0.01f) << c.why;
-        if (c.updateRotation) {
-            EXPECT_NEAR(arrivedAt, 90.0f / a.angularSpeed, 0.05f) << c.why;
+        EXPECT_NEAR(std::remainder(last - c.endYaw, 360.0f), 0, kNear) << c.why;
+        if (c.arrivesAt > 0) {
+            EXPECT_NEAR(arrivedAt, c.arrivesAt, 0.05f) << c.why;
         }
     }
 }
@@ -746,6 +781,29 @@ TEST(NavSurface, CrowdAndPhysicsStepInDifferentFrames) {
         EXPECT_GT(f.nav().stepCount(), 90u) << hz << " Hz";
         EXPECT_EQ(both, 0) << hz << " Hz";
     }
+}
+
+// The radius reaches the crowd: two agents walking head-on pass each other without touching,
+// the wider pair the wider apart.
+TEST(NavSurface, AgentsPassEachOtherByTheirRadii) {
+    float closest[2] = {1e9f, 1e9f};
+    const float radii[2] = {0.5f, 1.0f};
+    for (int i = 0; i < 2; ++i) {
+        Field f;
+        NavMeshAgent& a = f.AddAgent({-8, 0, 0});
+        NavMeshAgent& b = f.AddAgent({8, 0, 0});
+        a.radius = b.radius = radii[i];
+        ASSERT_TRUE(a.SetDestination({8, 0, 0}));
+        ASSERT_TRUE(b.SetDestination({-8, 0, 0}));
+        for (int frame = 0; frame < 600; ++frame) {
+            f.engine.Tick(1.0f / 60);
+            closest[i] = std::min(closest[i], FlatDistance(At(a), At(b)));
+        }
+        EXPECT_LT(FlatDistance(At(a), {8, 0, 0}), 0.1f) << radii[i];
+        EXPECT_LT(FlatDistance(At(b), {-8, 0, 0}), 0.1f) << radii[i];
+        EXPECT_GE(closest[i], 2 * radii[i]) << radii[i];
+    }
+    EXPECT_GT(closest[1], closest[0] + 1.0f);
 }
 
 // The avoidance quality reaches the crowd: two agents walking head-on at each other pass each
