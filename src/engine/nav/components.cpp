@@ -104,8 +104,9 @@ NavSystem& NavSystem::Of(Engine& engine) {
 
 NavSystem::NavSystem(Engine& engine) : engine_(engine) {
     hook_ = engine_.AddLateHook([this] { Update(engine_.time().deltaTime); });
-    // Half a step out of phase with the physics steps: the two fall in different frames
-    // wherever the frame is shorter than a step, so no frame pays for both.
+    // Half a step out of phase with the physics steps: where a frame lasts at most half a step
+    // the two never fall in the same frame, and at longer frames as few frames as can be pay
+    // for both.
     pending_ = 0.5 * stepSeconds();
 }
 

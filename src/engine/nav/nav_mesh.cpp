@@ -67,6 +67,7 @@ void NavMeshGeometry::AddBox(Vector3 c, Vector3 size) {
         4, 5, 7, 4, 7, 6,  // +z
     };
     for (int i : kFaces) triangles.push_back(base + i);
+    solids.push_back({c - h, c + h});
 }
 
 NavMesh::NavMesh() : impl_(std::make_unique<Impl>()) {}
@@ -83,7 +84,19 @@ const NavMeshSettings& NavMesh::Settings() const {
 }
 
 NavMeshBuildResult NavMesh::Build(std::span<const Vector3> vertices, std::span<const int> triangles,
-                                  const NavMeshSettings& s) {
+                                  const NavMeshSettings& settings) {
+    return BuildWithSolids(vertices, triangles, {}, settings);
+}
+
+NavMeshBuildResult NavMesh::Build(const NavMeshGeometry& geometry,
+                                  const NavMeshSettings& settings) {
+    return BuildWithSolids(geometry.vertices, geometry.triangles, geometry.solids, settings);
+}
+
+NavMeshBuildResult NavMesh::BuildWithSolids(std::span<const Vector3> vertices,
+                                            std::span<const int> triangles,
+                                            std::span<const NavMeshGeometry::Solid> solids,
+                                            const NavMeshSettings& s) {
     if (impl_->crowds > 0)
         throw std::logic_error(
             "NavMesh::Build: destroy the crowds on this mesh before rebuilding it");
@@ -138,6 +151,14 @@ NavMeshBuildResult NavMesh::Build(std::span<const Vector3> vertices, std::span<c
         !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
         return Fail("could not build the compact height field");
     solid.reset();
+    // The triangles of a box only wrap it: the ground inside stays walkable wherever the box
+    // leaves an agent's height above it. Its floor spans are taken out, up to a cell below the
+    // top, so the top itself stays walkable.
+    for (const NavMeshGeometry::Solid& b : solids) {
+        const float lo[3] = {b.min.x, b.min.y - cfg.ch, b.min.z};
+        const float hi[3] = {b.max.x, b.max.y - cfg.ch, b.max.z};
+        rcMarkBoxArea(&ctx, lo, hi, RC_NULL_AREA, *chf);
+    }
     if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
         return Fail("could not erode the walkable area");
     if (!rcBuildDistanceField(&ctx, *chf) ||

@@ -35,8 +35,16 @@ struct NavMeshSettings {
 // A triangle soup to build from. A triangle is walkable when
 // Cross(v1 - v0, v2 - v0) points up (that is, v0, v1, v2 run clockwise seen from above).
 struct NavMeshGeometry {
+    // An axis-aligned box nothing inside of which is walkable.
+    struct Solid {
+        Vector3 min, max;
+    };
+
     std::vector<Vector3> vertices;
     std::vector<int> triangles;  // three vertex indices per triangle
+    // The boxes added with AddBox: the ground running under one stays out of the mesh even
+    // where the box is tall enough to stand in (its top stays walkable).
+    std::vector<Solid> solids;
 
     // A horizontal rectangle at `center` with full sizes along X and Z.
     void AddGround(Vector3 center, float sizeX, float sizeZ);
@@ -63,10 +71,9 @@ public:
     [[nodiscard]] NavMeshBuildResult Build(std::span<const Vector3> vertices,
                                            std::span<const int> triangles,
                                            const NavMeshSettings& settings = {});
+    // The same from a geometry, whose solids are kept out of the mesh.
     [[nodiscard]] NavMeshBuildResult Build(const NavMeshGeometry& geometry,
-                                           const NavMeshSettings& settings = {}) {
-        return Build(geometry.vertices, geometry.triangles, settings);
-    }
+                                           const NavMeshSettings& settings = {});
 
     [[nodiscard]] bool IsBuilt() const;
     [[nodiscard]] int PolygonCount() const;
@@ -82,6 +89,11 @@ public:
     [[nodiscard]] Impl& Internals() const { return *impl_; }
 
 private:
+    NavMeshBuildResult BuildWithSolids(std::span<const Vector3> vertices,
+                                       std::span<const int> triangles,
+                                       std::span<const NavMeshGeometry::Solid> solids,
+                                       const NavMeshSettings& settings);
+
     std::unique_ptr<Impl> impl_;
 };
 
