@@ -471,10 +471,18 @@ enum class Kind { File, Fifo, Folder, Link };
 
 void Make(const fs::path& p, Kind kind, const fs::path& linkTarget = {}) {
     switch (kind) {
-        case Kind::File: std::ofstream(p) << p.filename().string(); break;
-        case Kind::Fifo: ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p; break;
-        case Kind::Folder: fs::create_directory(p); break;
-        case Kind::Link: fs::create_symlink(linkTarget, p); break;
+        case Kind::File:
+            std::ofstream(p) << p.filename().string();
+            break;
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+            break;
+        case Kind::Folder:
+            fs::create_directory(p);
+            break;
+        case Kind::Link:
+            fs::create_symlink(linkTarget, p);
+            break;
     }
 }
 
@@ -494,8 +502,9 @@ TEST_F(AppTest, StartUpRemovesOnlyTheGamesOwnLeftoversAndLogsEach) {
         {".Alice1.json.tmp-a1B2c3", true},
         {".Alice1.json.tmp-0123456789abcdef", true},
         {"cloud_session_token.tmp", true},  // the session token's temporary in earlier builds
-        {".Alice1.json.pending.tmp-a1B2c3", true},  // an unfinished creation's mark
-        {".Settings.json.tmp-Ab12Cd", true},  // the keystore of a wallet named "Settings"
+        {".Alice1.json.pending.tmp-a1B2c3", true},   // an unfinished creation's mark
+        {".Settings.json.tmp-Ab12Cd", true},         // the keystore of a wallet named "Settings"
+        {".\U0001D400lice1.json.tmp-a1B2c3", true},  // a letter beyond U+FFFF in the name
         {".notes.tmp-Resume", false},
         {".config.json.tmp-a1B2c3", false},  // the game never writes config.json
         {".cloud.db.tmp-a1B2c3", false},

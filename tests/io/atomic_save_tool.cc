@@ -29,8 +29,7 @@ int main(int argc, char** argv) {
         return Status(moved.status);
     }
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: atomic_save_tool PATH CONTENT | --move-aside FILE TAG\n");
+        std::fprintf(stderr, "usage: atomic_save_tool PATH CONTENT | --move-aside FILE TAG\n");
         return 255;
     }
     return Status(Engine::SaveFileAtomically(argv[1], argv[2]));

@@ -71,6 +71,8 @@ TEST(MoveAside, WithoutNoReplaceRenameLinksInsteadAndOtherRefusalsFail) {
         {"renameat2:error=EINVAL", 0},
         {"renameat2:error=ENOSYS", 0},
         {"renameat2:error=EPERM", EPERM},
+        // The old name cannot be removed after the link: the file still stands there.
+        {"renameat2:error=EINVAL -e inject=unlink:error=EIO:when=1", EIO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inject);
@@ -78,9 +80,10 @@ TEST(MoveAside, WithoutNoReplaceRenameLinksInsteadAndOtherRefusalsFail) {
         const std::filesystem::path file = dir / "Hero123.json";
         Write(file, "current");
         Write(dir / "Hero123.json.kept", "earlier");
-        const std::string cmd = std::string("strace -f -qq -o /dev/null -e trace=renameat2 -e inject=") +
-                                c.inject + " '" + KV_ATOMIC_SAVE_TOOL + "' --move-aside '" +
-                                file.string() + "' .kept 2>/dev/null";
+        const std::string cmd =
+            std::string("strace -f -qq -o /dev/null -e trace=renameat2,unlink -e inject=") +
+            c.inject + " '" + KV_ATOMIC_SAVE_TOOL + "' --move-aside '" + file.string() +
+            "' .kept 2>/dev/null";
         FILE* tool = ::popen(cmd.c_str(), "r");
         ASSERT_NE(tool, nullptr);
         char line[4096] = {};
