@@ -56,6 +56,27 @@ TEST(MoveAside, TakesTheFirstFreeNameAndReplacesNothing) {
     EXPECT_EQ(OpenDescriptors(), descriptors) << "the folder synced is closed again";
 }
 
+// The thousandth name is the last one tried; with it taken too, the move fails and the file
+// stays where it is.
+TEST(MoveAside, TriesAThousandNames) {
+    TempDir dir;
+    const std::filesystem::path file = dir / "settings.json";
+    Write(dir / "settings.json.damaged", "1");
+    for (int n = 2; n <= 999; ++n) Write(dir / ("settings.json.damaged-" + std::to_string(n)), "");
+    Write(file, "last");
+    const Engine::MoveAsideResult moved = Engine::MoveAside(file, ".damaged");
+    ASSERT_TRUE(moved.Ok()) << moved.status.error;
+    EXPECT_EQ(moved.to, dir / "settings.json.damaged-1000");
+
+    Write(file, "one too many");
+    const Engine::MoveAsideResult full = Engine::MoveAside(file, ".damaged");
+    EXPECT_FALSE(full.Ok());
+    EXPECT_EQ(full.status.errorCode, EEXIST);
+    EXPECT_EQ(Slurp(file), "one too many");
+    EXPECT_EQ(Slurp(dir / "settings.json.damaged-1000"), "last");
+    EXPECT_FALSE(std::filesystem::exists(dir / "settings.json.damaged-1001"));
+}
+
 // On a file system that cannot refuse a rename's replace (renameat2 answers EINVAL or ENOSYS),
 // the move is a hard link to the free name and the removal of the old one; an earlier copy is
 // still never replaced. Any other refusal of the rename is the move's failure.
