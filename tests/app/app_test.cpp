@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -465,12 +466,35 @@ TEST_F(AppTest, WindowedModeWithoutADisplaySaysSoAndFails) {
     EXPECT_EQ(Run({"--data-dir", dir.string()}), 3);
 }
 
+// What stands under a name in the data folder.
+enum class Kind { File, Fifo, Folder, Link };
+
+void Make(const fs::path& p, Kind kind, const fs::path& linkTarget = {}) {
+    switch (kind) {
+        case Kind::File:
+            std::ofstream(p) << p.filename().string();
+            break;
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+            break;
+        case Kind::Folder:
+            fs::create_directory(p);
+            break;
+        case Kind::Link:
+            fs::create_symlink(linkTarget, p);
+            break;
+    }
+}
+
 // At start the game removes the temporary files its own saves (settings, session token,
-// keystores) left when cut short, one console line each, and leaves everything else alone.
+// keystores) left when cut short, one console line each, and leaves everything else alone:
+// the temporaries of other files, names in other letter case or one character off, and
+// anything that is not a plain file.
 TEST_F(AppTest, StartUpRemovesOnlyTheGamesOwnLeftoversAndLogsEach) {
     struct Entry {
         const char* name;
         bool removed;
+        Kind kind = Kind::File;
     };
     const Entry entries[] = {
         {".settings.json.tmp-Ab12Cd", true},
@@ -478,24 +502,93 @@ TEST_F(AppTest, StartUpRemovesOnlyTheGamesOwnLeftoversAndLogsEach) {
         {".Alice1.json.tmp-a1B2c3", true},
         {".Alice1.json.tmp-0123456789abcdef", true},
         {"cloud_session_token.tmp", true},  // the session token's temporary in earlier builds
-        {".Alice1.json.pending.tmp-a1B2c3", true},  // an unfinished creation's mark
+        {".Alice1.json.pending.tmp-a1B2c3", true},   // an unfinished creation's mark
+        {".Settings.json.tmp-Ab12Cd", true},         // the keystore of a wallet named "Settings"
+        {".\U0001D400lice1.json.tmp-a1B2c3", true},  // a letter beyond U+FFFF in the name
         {".notes.tmp-Resume", false},
         {".config.json.tmp-a1B2c3", false},  // the game never writes config.json
         {".cloud.db.tmp-a1B2c3", false},
         {".photo.png.tmp-a1B2c3", false},
+        {".keepvale.lock.tmp-a1B2c3", false},
         {".notes.pending.tmp-a1B2c3", false},
+        {".settings.json.pending.tmp-a1B2c3", false},  // only a keystore has a mark
+        {".cloud_session_token.pending.tmp-a1B2c3", false},
+        {".config.json.pending.tmp-a1B2c3", false},
+        {".Alice1.json.pending.pending.tmp-a1B2c3", false},
+        {".pending.tmp-a1B2c3", false},
+        {"..json.pending.tmp-a1B2c3", false},
+        {"..json.tmp-a1B2c3", false},
         {".Alice1.json.tmp-a1B2c", false},
+        {".Alice1.json.tmp-a1B2c3d", false},
+        {".Alice1.json.tmp-a1B2c!", false},
+        {".Alice1.json.tmpxa1B2c3", false},
+        {".Alice1.json.tmp-0123456789ABCDEF", false},
         {"Alice1.json.tmp-a1B2c3", false},
+        {".SETTINGS.JSON.tmp-Ab12Cd", false},
+        {".Alice1.JSON.tmp-a1B2c3", false},
+        {".Alice1.json.PENDING.tmp-a1B2c3", false},
+        {".Cloud_Session_Token.tmp-xY9zQ1", false},
+        {".settings.json.TMP-Ab12Cd", false},
+        {"CLOUD_SESSION_TOKEN.TMP", false},
+        {"cloud_session_token.tmp-2", false},
+        {".settings.json.tmp-Fifo01", false, Kind::Fifo},
+        {".Bob.json.tmp-Dir001", false, Kind::Folder},
+        {".Bob.json.tmp-Link01", false, Kind::Link},  // to a file outside the folder
     };
-    for (const Entry& e : entries) std::ofstream(dir / e.name) << e.name;
-    ASSERT_EQ(Run({"--headless", "--data-dir", dir.string(), "--frames", "0"}), 0) << err.str();
+    const fs::path elsewhere = dir / ".." / (dir.filename().string() + "_elsewhere");
+    fs::remove_all(elsewhere);
+    fs::create_directory(elsewhere);
+    const fs::path target = elsewhere / "kept.txt";
+    std::ofstream(target) << "not the game's";
+    for (const Entry& e : entries) Make(dir / e.name, e.kind, target);
+    // A subfolder is not swept.
+    fs::create_directory(dir / "saves");
+    Make(dir / "saves" / ".settings.json.tmp-Ab12Cd", Kind::File);
+    const int code = Run({"--headless", "--data-dir", dir.string(), "--frames", "0"});
+    ASSERT_EQ(code, 0) << err.str();
     for (const Entry& e : entries) {
         SCOPED_TRACE(e.name);
-        EXPECT_EQ(!fs::exists(dir / e.name), e.removed);
+        EXPECT_EQ(!fs::exists(fs::symlink_status(dir / e.name)), e.removed);
         const std::string line =
             "[info] Removed " + (dir / e.name).string() + ", left by a save that was cut short.\n";
         EXPECT_EQ(out.str().find(line) != std::string::npos, e.removed) << out.str();
     }
+    EXPECT_TRUE(fs::exists(dir / "saves" / ".settings.json.tmp-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(target));
+    fs::remove_all(elsewhere);
+}
+
+// The earlier builds' fixed-name temporary goes only when it is a plain file: a FIFO, a folder
+// or a link under that name (and what the link points at) stay.
+TEST_F(AppTest, TheOldSessionTemporaryGoesOnlyAsAPlainFile) {
+    const fs::path old = dir / "cloud_session_token.tmp";
+    const fs::path target = dir / "session-notes.txt";
+    std::ofstream(target) << "not the game's";
+    for (Kind kind : {Kind::Fifo, Kind::Folder, Kind::Link}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Make(old, kind, target);
+        ASSERT_EQ(Run({"--headless", "--data-dir", dir.string(), "--frames", "0"}), 0) << err.str();
+        EXPECT_TRUE(fs::exists(fs::symlink_status(old)));
+        EXPECT_EQ(out.str().find("Removed"), std::string::npos) << out.str();
+        fs::remove(old);
+    }
+    EXPECT_TRUE(fs::exists(target));
+}
+
+// A lock that cannot be taken for another reason than a second game (here a folder stands
+// where the lock file goes) is said once; the game runs on without it, and so sweeps nothing.
+TEST_F(AppTest, WithoutTheLockTheGameWarnsAndSweepsNothing) {
+    fs::create_directory(dir / "keepvale.lock");
+    std::ofstream(dir / ".settings.json.tmp-Ab12Cd") << "maybe being written";
+    ASSERT_EQ(Run({"--headless", "--data-dir", dir.string(), "--frames", "0"}), 0) << err.str();
+    EXPECT_TRUE(fs::exists(dir / ".settings.json.tmp-Ab12Cd"));
+    EXPECT_EQ(out.str().find("Removed"), std::string::npos) << out.str();
+    const std::string warning = "[warning] The data folder could not be locked (";
+    const std::size_t at = out.str().find(warning);
+    ASSERT_NE(at, std::string::npos) << out.str();
+    EXPECT_EQ(out.str().find(warning, at + 1), std::string::npos) << "said once";
+    EXPECT_NE(out.str().find((dir / "keepvale.lock").string(), at), std::string::npos)
+        << "names the lock file: " << out.str();
 }
 
 // A game started on a data folder another game is using says so and stops, leaving the first

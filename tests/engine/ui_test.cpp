@@ -150,3 +150,88 @@ TEST_F(UITest, TweenMovesLocalPositionWithEasing) {
     EXPECT_EQ(EaseFromName("OutCubic"), Ease::OutCubic);
     EXPECT_FLOAT_EQ(Evaluate(Ease::InOutQuad, 1), 1);
 }
+
+// Each curve by its name, at a quarter, half and three quarters of the way; every curve starts
+// at 0 and ends at 1, and a fraction outside [0, 1] counts as the nearer end.
+TEST(Easing, CurvesByNameAndTheirValues) {
+    struct Curve {
+        const char* name;
+        Ease ease;
+        float quarter, half, threeQuarters;
+    };
+    const Curve curves[] = {
+        {"Linear", Ease::Linear, 0.25f, 0.5f, 0.75f},
+        {"InQuad", Ease::InQuad, 0.0625f, 0.25f, 0.5625f},
+        {"OutQuad", Ease::OutQuad, 0.4375f, 0.75f, 0.9375f},
+        {"InOutQuad", Ease::InOutQuad, 0.125f, 0.5f, 0.875f},
+        {"InCubic", Ease::InCubic, 0.015625f, 0.125f, 0.421875f},
+        {"OutCubic", Ease::OutCubic, 0.578125f, 0.875f, 0.984375f},
+        {"InOutCubic", Ease::InOutCubic, 0.0625f, 0.5f, 0.9375f},
+        {"OutBack", Ease::OutBack, 0.817410f, 1.087698f, 1.064137f},  // overshoots, then settles
+        {"InOutSine", Ease::InOutSine, 0.146447f, 0.5f, 0.853553f},
+    };
+    for (const Curve& c : curves) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EaseFromName(c.name), c.ease);
+        EXPECT_NEAR(Evaluate(c.ease, 0.25f), c.quarter, 1e-5);
+        EXPECT_NEAR(Evaluate(c.ease, 0.5f), c.half, 1e-5);
+        EXPECT_NEAR(Evaluate(c.ease, 0.75f), c.threeQuarters, 1e-5);
+        EXPECT_NEAR(Evaluate(c.ease, 0), 0, 1e-6);
+        EXPECT_NEAR(Evaluate(c.ease, 1), 1, 1e-6);
+        EXPECT_NEAR(Evaluate(c.ease, -0.5f), 0, 1e-6);
+        EXPECT_NEAR(Evaluate(c.ease, 1.5f), 1, 1e-6);
+    }
+    for (const char* unknown : {"", "Bounce", "outCubic", "OutCubic "}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_EQ(EaseFromName(unknown), Ease::Linear);
+    }
+}
+
+// A move follows its curve and ends on the frame its duration is reached: from then on it no
+// longer writes the position. A move of no duration lands at once.
+TEST_F(UITest, TweenEndsWhenItsDurationIsReached) {
+    SceneObject& o = engine.CreateObject("Page", &canvas);
+    o.transform().SetLocalPosition({10, 20, 0});
+    Tweener& tweens = Tweener::Of(engine);
+    tweens.MoveLocal(o, {50, -20, 4}, 0.5f, Ease::OutQuad);
+    engine.Advance(0.25f, 0.125f);  // half the time: OutQuad is three quarters of the way
+    EXPECT_FLOAT_EQ(o.transform().localPosition().x, 40);
+    EXPECT_FLOAT_EQ(o.transform().localPosition().y, -10);
+    EXPECT_FLOAT_EQ(o.transform().localPosition().z, 3);
+    engine.Advance(0.25f, 0.125f);
+    EXPECT_FLOAT_EQ(o.transform().localPosition().x, 50);
+    EXPECT_EQ(tweens.activeCount(), 0) << "ended on the frame that reached its duration";
+    o.transform().SetLocalPosition({0, 0, 0});
+    engine.Tick(0.125f);
+    EXPECT_FLOAT_EQ(o.transform().localPosition().x, 0) << "an ended move writes nothing more";
+
+    for (float duration : {0.0f, -1.0f}) {
+        SCOPED_TRACE(duration);
+        tweens.MoveLocal(o, {7, 8, 9}, duration, Ease::Linear);
+        EXPECT_FLOAT_EQ(o.transform().localPosition().x, 7);
+        EXPECT_FLOAT_EQ(o.transform().localPosition().z, 9);
+        EXPECT_EQ(tweens.activeCount(), 0);
+        o.transform().SetLocalPosition({0, 0, 0});
+    }
+
+    // A move whose object is destroyed ends with it.
+    SceneObject& gone = engine.CreateObject("Gone", &canvas);
+    tweens.MoveLocal(gone, {100, 0, 0}, 1.0f, Ease::Linear);
+    engine.Destroy(gone);  // at the end of this frame
+    engine.Tick(0.125f);
+    engine.Tick(0.125f);
+    EXPECT_EQ(tweens.activeCount(), 0);
+}
+
+// A tweener made for an engine that runs on after it is gone leaves no hook behind.
+TEST_F(UITest, ATweenerGoneBeforeItsEngineLeavesNoHook) {
+    SceneObject& o = engine.CreateObject("Page", &canvas);
+    {
+        Tweener own(engine);
+        own.MoveLocal(o, {100, 0, 0}, 1.0f, Ease::Linear);
+        engine.Tick(0.25f);
+        EXPECT_NEAR(o.transform().localPosition().x, 25, 1e-3);
+    }
+    for (int i = 0; i < 4; ++i) engine.Tick(0.25f);
+    EXPECT_NEAR(o.transform().localPosition().x, 25, 1e-3);
+}

@@ -239,7 +239,12 @@ TEST_F(ScoreUploadTest, SubmitWithoutTheWalletNameOrAddressSendsNothing) {
     auto& wallet = engine.CreateObject("WalletManager").AddComponent<WalletManager>();
     Game().AddScore(7);
     Health().DecreaseLives(3);
+    // Neither value set yet: both read as empty text.
+    EXPECT_EQ(At("Canvas_Game Over/PlayerNameText").GetComponent<Text>()->text, "");
+    EXPECT_EQ(At("Canvas_Game Over/WalletIdText").GetComponent<Text>()->text, "");
     Button& submit = ButtonAt(*this, engine, "Canvas_Game Over/Button_BacktoMM");
+    submit.Click();
+    EXPECT_EQ(Count("WalletManager - Name: , ID: "), 1);
     const struct {
         const char* name;
         const char* address;
@@ -249,7 +254,7 @@ TEST_F(ScoreUploadTest, SubmitWithoutTheWalletNameOrAddressSendsNothing) {
         wallet.SetWallet(c.address);
         submit.Click();
     }
-    EXPECT_EQ(Count("Player name or wallet ID is missing."), 2);
+    EXPECT_EQ(Count("Player name or wallet ID is missing."), 3);
     // A full identity then sends once; the service keeps the order of its calls.
     wallet.SetWalletName("alice");
     wallet.SetWallet(kAddress);

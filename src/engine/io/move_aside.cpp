@@ -18,7 +18,12 @@ int RenameNoReplace(const std::filesystem::path& from, const std::filesystem::pa
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
+    if (::unlink(from.c_str()) != 0) {
+        // Still under its old name: take the new one back and report the move as failed.
+        const int e = errno;
+        ::unlink(to.c_str());
+        return e;
+    }
     return 0;
 }
 

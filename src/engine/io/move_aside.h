@@ -24,8 +24,9 @@ struct [[nodiscard]] MoveAsideResult {
 // Renames `file` to the first free name of "<file><tag>", "<file><tag>-2", "<file><tag>-3",
 // ... (at most 1000 tries), then syncs the folder. An existing file under a candidate name is
 // never replaced (renameat2 with RENAME_NOREPLACE, or a hard link where the file system cannot
-// refuse a rename's replace). Works on any entry, a folder included; fails when `file` does
-// not exist.
+// refuse a rename's replace; when the old name cannot then be removed, the link is taken back
+// and the move fails). Works on any entry, a folder included (a folder only where renameat2
+// can refuse the replace); fails when `file` does not exist.
 MoveAsideResult MoveAside(const std::filesystem::path& file, std::string_view tag);
 
 }  // namespace Engine
