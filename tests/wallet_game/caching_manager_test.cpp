@@ -112,6 +112,8 @@ TEST_F(CachingManagerTest, HooksOutliveTheComponentAndRefuseEscapingNames) {
     EXPECT_FALSE(std::filesystem::exists(Folder().parent_path() / "Escape1.json"));
     EXPECT_FALSE(hooks.PersistentFileExists("../" + Folder().filename().string() + "/Plain1.json"));
     EXPECT_THROW((void)hooks.ReadPersistentFile("/etc/passwd.json"), std::exception);
+    EXPECT_FALSE(hooks.PackagedDataExists("../Escape1.json"));
+    EXPECT_THROW((void)hooks.ReadPackagedData("../Escape1.json"), std::exception);
     // A wallet named like the settings file would replace the stored settings.
     EXPECT_THROW(hooks.WritePersistentFile("settings.json", "{}"), std::exception);
 }

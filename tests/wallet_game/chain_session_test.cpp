@@ -102,6 +102,8 @@ TEST_F(ChainSessionTest, LoadWalletRemembersTheChoiceAndSendsTheAddress) {
 
     EXPECT_FALSE(session->LoadWallet(std::string("Nobody1")));
     EXPECT_FALSE(session->LoadWallet(std::string("")));
+    EXPECT_FALSE(world.AnyLineContains("Couldn't load wallet"))
+        << "a name no file has loads nothing";
     ASSERT_TRUE(session->LoadWallet(std::nullopt));
     EXPECT_EQ(session->Wallet()->GetFileName(), "Bravo2");
     EXPECT_EQ(world.Identity().GetWalletId().value_or(""), b);
@@ -170,6 +172,18 @@ TEST_F(ChainSessionTest, TraceEventsReachTheConsoleOnceConnected) {
     ASSERT_TRUE(world.RunUntil([&] { return states.size() >= 2 && !states.back(); }, 10s));
 }
 
+// The first poll runs as the session starts, not one period later.
+TEST(ChainSessionScene, TheFirstPollRunsAtStart) {
+    WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
+    auto& session =
+        world.engine.CreateObject("NetworkWalletManager").AddComponent<NetworkWalletManager>();
+    std::vector<bool> states;
+    session.ConnectionStateChanged.Subscribe([&](bool c) { states.push_back(c); });
+    session.InitializeClient();
+    world.Frames(2);
+    EXPECT_EQ(states, std::vector<bool>{false});
+}
+
 // The node URL starts as the installation setting; a scene's own value replaces it.
 TEST(ChainSessionScene, TheNodeUrlIsTheSettingUnlessSceneDataSetsOne) {
     struct Case {
@@ -231,29 +245,57 @@ TEST(Dashboard, WithoutAnIdentityTheLabelsKeepTheirText) {
     }
 }
 
+// Each label is written on its own: a missing one is named by an error line, the other is
+// still written.
 TEST(Dashboard, ShowsTheIdentityAndTheDemonstrationTexts) {
-    WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
-    world.Identity().SetWallet(std::string("5Address"));
-    world.Identity().SetWalletName(std::string("Hero123"));
-    Engine::Engine& e = world.engine;
-    auto& obj = e.CreateObject("DashboardPanel");
-    auto text = [&](const char* name) {
-        return &e.CreateObject(name, &obj).AddComponent<Engine::Text>();
+    struct Case {
+        const char* id;
+        bool nameLabel;
+        bool addressLabel;
     };
-    Engine::Text* address = text("WalletAddressText");
-    auto& controller = obj.AddComponent<DashboardController>();
-    controller.walletAddressText = address;  // no name label
-    auto& manager = obj.AddComponent<DashboardManager>();
-    manager.walletAddressText = text("Demo");
-    manager.walletBalance = text("Balance");
-    manager.amount = text("Amount");
-    world.Frames(1);
-    EXPECT_EQ(address->text, "5Address");
-    EXPECT_TRUE(world.Logged("walletNameText is not assigned in the DashboardController."));
-    EXPECT_TRUE(world.Logged("Dashboard UI updated with wallet data from WalletManager."));
-    EXPECT_EQ(manager.walletAddressText->text, "Demo Wallet Address: 0x1234567890abcdef");
-    EXPECT_EQ(manager.walletBalance->text, "Balance: 100.25 DOT");
-    EXPECT_EQ(manager.amount->text, "Amount: 25.50 DOT");
+    const Case cases[] = {
+        {"both labels", true, true},
+        {"no name label", false, true},
+        {"no address label", true, false},
+    };
+    for (const Case& c : cases) {
+        WalletWorld world(/*withBackend=*/false, /*withCloud=*/false);
+        world.Identity().SetWallet(std::string("5Address"));
+        world.Identity().SetWalletName(std::string("Hero123"));
+        Engine::Engine& e = world.engine;
+        auto& obj = e.CreateObject("DashboardPanel");
+        auto text = [&](const char* name) {
+            Engine::Text* t = &e.CreateObject(name, &obj).AddComponent<Engine::Text>();
+            t->text = "scene text";
+            return t;
+        };
+        Engine::Text* name = text("WalletNameText");
+        Engine::Text* address = text("WalletAddressText");
+        auto& controller = obj.AddComponent<DashboardController>();
+        if (c.nameLabel) controller.walletNameText = name;
+        if (c.addressLabel) controller.walletAddressText = address;
+        auto& manager = obj.AddComponent<DashboardManager>();
+        manager.walletAddressText = text("Demo");
+        manager.walletBalance = text("Balance");
+        manager.amount = text("Amount");
+        world.Frames(1);
+        EXPECT_EQ(name->text, c.nameLabel ? "Hero123" : "scene text") << c.id;
+        EXPECT_EQ(address->text, c.addressLabel ? "5Address" : "scene text") << c.id;
+        const auto& console = world.engine.console();
+        EXPECT_EQ(console.Contains(Engine::LogLevel::Error,
+                                   "walletNameText is not assigned in the DashboardController."),
+                  !c.nameLabel)
+            << c.id;
+        EXPECT_EQ(console.Contains(Engine::LogLevel::Error,
+                                   "walletAddressText is not assigned in the DashboardController."),
+                  !c.addressLabel)
+            << c.id;
+        EXPECT_TRUE(world.Logged("Dashboard UI updated with wallet data from WalletManager."))
+            << c.id;
+        EXPECT_EQ(manager.walletAddressText->text, "Demo Wallet Address: 0x1234567890abcdef");
+        EXPECT_EQ(manager.walletBalance->text, "Balance: 100.25 DOT");
+        EXPECT_EQ(manager.amount->text, "Amount: 25.50 DOT");
+    }
 }
 
 }  // namespace

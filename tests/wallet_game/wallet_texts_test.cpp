@@ -192,6 +192,24 @@ TEST(WalletScreenTexts, CreateScreen) {
              h.OpenCreate().OnCreateWalletButtonClicked();
          },
          LogLevel::Info, "Invalid wallet name or password."},
+        {"an empty code sends nothing; a code without a temporary wallet goes without a body",
+         [](Hub& h) {
+             h.Open();
+             h.OpenCreate();
+             h.world.Type(kCreate + "VerificationScreen/CodeField", " ");
+             h.Create().OnVerifyCodeButtonClicked();
+             EXPECT_TRUE(
+                 h.world.engine.console().Contains(LogLevel::Error, "Verification code is empty!"));
+             h.world.Type(kCreate + "VerificationScreen/CodeField", "123456");
+             h.Create().OnVerifyCodeButtonClicked();
+             const auto checks = [&] { return h.world.backend->Requests("/auth/authenticate"); };
+             ASSERT_TRUE(h.world.RunUntil([&] { return !checks().empty(); }));
+             h.world.Frames(10);
+             ASSERT_EQ(checks().size(), 1u);
+             EXPECT_EQ(checks()[0].authorization, "Bearer 123456");
+             EXPECT_EQ(checks()[0].body, "");
+         },
+         LogLevel::Error, "Wallet address is invalid or missing!"},
         {"no identity holder: the creation goes on",
          [](Hub& h) {
              h.Open();
