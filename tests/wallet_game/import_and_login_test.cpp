@@ -82,6 +82,8 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     world.Click(p + "ImportWalletPanel/SetupButton");
     ASSERT_TRUE(world.RunUntil([&] { return world.Shown(p + "ImportPasswordPanel"); }))
         << world.ConsoleText();
+    EXPECT_FALSE(world.Shown(p + "ImportWalletPanel"));
+    EXPECT_FALSE(world.Logged("Wallet name and mnemonic seed are required before proceeding."));
     EXPECT_EQ(world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").color,
               Game::Wallet::kNoticeGreen);
 
@@ -106,7 +108,13 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     ASSERT_FALSE(temporaryFile.empty());
 
     world.Click(p + "ImportVerificationPanel/ImportButton");
-    ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("Main Menu"); }));
+    EXPECT_TRUE(world.Logged("Wallet imported with name: Imported1"));
+    EXPECT_TRUE(world.Logged("Wallet Address: " + address));
+    // The menu follows one second of game time later.
+    world.Frames(54);
+    EXPECT_FALSE(world.engine.IsSceneLoaded("Main Menu")) << "0.9 s";
+    world.Frames(12);
+    ASSERT_TRUE(world.engine.IsSceneLoaded("Main Menu")) << "1.1 s";
     // The import writes the same wallet again: same key, fresh IV and ciphertext.
     const std::string importedFile = fileText();
     EXPECT_NE(importedFile, temporaryFile);
@@ -141,20 +149,43 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
     EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton")) << "nothing typed yet";
     world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
     world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
-    const std::string twoSpaces =
-        "legal  winner thank year wave sausage worth useful legal winner thank yellow";
-    world.Type(p + "ImportWalletPanel/MnemonicField", twoSpaces);
-    EXPECT_EQ(iw.MnemonicPieces().size(), 13u);
-    EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
-    world.Type(p + "ImportWalletPanel/MnemonicField",
-               "legal\nwinner thank year wave sausage worth useful legal winner thank yellow");
-    EXPECT_EQ(iw.MnemonicPieces().size(), 11u);
-    EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    // Pieces split at single spaces, each of them a word: a phrase judged here says so in one
+    // line, and nothing of the name.
+    struct Pieces {
+        const char* phrase;
+        std::size_t count;
+    };
+    const Pieces refusedPhrases[] = {
+        {"legal  winner thank year wave sausage worth useful legal winner thank yellow", 13},
+        {"legal\nwinner thank year wave sausage worth useful legal winner thank yellow", 11},
+        {"legal  winner thank year wave sausage worth useful legal winner thank", 12},
+        {"legal \t winner thank year wave sausage worth useful legal winner thank", 12},
+    };
+    for (const Pieces& r : refusedPhrases) {
+        world.engine.console().ClearLines();
+        world.Type(p + "ImportWalletPanel/MnemonicField", r.phrase);
+        EXPECT_EQ(iw.MnemonicPieces().size(), r.count) << r.phrase;
+        EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton")) << r.phrase;
+        EXPECT_TRUE(world.engine.console().Contains(Engine::LogLevel::Info, "Invalid Mnemonic"))
+            << r.phrase;
+        EXPECT_FALSE(world.Logged("Valid Mnemonic")) << r.phrase;
+        EXPECT_FALSE(world.AnyLineContains("Wallet Name")) << r.phrase;
+    }
+    world.engine.console().ClearLines();
     world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    EXPECT_TRUE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    EXPECT_TRUE(world.engine.console().Contains(Engine::LogLevel::Info, "Valid Mnemonic"));
+    EXPECT_FALSE(world.Logged("Invalid Mnemonic"));
+    EXPECT_FALSE(world.AnyLineContains("Wallet Name"));
+    // The name typed last is judged as well.
+    world.Type(p + "ImportWalletPanel/WalletNameField", "imported1");
+    EXPECT_FALSE(world.Usable(p + "ImportWalletPanel/SetupButton"));
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
     EXPECT_TRUE(world.Usable(p + "ImportWalletPanel/SetupButton"));
 
     // Leaving the first panel, as a control bound to it may ask at any time, needs both an
-    // accepted name and twelve pieces: otherwise no validation goes out.
+    // accepted name and twelve pieces: otherwise no validation goes out. The import, asked
+    // for early, stops at its own check.
     struct Leave {
         const char* name;
         const char* phrase;
@@ -172,12 +203,23 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
         EXPECT_TRUE(world.Logged("Wallet name and mnemonic seed are required before proceeding."))
             << l.name << " / " << l.phrase;
         EXPECT_TRUE(world.backend->Requests("/emails/validate-email").empty()) << l.name;
+        iw.OnImportWalletButtonClicked();
+        EXPECT_TRUE(world.Logged("Invalid wallet details.")) << l.name;
+        EXPECT_FALSE(world.Logged("Wallet import failed.")) << l.name;
     }
     world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
     world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
 
-    // The library's password rule: 8 to 20 with upper, lower and digit.
     iw.ShowPasswordSetupScreen();
+    // Completing with no accepted password only says so: nothing is derived or written.
+    iw.OnPasswordSetupCompleted();
+    EXPECT_TRUE(world.engine.console().Contains(Engine::LogLevel::Error,
+                                                "Password is required before proceeding."));
+    EXPECT_FALSE(world.Logged("Failed to import wallet from mnemonic."));
+    EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / "Imported1.json"));
+    EXPECT_TRUE(world.Shown(p + "ImportPasswordPanel"));
+
+    // The library's password rule: 8 to 20 with upper, lower and digit.
     for (const char* bad : {"Abcdef1", "ABCDEFG1", "Abcdefghijklmnopqrs12"}) {
         world.Type(p + "ImportPasswordPanel/PasswordField", bad);
         world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", bad);
@@ -188,10 +230,21 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
     world.Type(p + "ImportPasswordPanel/PasswordField", "Abcdefg1");
     world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", "Abcdefg1");
     EXPECT_TRUE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable);
+    // Either field judges the pair again.
+    world.Type(p + "ImportPasswordPanel/PasswordField", "Abcdefg2");
+    EXPECT_FALSE(
+        world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable);
+    world.Type(p + "ImportPasswordPanel/PasswordField", "Abcdefg1");
+    EXPECT_TRUE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable);
     EXPECT_EQ(world.Get<Engine::Text>(p + "ImportPasswordPanel/PasswordNotice").text,
               "The password must contain atleast five chracters, one uppercase character, and one "
               "numeric "
               "characteer. The password and confirm password fields must match.");
+
+    // The import needs no verification step.
+    iw.OnImportWalletButtonClicked();
+    EXPECT_EQ(world.Identity().GetWalletId().value_or(""), AddressOf(kPhrase));
+    EXPECT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("Main Menu"); }));
 }
 
 // Unlike the create screen, a red answer leaves the set-up button as it was.
@@ -228,15 +281,81 @@ TEST_F(CorvanelTest, AnInvalidPhraseIsRefusedBeforeAnythingIsWritten) {
     iw.ShowPasswordSetupScreen();
     world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
     world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
+    // The library's reason reaches the log, once per attempt, and the attempt ends there.
+    const auto reasons = [&] {
+        int n = 0;
+        for (const Engine::LogLine& l : world.engine.console().Lines())
+            n += l.level == Engine::LogLevel::Error && l.text == "invalid mnemonic checksum";
+        return n;
+    };
     world.Click(p + "ImportPasswordPanel/ContinueButton");
     EXPECT_TRUE(world.Shown(p + "ImportPasswordPanel")) << "the panel stays";
+    EXPECT_EQ(reasons(), 1) << world.ConsoleText();
+    EXPECT_FALSE(world.AnyLineContains("Wallet address is invalid or missing!"));
     world.Frames(5);
     EXPECT_TRUE(world.backend->Requests("/auth/verification-code").empty());
     EXPECT_FALSE(std::filesystem::exists(world.dir.Path() / "Imported1.json"));
     iw.OnImportWalletButtonClicked();
+    EXPECT_EQ(reasons(), 2) << world.ConsoleText();
+    EXPECT_FALSE(world.Logged("Wallet import failed."));
     world.Frames(90);
     EXPECT_FALSE(world.engine.IsSceneLoaded("Main Menu"));
     EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+}
+
+// An e-mail text emptied after the validation: the temporary wallet is made, but no mail goes
+// out and the password panel stays.
+TEST_F(CorvanelTest, ACompletionWithoutAnEmailMailsNothing) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    world.engine.FindObjectOfType<ImportWallet>()->ShowPasswordSetupScreen();
+    world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
+    world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
+    world.Click(p + "ImportPasswordPanel/ContinueButton");
+    EXPECT_TRUE(world.Logged("Temporary wallet account generated: " + AddressOf(kPhrase)));
+    EXPECT_TRUE(
+        world.engine.console().Contains(Engine::LogLevel::Error, "Email Address is empty!"));
+    EXPECT_TRUE(world.Shown(p + "ImportPasswordPanel"));
+    EXPECT_FALSE(world.Shown(p + "ImportVerificationPanel"));
+    world.Frames(5);
+    EXPECT_TRUE(world.backend->Requests("/auth/verification-code").empty());
+}
+
+// A completion the library refuses ends there, also when an earlier one derived a wallet: no
+// code goes out for that earlier wallet.
+TEST_F(CorvanelTest, ARefusedCompletionMailsNothingForAnEarlierWallet) {
+    Open();
+    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    const std::string p = kImport;
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
+    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
+    iw.ShowPasswordSetupScreen();
+    world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
+    world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
+    world.Click(p + "ImportPasswordPanel/ContinueButton");
+    const auto mails = [&] { return world.backend->Requests("/auth/verification-code").size(); };
+    ASSERT_TRUE(world.RunUntil([&] { return mails() == 1; }));
+
+    // Back on the password panel with another name, under which a file the library cannot
+    // read appears after the name step.
+    iw.ShowPasswordSetupScreen();
+    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported2");
+    std::ofstream(world.dir.Path() / "Imported2.json") << "{not a keystore";
+    world.Click(p + "ImportPasswordPanel/ContinueButton");
+    EXPECT_TRUE(world.Logged("Failed to import wallet from mnemonic."));
+    EXPECT_FALSE(world.RunUntil([&] { return mails() > 1; }, 1s));
+    // The import under that name is refused as well, and changes nothing.
+    iw.OnImportWalletButtonClicked();
+    EXPECT_TRUE(world.Logged("Wallet import failed."));
+    world.Frames(90);
+    EXPECT_FALSE(world.AnyLineContains("Wallet imported with name: "));
+    EXPECT_FALSE(world.Identity().GetWalletId().has_value());
+    EXPECT_FALSE(world.engine.IsSceneLoaded("Main Menu"));
 }
 
 // ---- stored wallets and login ---------------------------------------------------------------

@@ -302,6 +302,11 @@ TEST_F(HoldTest, TheImportNameIsJudgedAgainWhenThePhraseChanges) {
     world.Type(paths.phraseField, kImportPhrase);
     EXPECT_EQ(refusal.text, Game::Wallet::OtherWalletStoredNotice(kName));
     EXPECT_FALSE(world.Usable(paths.setupButton));
+    // A phrase that gives no key yet holds no wallet: the refusal of the earlier one goes.
+    world.Type(paths.phraseField,
+               "legal winner thank year wave sausage worth useful legal winner thank");
+    EXPECT_EQ(refusal.text, "");
+    EXPECT_FALSE(world.Usable(paths.setupButton));
 }
 
 // Names the screens accept but the keystore refuses stop at the name step in the keystore's
@@ -367,6 +372,23 @@ std::string WithMember(std::string json, const std::string& member, std::size_t 
     else
         json.erase(begin + keep, end - begin - keep);
     return json;
+}
+
+// The text of one member of a keystore's JSON replaced by `text`.
+std::string WithMemberText(std::string json, const std::string& member, const std::string& text) {
+    const std::size_t begin = json.find("\"" + member + "\":\"") + member.size() + 4;
+    return json.replace(begin, json.find('"', begin) - begin, text);
+}
+
+// The PublicKey member of the keystore that the phrase gives (written to memory only).
+std::string PublicKeyMemberOf(const char* phrase) {
+    std::string json;
+    Services::Keystore::StorageHooks memory;
+    memory.WritePersistentFile = [&](const std::string&, const std::string& t) { json = t; };
+    (void)WalletLibrary::CreateFromMnemonic(kPassword, phrase, Services::Chain::KeyType::Sr25519,
+                                            Game::Wallet::EnglishWordList(), "Other1", memory);
+    const std::size_t begin = json.find("\"PublicKey\":\"") + 13;
+    return json.substr(begin, json.find('"', begin) - begin);
 }
 
 struct DamagedCase {
@@ -458,6 +480,13 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"SeedChanged",
                     [](const auto& f, const auto& good) {
                         Write(f, WithMember(good, "EncryptedSeed", std::string::npos));
+                    },
+                    true, "Incorrect password. Please try again."},
+        // The seed opens with the password but gives another key than the file names.
+        DamagedCase{"PublicKeyOfAnotherWallet",
+                    [](const auto& f, const auto& good) {
+                        Write(f,
+                              WithMemberText(good, "PublicKey", PublicKeyMemberOf(kOtherPhrase)));
                     },
                     true, "Incorrect password. Please try again."},
         DamagedCase{"NotJson", [](const auto& f, const auto&) { Write(f, "{\"KeyType\":1"); },

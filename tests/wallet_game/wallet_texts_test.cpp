@@ -241,6 +241,12 @@ TEST(WalletScreenTexts, CreateScreen) {
 
 TEST(WalletScreenTexts, ImportScreen) {
     RunTextCases({
+        {"the screen starts",
+         [](Hub& h) {
+             h.Open();
+             h.OpenImport();
+         },
+         LogLevel::Info, "ImportWallet Start called. Object is active."},
         {"a name without a digit",
          [](Hub& h) {
              h.Open();
@@ -273,6 +279,15 @@ TEST(WalletScreenTexts, ImportScreen) {
              h.OpenImport().OnImportWalletButtonClicked();
          },
          LogLevel::Info, "Invalid wallet details."},
+        {"the library refuses the temporary wallet",
+         [](Hub& h) {
+             h.Open();
+             h.FillImport("Imported1");
+             // After the name step passed, a file the library cannot read appears under the name.
+             std::ofstream(h.world.dir.Path() / "Imported1.json") << "{not a keystore";
+             h.Import().OnPasswordSetupCompleted();
+         },
+         LogLevel::Error, "Failed to import wallet from mnemonic."},
         {"the library refuses the create",
          [](Hub& h) {
              h.Open();
