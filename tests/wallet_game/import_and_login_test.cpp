@@ -79,9 +79,12 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
     world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
     world.Type(p + "ImportWalletPanel/MnemonicField", std::string("\n ") + kPhrase + " \n");
     world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    // The answer's notice shows itself, even where the scene left it hidden.
+    world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").gameObject().SetActive(false);
     world.Click(p + "ImportWalletPanel/SetupButton");
     ASSERT_TRUE(world.RunUntil([&] { return world.Shown(p + "ImportPasswordPanel"); }))
         << world.ConsoleText();
+    EXPECT_TRUE(world.Object(p + "ImportWalletPanel/EmailNotice").activeSelf());
     EXPECT_FALSE(world.Shown(p + "ImportWalletPanel"));
     EXPECT_FALSE(world.Logged("Wallet name and mnemonic seed are required before proceeding."));
     EXPECT_EQ(world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").color,
