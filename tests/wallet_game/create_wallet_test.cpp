@@ -80,6 +80,8 @@ TEST_F(CreateWalletTest, ShowsTheFreshPhraseAsTwelveTilesInOrder) {
 
 TEST_F(CreateWalletTest, NameAndEmailGateTheSetupButton) {
     EXPECT_FALSE(world.Usable(P("MnemonicScreen/NextButton"))) << "not before the toggle changed";
+    EXPECT_FALSE(world.Get<Engine::Button>(P("WalletNameScreen/SetupButton")).interactable)
+        << "unusable from the start-up on, before any change judges it";
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
     EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")));
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
