@@ -79,12 +79,16 @@ TEST_F(CreateWalletTest, ShowsTheFreshPhraseAsTwelveTilesInOrder) {
 }
 
 TEST_F(CreateWalletTest, NameAndEmailGateTheSetupButton) {
+    EXPECT_FALSE(world.Usable(P("MnemonicScreen/NextButton"))) << "not before the toggle changed";
+    EXPECT_FALSE(world.Get<Engine::Button>(P("WalletNameScreen/SetupButton")).interactable)
+        << "unusable from the start-up on, before any change judges it";
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(true);
     EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")));
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
     EXPECT_TRUE(world.Usable(P("MnemonicScreen/NextButton")))
         << "switching the toggle off keeps Next usable";
     world.Click(P("MnemonicScreen/NextButton"));
+    EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
 
     world.Type(P("WalletNameScreen/WalletNameField"), "  Ab1cd  ");
     EXPECT_EQ(Screen().TempAccountName(), "Ab1cd");
@@ -94,19 +98,37 @@ TEST_F(CreateWalletTest, NameAndEmailGateTheSetupButton) {
     world.Type(P("WalletNameScreen/EmailField"), " a@b.c");
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")))
         << "a leading blank fails the format";
+    const auto& emailNotice = world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice"));
+    EXPECT_EQ(emailNotice.color, Game::Wallet::kNoticeRed);
     world.Type(P("WalletNameScreen/EmailField"), "a@b.c");
     EXPECT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
+    EXPECT_EQ(emailNotice.color, Game::Wallet::kNoticeGreen);
     world.Type(P("WalletNameScreen/WalletNameField"), "Ab1c");
     EXPECT_FALSE(world.Usable(P("WalletNameScreen/SetupButton")));
     EXPECT_EQ(Screen().TempAccountName(), "");
     EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/WalletNameNotice")).color,
               Game::Wallet::kNoticeRed);
+
+    // The set-up, however it is reached, asks the backend nothing without an accepted name.
+    Screen().SetupWalletName();
+    EXPECT_TRUE(world.Logged("Wallet name is required before proceeding."));
+    EXPECT_FALSE(world.RunUntil(
+        [&] { return !world.backend->Requests("/emails/validate-email").empty(); }, 1s));
+    EXPECT_FALSE(world.Shown(P("PasswordScreen")));
 }
 
 TEST_F(CreateWalletTest, PasswordRuleNoticeAndEyeButtons) {
     ReachPasswordPanel();
     auto& field = world.Get<Engine::InputField>(P("PasswordScreen/PasswordField"));
+    auto& confirm = world.Get<Engine::InputField>(P("PasswordScreen/ConfirmPasswordField"));
+    auto& eye = world.Get<Engine::Image>(P("PasswordScreen/PasswordEyeButton"));
+    auto& confirmEye = world.Get<Engine::Image>(P("PasswordScreen/ConfirmEyeButton"));
     EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Password);
+    EXPECT_EQ(confirm.contentType, Engine::InputField::ContentType::Password);
+    EXPECT_EQ(eye.sprite, "eye_closed");
+    EXPECT_EQ(confirmEye.sprite, "eye_closed");
+    EXPECT_FALSE(world.Get<Engine::Button>(P("VerificationScreen/CreateButton")).interactable)
+        << "no accepted password yet";
     EnterPassword("Abcde1!");
     EXPECT_TRUE(Screen().HasAcceptedPassword());
     world.Type(P("PasswordScreen/ConfirmPasswordField"), "abcde1!");
@@ -120,11 +142,41 @@ TEST_F(CreateWalletTest, PasswordRuleNoticeAndEyeButtons) {
 
     world.Click(P("PasswordScreen/PasswordEyeButton"));
     EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Standard);
-    EXPECT_EQ(world.Get<Engine::Image>(P("PasswordScreen/PasswordEyeButton")).sprite, "eye_open");
+    EXPECT_EQ(eye.sprite, "eye_open");
+    EXPECT_EQ(confirm.contentType, Engine::InputField::ContentType::Password);
     world.Click(P("PasswordScreen/PasswordEyeButton"));
     EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Password);
-    EXPECT_EQ(world.Get<Engine::InputField>(P("PasswordScreen/ConfirmPasswordField")).contentType,
-              Engine::InputField::ContentType::Password);
+    EXPECT_EQ(eye.sprite, "eye_closed");
+
+    world.Click(P("PasswordScreen/ConfirmEyeButton"));
+    EXPECT_EQ(confirm.contentType, Engine::InputField::ContentType::Standard);
+    EXPECT_EQ(confirmEye.sprite, "eye_open");
+    EXPECT_EQ(field.contentType, Engine::InputField::ContentType::Password);
+    world.Click(P("PasswordScreen/ConfirmEyeButton"));
+    EXPECT_EQ(confirm.contentType, Engine::InputField::ContentType::Password);
+    EXPECT_EQ(confirmEye.sprite, "eye_closed");
+}
+
+// Each panel operation hides one panel and shows the next; scene data binds them.
+TEST_F(CreateWalletTest, EachPanelOperationSwapsItsTwoPanels) {
+    struct Swap {
+        void (CreateWallet::*show)();
+        const char* hides;
+        const char* shows;
+    };
+    const Swap swaps[] = {
+        {&CreateWallet::ShowCopyMnemonicScreen, "WalletNameScreen", "MnemonicScreen"},
+        {&CreateWallet::ShowWalletNameSetupScreen, "MnemonicScreen", "WalletNameScreen"},
+        {&CreateWallet::ShowPasswordSetupScreen, "WalletNameScreen", "PasswordScreen"},
+        {&CreateWallet::ShowVerificationScreen, "PasswordScreen", "VerificationScreen"},
+    };
+    for (const Swap& s : swaps) {
+        world.Object(P(s.hides)).SetActive(true);
+        world.Object(P(s.shows)).SetActive(false);
+        (Screen().*s.show)();
+        EXPECT_FALSE(world.Shown(P(s.hides))) << "towards " << s.shows;
+        EXPECT_TRUE(world.Shown(P(s.shows))) << "towards " << s.shows;
+    }
 }
 
 TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
@@ -152,6 +204,11 @@ TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
     // Any change of the name, the e-mail or the toggle judges the button again.
     world.Get<Engine::Toggle>(P("MnemonicScreen/BackupToggle")).SetIsOn(false);
     EXPECT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
+    // An e-mail change replaces the backend's message with an empty notice of the format.
+    world.Type(P("WalletNameScreen/EmailField"), "player@example.net");
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text, "");
+    EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).color,
+              Game::Wallet::kNoticeGreen);
 }
 
 TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
@@ -176,8 +233,13 @@ TEST_F(CreateWalletTest, CreatesTheWalletTheCloudAccountAndReachesTheMenu) {
     EXPECT_EQ(checks[0].authorization, "Bearer " + code);
 
     world.Click(P("VerificationScreen/CreateButton"));
+    ASSERT_TRUE(world.RunUntil([&] { return world.AnyLineContains("Signed in as: "); }, 60s))
+        << world.ConsoleText();
+    const double accountDone = world.engine.time().time;
     ASSERT_TRUE(world.RunUntil([&] { return world.engine.IsSceneLoaded("MainMenu"); }, 60s))
         << world.ConsoleText();
+    EXPECT_NEAR(world.engine.time().time - accountDone, 1.0, 0.1)
+        << "the menu loads a second after the account step";
 
     // Identity, keystore and cloud account.
     EXPECT_EQ(world.Identity().GetWalletId().value_or(""), address);
@@ -667,6 +729,63 @@ TEST(CreateWalletTiles, EachStartShowsANewPhraseInAClearedContainer) {
         world.Frames(1);
     }
     EXPECT_EQ(phrases.size(), 2u);
+}
+
+// The start-up wires the resend button only when scene data bound nothing to its click, so a
+// press asks for the mail once either way (here there is no wallet to mail about, which the
+// ask logs).
+TEST(CreateWalletResend, APressAsksOnceWhetherOrNotSceneDataBoundIt) {
+    for (const bool bound : {false, true}) {
+        WalletWorld world(/*withBackend=*/false);
+        auto& screen = world.engine.CreateObject("Screen");
+        auto& resend = world.engine.CreateObject("Resend", &screen).AddComponent<Engine::Button>();
+        auto& cw = screen.AddComponent<CreateWallet>();
+        cw.resendValidationCodeButton = &resend;
+        if (bound)
+            resend.onClick.AddPersistentListener("OnResendValidationCodeButtonClicked", [&cw] {
+                cw.OnResendValidationCodeButtonClicked();
+            });
+        world.Frames(2);
+        ASSERT_FALSE(resend.interactable) << "unusable from the start-up on";
+        resend.interactable = true;
+        resend.Click();
+        EXPECT_EQ(world.engine.console().Count("Wallet address is invalid or missing!"), 1)
+            << (bound ? "bound by scene data" : "wired by the start-up");
+    }
+}
+
+// A start-up that cannot make the phrase (no word list to make it from) ends there: the
+// failure is logged, nothing is wired, and the controls stay as scene data left them.
+TEST(CreateWalletStartUp, WithoutAPhraseNothingIsWired) {
+    WalletWorld world(/*withBackend=*/false);
+    TempDir noPackagedData;
+    Game::Platform::InstallStorage(world.engine, world.dir.Path(), noPackagedData.Path());
+    Engine::Engine& e = world.engine;
+    auto& screen = e.CreateObject("Screen");
+    auto& container = e.CreateObject("Words", &screen);
+    e.CreateObject("PlacedByScene", &container);
+    auto& name = e.CreateObject("Name", &screen).AddComponent<Engine::InputField>();
+    auto& next = e.CreateObject("Next", &screen).AddComponent<Engine::Button>();
+    auto& resend = e.CreateObject("Resend", &screen).AddComponent<Engine::Button>();
+    auto& cw = screen.AddComponent<CreateWallet>();
+    cw.mnemonicWordsContainer = &container;
+    cw.walletNameField = &name;
+    cw.buttonMnemonicNext = &next;
+    cw.resendValidationCodeButton = &resend;
+    Game::Platform::Clipboard().SetText("kept");
+    world.Frames(2);
+
+    EXPECT_TRUE(world.AnyLineContains("The BIP-39 word list cannot be read"))
+        << world.ConsoleText();
+    EXPECT_EQ(cw.GeneratedMnemonic(), "");
+    EXPECT_EQ(container.transform().childCount(), 1);
+    EXPECT_TRUE(next.interactable);
+    EXPECT_TRUE(resend.interactable);
+    name.SetText("Hero123");
+    EXPECT_EQ(cw.TempAccountName(), "") << "the name field has no listener";
+    cw.CopyMnemonicClicked();
+    EXPECT_TRUE(world.Logged("No mnemonic available to copy."));
+    EXPECT_EQ(Game::Platform::Clipboard().GetText(), "kept");
 }
 
 }  // namespace
