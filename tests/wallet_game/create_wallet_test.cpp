@@ -187,10 +187,13 @@ TEST_F(CreateWalletTest, UnreachableBackendKeepsTheNamePanel) {
     Game::Platform::SetBackendUrls(
         world.engine, {"http://127.0.0.1:1", "http://127.0.0.1:1", "http://127.0.0.1:1"});
     ASSERT_TRUE(world.Usable(P("WalletNameScreen/SetupButton")));
+    // The answer's notice shows itself, even where the scene left it hidden.
+    world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).gameObject().SetActive(false);
     world.Click(P("WalletNameScreen/SetupButton"));
     ASSERT_TRUE(world.RunUntil(
         [&] { return !world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice")).text.empty(); }));
     world.Frames(2);
+    EXPECT_TRUE(world.Shown(P("WalletNameScreen/EmailNotice")));
     EXPECT_EQ(world.Get<Engine::Text>(P("WalletNameScreen/EmailNotice"))
                   .text.rfind("Email validation failed: ", 0),
               0u);
