@@ -1,14 +1,23 @@
 // The menu's sign-in flows through its panels, against the embedded cloud service.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "engine/ui/event_system.h"
+#include "engine/ui/rect_transform.h"
 #include "game/frame/scene_controller.h"
 #include "game/leaderboards/leaderboard_uploader.h"
 #include "game/menus/menu_manager.h"
 #include "game/menus/menu_panels.h"
 #include "game/menus/menu_widgets.h"
 #include "game/platform/audio.h"
+#include "game/platform/http.h"
 #include "menus/menu_world.h"
 
 namespace {
@@ -112,6 +121,10 @@ TEST_F(SignInFlows, SignUpPasswordRuleOpensTheErrorPanelOverTheInputs) {
     EXPECT_EQ(ButtonText(), "ok");
     EXPECT_EQ(world.Get<Engine::InputField>(std::string(World::kAuth) + "UsernameInput").text(),
               "carol");
+    EXPECT_EQ(
+        world.Get<Engine::InputField>(std::string(World::kAuth) + "PasswordInput").DisplayText(),
+        "********")
+        << "a typed password is shown masked";
     // "ok" closes the error panel only: the sign-in panel is not reopened, its inputs stay.
     world.Click(std::string(World::kError) + "ActionButton");
     EXPECT_EQ(world.Shown(), "loading auth");
@@ -310,15 +323,34 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     ASSERT_EQ(play.onClick.GetPersistentEventCount(), 1);
     EXPECT_EQ(play.onClick.GetPersistentMethodName(0), "SceneLoader.LoadScene");
     EXPECT_EQ(world.TextAt(main + "Text_EnergyVal"), "10/20");
+    // The bar shows the same 10 of 20, and a press on it moves nothing: it only shows.
+    auto& bar = world.Get<Engine::Slider>(main + "EnergySlider");
+    EXPECT_FLOAT_EQ(bar.value(), 0.5f);
+    const Engine::Rect barRect =
+        world.Get<Engine::RectTransform>(main + "EnergySlider").WorldRect();
+    Engine::EventSystem(world.engine)
+        .ClickAt({barRect.x + barRect.width * 0.9f, barRect.y + barRect.height / 2});
+    EXPECT_FLOAT_EQ(bar.value(), 0.5f);
 
-    // Feedback: a toggle stores its answer; back clears the text and hides the screen.
+    // Feedback: a toggle of either group stores its answer; back clears the text and hides
+    // the screen.
     ASSERT_TRUE(world.Click(main + "FeedbackButton"));
     EXPECT_TRUE(world.At("OverlayCanvas/FeedbackScreen").activeSelf());
     const std::string form = "OverlayCanvas/FeedbackScreen/Form/";
-    EXPECT_TRUE(world.Get<Engine::Toggle>(form + "Visual1").isOn());
-    ASSERT_TRUE(world.Get<Engine::Toggle>(form + "Visual3").Click());
-    EXPECT_FALSE(world.Get<Engine::Toggle>(form + "Visual1").isOn());
-    EXPECT_EQ(Game::Platform::Settings().GetInt("VisualToggleSelected"), 3);
+    const struct {
+        const char* group;
+        const char* key;
+        int choice;
+    } answers[] = {{"Visual", "VisualToggleSelected", 3},
+                   {"Gameplay", "GameplayToggleSelected", 5}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.group);
+        const std::string group = form + a.group;
+        EXPECT_TRUE(world.Get<Engine::Toggle>(group + "1").isOn());
+        ASSERT_TRUE(world.Get<Engine::Toggle>(group + std::to_string(a.choice)).Click());
+        EXPECT_FALSE(world.Get<Engine::Toggle>(group + "1").isOn());
+        EXPECT_EQ(Game::Platform::Settings().GetInt(a.key), a.choice);
+    }
     world.Type(form + "FeedbackInput", "hello");
     ASSERT_TRUE(world.Click(form + "BackButton"));
     EXPECT_EQ(world.Get<Engine::InputField>(form + "FeedbackInput").text(), "");
@@ -338,15 +370,81 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     ASSERT_TRUE(world.RunUntil(
         [&] { return world.engine.console().Contains("Leaderboard fetched successfully."); }));
 
-    // Carousel arrows.
+    // Carousel arrows, and a dot per page of which the current page's stands out.
     auto& swipe = world.Get<SwipeController>(main + "Carousel");
+    auto dots = [&] {
+        std::vector<std::string> sprites;
+        for (int i = 1; i <= swipe.maxPage; ++i)
+            sprites.push_back(
+                world.Get<Engine::Image>(main + "Carousel/Dots/Dot" + std::to_string(i)).sprite);
+        return sprites;
+    };
+    const std::vector<std::string> first = dots();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_EQ(first[1], first[2]);
     ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
     EXPECT_EQ(swipe.currentPage(), 2);
+    EXPECT_EQ(dots(), (std::vector<std::string>{first[1], first[0], first[1]}));
 }
 
 }  // namespace
 
 namespace {
+
+// What the menu puts up at start: the first-run tutorial (on the first start only) over the
+// sign-in; the screens the signed-in menu opens, and the feedback form's waiting and result
+// screens, stay hidden until asked for.
+TEST_F(SignInFlows, OverlayScreensStartHiddenAndTheTutorialShowsOnTheFirstStartOnly) {
+    for (const bool firstStart : {true, false}) {
+        SCOPED_TRACE(firstStart ? "first start" : "second start");
+        world.Load();
+        ASSERT_TRUE(world.ShownIs("loading auth"));
+        for (const char* screen : {"LeaderboardScreen", "FeedbackScreen", "SettingsScreen",
+                                   "FeedbackScreen/FeedbackLoading",
+                                   "FeedbackScreen/FeedbackConfirm", "FeedbackScreen/FeedbackFail"})
+            EXPECT_FALSE(world.At(std::string("OverlayCanvas/") + screen).activeSelf()) << screen;
+        EXPECT_EQ(world.At("OverlayCanvas/TutorialPanel").activeSelf(), firstStart);
+        if (firstStart) {
+            ASSERT_TRUE(world.Click("OverlayCanvas/TutorialPanel/CloseButton"));
+            EXPECT_FALSE(world.At("OverlayCanvas/TutorialPanel").activeSelf());
+        }
+    }
+}
+
+// Feedback the backend does not take: the waiting screen once the answer is in, then the
+// fail screen, while the confirm screen stays hidden.
+TEST_F(SignInFlows, FeedbackThatCannotBeSentEndsOnTheFailScreen) {
+    int closedPort = 0;
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&a), n), 0);
+        ASSERT_EQ(::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        closedPort = ntohs(a.sin_port);
+        ::close(s);  // bound, never listened on: a connection is refused
+    }
+    const std::string base = "http://127.0.0.1:" + std::to_string(closedPort);
+    Game::Platform::SetBackendUrls(world.engine, {base, base, base});
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    world.Click(std::string(World::kAuth) + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+    ASSERT_TRUE(world.Click(std::string(World::kMain) + "FeedbackButton"));
+    const std::string screen = "OverlayCanvas/FeedbackScreen/";
+    auto shown = [&](const char* child) { return world.At(screen + child).activeSelf(); };
+    ASSERT_TRUE(world.Click(screen + "Form/SubmitButton"));
+    ASSERT_TRUE(world.RunUntil([&] { return shown("FeedbackLoading"); }));
+    EXPECT_FALSE(shown("FeedbackFail"));
+    ASSERT_TRUE(world.RunUntil([&] { return shown("FeedbackFail"); }));
+    EXPECT_FALSE(shown("FeedbackLoading"));
+    EXPECT_FALSE(shown("FeedbackConfirm"));
+    ASSERT_TRUE(world.Click(screen + "FeedbackFail/CloseButton"));
+    EXPECT_FALSE(shown("FeedbackFail"));
+}
 
 // Arriving from the splash: its scene controller and uploader serve; the menu's copies go.
 TEST_F(SignInFlows, ProcessWideObjectsOfTheSplashWin) {
