@@ -323,7 +323,9 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     ASSERT_EQ(play.onClick.GetPersistentEventCount(), 1);
     EXPECT_EQ(play.onClick.GetPersistentMethodName(0), "SceneLoader.LoadScene");
     EXPECT_EQ(world.TextAt(main + "Text_EnergyVal"), "10/20");
-    // The bar shows the same 10 of 20, and a press on it moves nothing: it only shows.
+    // The bar shows the same 10 of 20, and a press on it (once the first-run tutorial over
+    // the menu is closed) moves nothing: it only shows.
+    ASSERT_TRUE(world.Click("OverlayCanvas/TutorialPanel/CloseButton"));
     auto& bar = world.Get<Engine::Slider>(main + "EnergySlider");
     EXPECT_FLOAT_EQ(bar.value(), 0.5f);
     const Engine::Rect barRect =
@@ -381,6 +383,7 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     };
     const std::vector<std::string> first = dots();
     ASSERT_EQ(first.size(), 3u);
+    for (const std::string& sprite : first) EXPECT_NE(sprite, "") << "a plain box, not a dot";
     EXPECT_NE(first[0], first[1]);
     EXPECT_EQ(first[1], first[2]);
     ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
