@@ -366,11 +366,24 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     ASSERT_TRUE(Game::Platform::Mixer().GetFloat("Master", master));
     EXPECT_NEAR(master, -20.0f, 0.01f);
 
-    // Leaderboard: shown and fetched by one click.
+    // Leaderboard: shown and fetched by one click, a row showing rank, name, wallet and score.
+    auto& svc = *world.cloud;
+    ASSERT_TRUE(
+        Services::Cloud::RunBlocking<Services::Cloud::LeaderboardEntry>(svc, [&](auto done) {
+            svc.AddPlayerScore("Highscore", 1250,
+                               Services::Cloud::ScoreMetadata::FromFields(
+                                   {{"PlayerName", "Roadie7"}, {"WalletID", "5Wallet"}}),
+                               done);
+        }).Ok());
     ASSERT_TRUE(world.Click(main + "LeaderboardButton"));
     EXPECT_TRUE(world.At("OverlayCanvas/LeaderboardScreen").activeSelf());
     ASSERT_TRUE(world.RunUntil(
         [&] { return world.engine.console().Contains("Leaderboard fetched successfully."); }));
+    const std::string row = "OverlayCanvas/LeaderboardScreen/Content/LeaderboardRow(Clone)/";
+    EXPECT_EQ(world.TextAt(row + "RankText"), "1");
+    EXPECT_EQ(world.TextAt(row + "UsernameText"), "Roadie7");
+    EXPECT_EQ(world.TextAt(row + "WalletText"), "5Wallet");
+    EXPECT_EQ(world.TextAt(row + "ScoreText"), "1250");
 
     // Carousel arrows, and a dot per page of which the current page's stands out.
     auto& swipe = world.Get<SwipeController>(main + "Carousel");
@@ -389,6 +402,92 @@ TEST_F(SignInFlows, MenuScreensAreBoundToTheirControls) {
     ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
     EXPECT_EQ(swipe.currentPage(), 2);
     EXPECT_EQ(dots(), (std::vector<std::string>{first[1], first[0], first[1]}));
+    // Each move brings the current page, and only it, into the carousel's window.
+    const Engine::Rect window = world.Get<Engine::RectTransform>(main + "Carousel").WorldRect();
+    for (int page = 2; page <= swipe.maxPage; ++page) {
+        SCOPED_TRACE(page);
+        if (page > 2) {
+            ASSERT_TRUE(world.Click(main + "Carousel/NextButton"));
+        }
+        for (int i = 0; i < 40; ++i) world.engine.Tick(1.0f / 60.0f);
+        for (int p = 1; p <= swipe.maxPage; ++p) {
+            const std::string path = main + "Carousel/Pages/Page" + std::to_string(p);
+            const Engine::Vector2 centre =
+                world.Get<Engine::RectTransform>(path).WorldRect().center();
+            EXPECT_EQ(window.Contains(centre), p == page) << path;
+        }
+    }
+}
+
+// Whether the screen at `top` hides the object at `beneath` and takes the presses aimed at
+// it: a nearly opaque box of that screen is drawn over the object's whole rectangle, and a
+// press at its middle lands on that screen.
+::testing::AssertionResult Covers(World& world, const std::string& top,
+                                  const std::string& beneath) {
+    Engine::EventSystem events(world.engine);
+    Engine::SceneObject& under = world.At(beneath);
+    const Engine::Rect r = world.Get<Engine::RectTransform>(beneath).WorldRect();
+    auto inTop = [&](const Engine::SceneObject* o) {
+        for (const Engine::Transform* t = &o->transform(); t; t = t->parent())
+            if (&t->gameObject() == &world.At(top)) return true;
+        return false;
+    };
+    bool drawnAfter = false, hidden = false;
+    for (const auto& item : events.CollectDrawList()) {
+        if (item.object == &under) drawnAfter = true;
+        const auto* image = item.object->GetComponent<Engine::Image>();
+        if (drawnAfter && image && inTop(item.object) && image->color.a * item.alpha >= 0.8f &&
+            item.rect.Contains({r.x, r.y}) && item.rect.Contains({r.x + r.width, r.y + r.height}))
+            hidden = true;
+    }
+    if (!hidden) return ::testing::AssertionFailure() << top << " does not hide " << beneath;
+    const Engine::SceneObject* hit = events.RaycastCanvas(r.center());
+    if (!hit || !inTop(hit))
+        return ::testing::AssertionFailure()
+               << "a press on " << beneath << " lands on " << (hit ? hit->name() : "nothing");
+    return ::testing::AssertionSuccess();
+}
+
+// A screen or panel put up over others hides them and keeps presses from reaching them.
+TEST_F(SignInFlows, EachScreenHidesWhatLiesBeneathAndTakesItsPresses) {
+    const std::string auth = World::kAuth, main = World::kMain;
+    world.Load();
+    ASSERT_TRUE(world.ShownIs("loading auth"));
+    EXPECT_TRUE(Covers(world, "OverlayCanvas/TutorialPanel", auth + "SignInButton"));
+    ASSERT_TRUE(world.Click("OverlayCanvas/TutorialPanel/CloseButton"));
+    EXPECT_TRUE(
+        Covers(world, "MenuCanvas/AuthPanel", "MenuCanvas/LoadingPanel/Container/LoadingText"));
+    SignUpThroughPanel("gina", "Abcdefg1");  // the password rule's error panel
+    ASSERT_EQ(world.Shown(), "loading auth error");
+    EXPECT_TRUE(Covers(world, "MenuCanvas/ErrorPanel", auth + "SignInButton"));
+    world.Click(std::string(World::kError) + "ActionButton");
+
+    world.Click(auth + "AnonymousButton");
+    ASSERT_TRUE(world.ShownIs("main"));
+    const std::string feedback = "OverlayCanvas/FeedbackScreen/";
+    const struct {
+        const char* button;  // on the signed-in panel
+        const char* screen;
+        std::vector<const char*> results;  // screens shown over that one, each in turn
+    } screens[] = {
+        {"LeaderboardButton", "OverlayCanvas/LeaderboardScreen", {}},
+        {"FeedbackButton",
+         "OverlayCanvas/FeedbackScreen",
+         {"FeedbackLoading", "FeedbackConfirm", "FeedbackFail"}},
+        {"SettingsButton", "OverlayCanvas/SettingsScreen", {}},
+        {"TutorialButton", "OverlayCanvas/TutorialPanel", {}},
+    };
+    for (const auto& c : screens) {
+        SCOPED_TRACE(c.screen);
+        ASSERT_TRUE(world.Click(main + c.button));
+        EXPECT_TRUE(Covers(world, c.screen, main + "PlayButton"));
+        for (const char* result : c.results) {
+            world.At(feedback + result).SetActive(true);
+            EXPECT_TRUE(Covers(world, feedback + result, feedback + "Form/SubmitButton")) << result;
+            world.At(feedback + result).SetActive(false);
+        }
+        world.At(c.screen).SetActive(false);
+    }
 }
 
 }  // namespace
@@ -466,12 +565,16 @@ TEST_F(SignInFlows, ProcessWideObjectsOfTheSplashWin) {
     EXPECT_EQ(uploaders[0]->gameObject().name(), "BootUploader");
 }
 
-// Started on its own (no splash), the menu's controller serves and is kept across loads.
-TEST_F(SignInFlows, MenuStartedAloneHasASceneController) {
+// Started on its own (no splash), the menu's controller and score upload serve and are kept
+// across loads, so the game scene it leads to has them.
+TEST_F(SignInFlows, MenuStartedAloneHasASceneControllerAndAScoreUpload) {
     world.Load();
     world.engine.Tick(1.0f / 60.0f);
     ASSERT_NE(Game::Utility::SceneController::Instance(), nullptr);
     EXPECT_TRUE(Game::Utility::SceneController::Instance()->gameObject().IsKeptAcrossLoads());
+    auto uploaders = world.engine.FindObjectsOfType<LeaderboardUploader>();
+    ASSERT_EQ(uploaders.size(), 1u);
+    EXPECT_TRUE(uploaders[0]->gameObject().IsKeptAcrossLoads());
 }
 
 }  // namespace
