@@ -514,6 +514,35 @@ TEST_F(SignInFlows, OverlayScreensStartHiddenAndTheTutorialShowsOnTheFirstStartO
     }
 }
 
+// Each screen tells the player what it is for: its heading, the feedback form's questions,
+// the waiting and result messages, the names of the volume sliders.
+TEST_F(SignInFlows, EachScreenSaysWhatItIsFor) {
+    world.Load();
+    const struct {
+        const char* path;
+        const char* says;  // words the text holds
+    } texts[] = {
+        {"MenuCanvas/AuthPanel/Container/Title", "Sign in"},
+        {"OverlayCanvas/LeaderboardScreen/Title", "Highscore"},
+        {"OverlayCanvas/SettingsScreen/Title", "Settings"},
+        {"OverlayCanvas/SettingsScreen/MasterLabel", "Master"},
+        {"OverlayCanvas/SettingsScreen/BGMLabel", "BGM"},
+        {"OverlayCanvas/SettingsScreen/SFXLabel", "SFX"},
+        {"OverlayCanvas/FeedbackScreen/Form/VisualQuestion", "visuals"},
+        {"OverlayCanvas/FeedbackScreen/Form/GameplayQuestion", "gameplay"},
+        {"OverlayCanvas/FeedbackScreen/FeedbackLoading/Text", "Sending"},
+        {"OverlayCanvas/FeedbackScreen/FeedbackConfirm/Text", "Thank you"},
+        {"OverlayCanvas/FeedbackScreen/FeedbackFail/Text", "could not be sent"},
+        {"OverlayCanvas/TutorialPanel/Text", "energy"},
+    };
+    for (const auto& t : texts) {
+        Engine::SceneObject* o = world.engine.FindPath(t.path);
+        ASSERT_NE(o, nullptr) << t.path;
+        ASSERT_NE(o->GetComponent<Engine::Text>(), nullptr) << t.path;
+        EXPECT_NE(o->GetComponent<Engine::Text>()->text.find(t.says), std::string::npos) << t.path;
+    }
+}
+
 // Feedback the backend does not take: the waiting screen once the answer is in, then the
 // fail screen, while the confirm screen stays hidden.
 TEST_F(SignInFlows, FeedbackThatCannotBeSentEndsOnTheFailScreen) {
