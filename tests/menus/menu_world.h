@@ -126,13 +126,20 @@ public:
     std::string TextAt(const std::string& path) { return Get<Engine::Text>(path).text; }
 
     // The open panels of the four ids, in drawing order (the top one last), space-separated.
+    // A panel whose box is shown while it counts as closed, or hidden while it counts as open,
+    // appears as "?id".
     std::string Shown() {
         std::string out;
         Engine::SceneObject* canvas = engine.FindPath("MenuCanvas");
         if (!canvas) return out;
         for (Engine::SceneObject* child : canvas->transform().children()) {
             auto* p = child->GetComponent<Panel>();
-            if (p && p->IsOpen()) out += (out.empty() ? "" : " ") + p->ID();
+            if (!p) continue;
+            const bool visible = p->container && p->container->gameObject().activeInHierarchy();
+            if (!p->IsOpen() && !visible) continue;
+            if (!out.empty()) out += ' ';
+            if (p->IsOpen() != visible) out += '?';
+            out += p->ID();
         }
         return out;
     }
