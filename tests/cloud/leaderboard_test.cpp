@@ -67,6 +67,9 @@ TEST_F(CloudLeaderboard, KeepsEachPlayersBestScore) {
     ASSERT_TRUE(lower.Ok());
     EXPECT_EQ(lower.Value().score, 200);  // the entry as it stands
     EXPECT_EQ(lower.Value().metadata, R"({"PlayerName":"one"})");
+    auto same = AddScore(200, ScoreMetadata::FromJson(R"({"PlayerName":"two"})"));
+    ASSERT_TRUE(same.Ok());
+    EXPECT_EQ(same.Value().metadata, R"({"PlayerName":"one"})");  // not above: unchanged
     auto higher = AddScore(250.5, ScoreMetadata::FromJson(R"( { "PlayerName" : "three" } )"));
     ASSERT_TRUE(higher.Ok());
     EXPECT_EQ(higher.Value().rank, 0);
