@@ -312,6 +312,28 @@ TEST_F(CloudAuth, CallFindingTheSessionExpiredSignsOut) {
     }
 }
 
+// The poll finds the session over while a call in flight finds it over too: one expiry, one
+// event. The completion of an earlier call brings the game's clock past the end and polls, so
+// the poll's check always runs before the call's completion.
+TEST_F(CloudAuth, ExpiryFoundByThePollAndACallInFlightIsRaisedOnce) {
+    RestartWithWorkerClockAhead();
+    ASSERT_TRUE(SignUp("Miner_2024").Ok());
+    Record();
+    *workerAheadMs = 31 * kDayMs;
+    std::optional<Result<ScoresPage>> scores;
+    svc->Initialize([&](Result<Done>) {
+        nowMs += 31 * kDayMs;
+        while (!scores) svc->Poll();
+    });
+    svc->GetScores("Highscore", {}, [&](Result<ScoresPage> r) { scores.emplace(std::move(r)); });
+    while (!scores) svc->Poll();
+    ASSERT_FALSE(scores->Ok());
+    EXPECT_EQ(scores->Error().code, ErrorCode::SessionExpired);
+    EXPECT_EQ(events, "E");
+    EXPECT_FALSE(svc->IsSignedIn());
+    EXPECT_FALSE(svc->SessionTokenExists());
+}
+
 TEST_F(CloudAuth, SignUpThenSignInWithCredentials) {
     Record();
     auto up = SignUp("Miner_2024");

@@ -229,9 +229,12 @@ struct EmbeddedCloudServices::Impl {
                 }
                 break;
             case K::Expired:
-                EndLocalSession();
-                tokenStored = false;
-                Raise(AuthEvent::Expired);
+                // Once per expiry: Poll() may have found this session over already.
+                if (signedIn || tokenStored) {
+                    EndLocalSession();
+                    tokenStored = false;
+                    Raise(AuthEvent::Expired);
+                }
                 break;
             case K::TokenDropped:
                 EndLocalSession();
