@@ -451,6 +451,26 @@ TEST_F(CloudAuth, SignInReplacesTheDevicesSession) {
     EXPECT_EQ(old.Error().code, ErrorCode::InvalidSessionToken);
 }
 
+// A sign-up whose token cannot be stored (a folder in the token file's place) fails as this
+// device's own failure and leaves the player signed in to the account of before.
+TEST_F(CloudAuth, SignUpWhoseTokenCannotBeStoredKeepsTheSession) {
+    auto anon = Anonymous();
+    ASSERT_TRUE(anon.Ok());
+    Record();
+    fs::remove(TokenPath());
+    fs::create_directory(TokenPath());
+    auto up = SignUp("Miner_2024");
+    ASSERT_FALSE(up.Ok());
+    EXPECT_TRUE(up.Error().IsLocal()) << up.Error().message;
+    EXPECT_EQ(events, "");
+    EXPECT_TRUE(svc->IsSignedIn());
+    EXPECT_EQ(svc->PlayerId(), anon.Value().playerId);
+    EXPECT_TRUE(Scores(0, 10).Ok());
+    auto again = Anonymous();
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(again.Value().playerId, anon.Value().playerId);
+}
+
 TEST_F(CloudAuth, PlayerNameUpdate) {
     ASSERT_TRUE(Anonymous().Ok());
     EXPECT_EQ(svc->PlayerName(), "");
