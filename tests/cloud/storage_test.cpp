@@ -143,7 +143,7 @@ TEST_F(CloudStorage, AFifoInTheTokensPlaceIsNoToken) {
     ::close(writer);
     ASSERT_TRUE(next.Ok());
     EXPECT_NE(next.Value().playerId, first.Value().playerId);
-    EXPECT_TRUE(fs::is_regular_file(TokenPath()));
+    ASSERT_TRUE(fs::is_regular_file(TokenPath()));  // reading a FIFO would wait
     EXPECT_EQ(ReadAll(TokenPath()).size(), 64u);
 }
 
