@@ -124,6 +124,32 @@ TEST_F(CloudStorage, OnlyTheTokenHashIsStoredAndTheTokenFileIsPrivate) {
     svc = Make();
 }
 
+// Stored hashes follow the service's cost: a sign-in under the same limits leaves the hash as
+// it is, one under raised limits rehashes the password, which still signs in.
+TEST_F(CloudStorage, PasswordRehashedAtSignInWhenTheLimitsRise) {
+    ASSERT_TRUE(SignUp("first_user").Ok());
+    auto storedHash = [&] {
+        Db db = OpenDb(DbPath());
+        auto st = Prepare(db.get(), "SELECT password_hash FROM accounts");
+        EXPECT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    };
+    const std::string first = storedHash();
+    ASSERT_TRUE(SignIn("first_user").Ok());
+    EXPECT_EQ(storedHash(), first);
+
+    svc.reset();
+    EmbeddedCloudOptions o;
+    o.folder = folder;
+    o.passwordOpsLimit = 3;
+    svc = std::make_unique<EmbeddedCloudServices>(std::move(o));
+    ASSERT_TRUE(Init(*svc).Ok());
+    ASSERT_TRUE(SignIn("first_user").Ok());
+    const std::string raised = storedHash();
+    EXPECT_NE(raised.find("t=3"), std::string::npos) << raised;
+    EXPECT_TRUE(SignIn("first_user").Ok());
+}
+
 // A FIFO where the token file should be is no stored session, even one a writer has filled
 // with a valid token: the start sees no token, the sign-in does not wait for a writer, makes a
 // new account and stores its token as a file.
