@@ -496,13 +496,18 @@ TEST_F(CloudAuth, PlayerNameUpdateNeedsASignIn) {
     EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
 }
 
+// A listener unsubscribed before the event, or by an earlier listener of the same event, does
+// not run.
 TEST_F(CloudAuth, ListenersRunInSubscriptionOrderBeforeTheCompletion) {
     std::vector<std::string> order;
+    SubscriptionId late = 0;
     svc->Subscribe(AuthEvent::SignedIn, [&] {
         order.push_back("first:" + std::string(svc->IsSignedIn() ? "in" : "out"));
+        svc->Unsubscribe(late);
     });
     auto dropped = svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("dropped"); });
     svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("second"); });
+    late = svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("late"); });
     svc->Unsubscribe(dropped);
     svc->SignInAnonymously(
         [&](Result<PlayerInfo> r) { order.push_back(r.Ok() ? "completion" : "failed"); });
