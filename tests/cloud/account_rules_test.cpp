@@ -63,6 +63,7 @@ TEST(CloudAccountRules, PlayerNames) {
     const Case cases[] = {
         {"default", "Player", true},
         {"wallet-name", "Miner_2024", true},
+        {"one-unit", "P", true},
         {"with-space", "Big Boss", true},
         {"empty", "", false},
         {"blank", "   ", false},
@@ -73,6 +74,10 @@ TEST(CloudAccountRules, PlayerNames) {
         {"no-break-and-ideographic-spaces", "\u00A0\u3000", false},
         {"zero-width-space", "\u200B", false},
         {"newline", "a\nb", false},
+        {"delete", "a\x7Fz", false},
+        {"last-c1-control", "a\u009Fz", false},
+        {"tilde-before-delete", "a~b", true},
+        {"no-break-space-after-c1", "a\u00A0z", true},
         {"bad-utf8", "\xff", false},
     };
     for (const auto& c : cases) EXPECT_EQ(IsValidPlayerName(c.text), c.valid) << c.id;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -27,8 +30,26 @@ protected:
         return ss.str();
     }
     void WriteToken(const std::string& text) const { std::ofstream(TokenPath()) << text; }
+    // Replaces the service by one whose worker reads the clock `workerAheadMs` ahead of the
+    // game's thread: the wall clock set back between a call and the poll of its completion.
+    void RestartWithWorkerClockAhead() {
+        const auto game = std::this_thread::get_id();
+        EmbeddedCloudOptions o;
+        o.folder = folder;
+        o.clock = [this, ahead = workerAheadMs, game] {
+            std::int64_t t = nowMs.load();
+            if (std::this_thread::get_id() != game) t += ahead->load();
+            return std::chrono::system_clock::time_point(std::chrono::milliseconds(t));
+        };
+        svc.reset();
+        svc = std::make_unique<EmbeddedCloudServices>(std::move(o));
+        ASSERT_TRUE(Init(*svc).Ok());
+    }
 
+    static constexpr std::int64_t kDayMs = 24LL * 3600 * 1000;
     std::string events;
+    std::shared_ptr<std::atomic<std::int64_t>> workerAheadMs =
+        std::make_shared<std::atomic<std::int64_t>>(0);
 };
 
 TEST_F(CloudAuth, AnonymousCreatesThenResumesAcrossRestart) {
@@ -50,10 +71,12 @@ TEST_F(CloudAuth, AnonymousCreatesThenResumesAcrossRestart) {
     EXPECT_EQ(resumed.Value().playerId, first.Value().playerId);
 }
 
+// Signed in, an anonymous sign-in checks the session it has, not the token file (gone here).
 TEST_F(CloudAuth, AnonymousWhileSignedInKeepsTheSession) {
     auto up = SignUp("Miner_2024");
     ASSERT_TRUE(up.Ok());
     Record();
+    fs::remove(TokenPath());
     auto again = Anonymous();
     ASSERT_TRUE(again.Ok());
     EXPECT_EQ(again.Value().playerId, up.Value().playerId);
@@ -210,21 +233,105 @@ TEST_F(CloudAuth, StoredTokenExpiresAfterThirtyDaysUnused) {
     EXPECT_NE(fresh.Value().playerId, first.Value().playerId);
 }
 
+// The lifetime ends at its last millisecond, counted from the last use: the poll that finds it
+// over says so once, the service has ended the session and the stored token is gone, so the
+// next start asks for a sign-in. The credentials still work.
 TEST_F(CloudAuth, SessionExpiringWhileSignedInRaisesExpiredOnce) {
+    constexpr std::int64_t kLifetimeMs = 30 * kDayMs;
+    struct Case {
+        const char* id;
+        std::int64_t usedAfterMs;  // a call after this long; 0 for none
+        std::int64_t idleMs;       // since the sign-up
+        bool expires;
+    } cases[] = {
+        {"OneMillisecondLeft", 0, kLifetimeMs - 1, false},
+        {"AtTheEnd", 0, kLifetimeMs, true},
+        {"PastTheEnd", 0, kLifetimeMs + kDayMs, true},
+        {"UsedOnDayTwenty", 20 * kDayMs, kLifetimeMs + kDayMs, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Restart();
+        events.clear();
+        const std::string user = "Miner_" + std::to_string(n++);
+        ASSERT_TRUE(SignUp(user).Ok());
+        Record();
+        if (c.usedAfterMs != 0) {
+            nowMs += c.usedAfterMs;
+            ASSERT_TRUE(Scores(0, 10).Ok());
+        }
+        nowMs += c.idleMs - c.usedAfterMs;
+        svc->Poll();
+        svc->Poll();
+        EXPECT_EQ(events, c.expires ? "E" : "");
+        EXPECT_EQ(svc->IsSignedIn(), !c.expires);
+        EXPECT_EQ(svc->SessionTokenExists(), !c.expires);
+        auto r = Scores(0, 10);
+        EXPECT_EQ(r.Ok(), !c.expires);
+        if (!c.expires) continue;
+        EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
+        EXPECT_FALSE(fs::exists(TokenPath()));
+        ASSERT_TRUE(SignIn(user).Ok());
+        EXPECT_EQ(events, "EI");
+    }
+}
+
+// The service may find the session over before the game's own clock does: the call fails as
+// expired and the client is signed out all the same, also when the token file has gone
+// meanwhile (a missing file is no failure to remove it). A token that cannot be removed (a
+// folder in its place) fails the call as this device's own failure, with the system's reason.
+TEST_F(CloudAuth, CallFindingTheSessionExpiredSignsOut) {
+    RestartWithWorkerClockAhead();
+    Record();
+    enum class TokenFile { Kept, Gone, Folder };
+    int n = 0;
+    for (const TokenFile file : {TokenFile::Kept, TokenFile::Gone, TokenFile::Folder}) {
+        SCOPED_TRACE(n);
+        *workerAheadMs = 0;
+        ASSERT_TRUE(SignUp("Miner_" + std::to_string(n++)).Ok());
+        events.clear();
+        if (file != TokenFile::Kept) fs::remove(TokenPath());
+        if (file == TokenFile::Folder) fs::create_directory(TokenPath());
+        *workerAheadMs = 31 * kDayMs;
+        auto r = Scores(0, 10);
+        ASSERT_FALSE(r.Ok());
+        if (file == TokenFile::Folder) {
+            EXPECT_TRUE(r.Error().IsLocal());
+            EXPECT_NE(r.Error().message.find("Is a directory"), std::string::npos)
+                << r.Error().message;
+            break;
+        }
+        EXPECT_EQ(r.Error().code, ErrorCode::SessionExpired) << r.Error().message;
+        EXPECT_EQ(events, "E");
+        EXPECT_FALSE(svc->IsSignedIn());
+        EXPECT_EQ(svc->PlayerId(), "");
+        EXPECT_FALSE(svc->SessionTokenExists());
+        EXPECT_FALSE(fs::exists(TokenPath()));
+        EXPECT_EQ(Scores(0, 10).Error().code, ErrorCode::NotSignedIn);  // the service agrees
+    }
+}
+
+// The poll finds the session over while a call in flight finds it over too: one expiry, one
+// event. The completion of an earlier call brings the game's clock past the end and polls, so
+// the poll's check always runs before the call's completion.
+TEST_F(CloudAuth, ExpiryFoundByThePollAndACallInFlightIsRaisedOnce) {
+    RestartWithWorkerClockAhead();
     ASSERT_TRUE(SignUp("Miner_2024").Ok());
     Record();
-    Advance(std::chrono::hours(24 * 31));
-    svc->Poll();
-    svc->Poll();
+    *workerAheadMs = 31 * kDayMs;
+    std::optional<Result<ScoresPage>> scores;
+    svc->Initialize([&](Result<Done>) {
+        nowMs += 31 * kDayMs;
+        while (!scores) svc->Poll();
+    });
+    svc->GetScores("Highscore", {}, [&](Result<ScoresPage> r) { scores.emplace(std::move(r)); });
+    while (!scores) svc->Poll();
+    ASSERT_FALSE(scores->Ok());
+    EXPECT_EQ(scores->Error().code, ErrorCode::SessionExpired);
     EXPECT_EQ(events, "E");
     EXPECT_FALSE(svc->IsSignedIn());
     EXPECT_FALSE(svc->SessionTokenExists());
-    auto r = Scores(0, 10);
-    ASSERT_FALSE(r.Ok());
-    EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
-    // The credentials still work.
-    ASSERT_TRUE(SignIn("Miner_2024").Ok());
-    EXPECT_EQ(events, "EI");
 }
 
 TEST_F(CloudAuth, SignUpThenSignInWithCredentials) {
@@ -322,6 +429,8 @@ TEST_F(CloudAuth, WalletCredentialsBecomeAnAccount) {
     EXPECT_TRUE(SignIn("Пётр_2024", "Abcdefg1").Ok());
 }
 
+// The new session replaces the old one on the device, and the old one is revoked: its token,
+// put back, is refused.
 TEST_F(CloudAuth, SignInReplacesTheDevicesSession) {
     auto anon = Anonymous();
     ASSERT_TRUE(anon.Ok());
@@ -333,6 +442,33 @@ TEST_F(CloudAuth, SignInReplacesTheDevicesSession) {
     auto resumed = Anonymous();
     ASSERT_TRUE(resumed.Ok());
     EXPECT_EQ(resumed.Value().playerId, up.Value().playerId);
+
+    svc->SignOut(false);
+    WriteToken(anonToken);
+    Restart();
+    auto old = Anonymous();
+    ASSERT_FALSE(old.Ok());
+    EXPECT_EQ(old.Error().code, ErrorCode::InvalidSessionToken);
+}
+
+// A sign-up whose token cannot be stored (a folder in the token file's place) fails as this
+// device's own failure and leaves the player signed in to the account of before.
+TEST_F(CloudAuth, SignUpWhoseTokenCannotBeStoredKeepsTheSession) {
+    auto anon = Anonymous();
+    ASSERT_TRUE(anon.Ok());
+    Record();
+    fs::remove(TokenPath());
+    fs::create_directory(TokenPath());
+    auto up = SignUp("Miner_2024");
+    ASSERT_FALSE(up.Ok());
+    EXPECT_TRUE(up.Error().IsLocal()) << up.Error().message;
+    EXPECT_EQ(events, "");
+    EXPECT_TRUE(svc->IsSignedIn());
+    EXPECT_EQ(svc->PlayerId(), anon.Value().playerId);
+    EXPECT_TRUE(Scores(0, 10).Ok());
+    auto again = Anonymous();
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(again.Value().playerId, anon.Value().playerId);
 }
 
 TEST_F(CloudAuth, PlayerNameUpdate) {
@@ -360,13 +496,18 @@ TEST_F(CloudAuth, PlayerNameUpdateNeedsASignIn) {
     EXPECT_EQ(r.Error().code, ErrorCode::NotSignedIn);
 }
 
+// A listener unsubscribed before the event, or by an earlier listener of the same event, does
+// not run.
 TEST_F(CloudAuth, ListenersRunInSubscriptionOrderBeforeTheCompletion) {
     std::vector<std::string> order;
+    SubscriptionId late = 0;
     svc->Subscribe(AuthEvent::SignedIn, [&] {
         order.push_back("first:" + std::string(svc->IsSignedIn() ? "in" : "out"));
+        svc->Unsubscribe(late);
     });
     auto dropped = svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("dropped"); });
     svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("second"); });
+    late = svc->Subscribe(AuthEvent::SignedIn, [&] { order.push_back("late"); });
     svc->Unsubscribe(dropped);
     svc->SignInAnonymously(
         [&](Result<PlayerInfo> r) { order.push_back(r.Ok() ? "completion" : "failed"); });

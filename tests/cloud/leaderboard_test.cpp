@@ -67,6 +67,9 @@ TEST_F(CloudLeaderboard, KeepsEachPlayersBestScore) {
     ASSERT_TRUE(lower.Ok());
     EXPECT_EQ(lower.Value().score, 200);  // the entry as it stands
     EXPECT_EQ(lower.Value().metadata, R"({"PlayerName":"one"})");
+    auto same = AddScore(200, ScoreMetadata::FromJson(R"({"PlayerName":"two"})"));
+    ASSERT_TRUE(same.Ok());
+    EXPECT_EQ(same.Value().metadata, R"({"PlayerName":"one"})");  // not above: unchanged
     auto higher = AddScore(250.5, ScoreMetadata::FromJson(R"( { "PlayerName" : "three" } )"));
     ASSERT_TRUE(higher.Ok());
     EXPECT_EQ(higher.Value().rank, 0);
@@ -101,6 +104,10 @@ TEST_F(CloudLeaderboard, RefusesBadRequests) {
          ErrorCode::InvalidArgument},
         {"huge-metadata", AddScore(1, ScoreMetadata::FromFields({{"k", std::string(5000, 'x')}})),
          ErrorCode::InvalidArgument},
+        // {"k":"..."} of 2049 bytes
+        {"metadata-one-byte-over",
+         AddScore(1, ScoreMetadata::FromFields({{"k", std::string(2041, 'x')}})),
+         ErrorCode::InvalidArgument},
         {"unknown-board", AddScore(1, {}, "Weekly"), ErrorCode::LeaderboardNotFound},
     };
     for (const auto& c : adds) {
@@ -116,6 +123,10 @@ TEST_F(CloudLeaderboard, RefusesBadRequests) {
     auto page = Scores(0, 10);
     ASSERT_TRUE(page.Ok());
     EXPECT_EQ(page.Value().total, 0);  // nothing was stored by the refused calls
+
+    auto largest = AddScore(1, ScoreMetadata::FromFields({{"k", std::string(2040, 'x')}}));
+    ASSERT_TRUE(largest.Ok()) << largest.Error().message;
+    EXPECT_EQ(largest.Value().metadata.size(), 2048u);
 }
 
 TEST_F(CloudLeaderboard, NeedsASignedInPlayer) {

@@ -12,9 +12,23 @@ class CloudService : public CloudFixture {};
 TEST_F(CloudService, InitialisationStates) {
     auto fresh = Make();
     EXPECT_EQ(fresh->State(), ServicesState::Uninitialized);
-    auto early = RunBlocking<PlayerInfo>(*fresh, [&](auto d) { fresh->SignInAnonymously(d); });
-    ASSERT_FALSE(early.Ok());
-    EXPECT_EQ(early.Error().code, ErrorCode::NotInitialized);
+    // Every call before the start says so, not that nobody is signed in.
+    std::vector<CloudError> early;
+    auto keep = [&](auto r) {
+        if (!r.Ok()) early.push_back(r.Error());
+    };
+    fresh->SignInAnonymously([&](Result<PlayerInfo> r) { keep(r); });
+    fresh->SignInWithUsernamePassword("Miner_2024", kPassword,
+                                      [&](Result<PlayerInfo> r) { keep(r); });
+    fresh->SignUpWithUsernamePassword("Miner_2024", kPassword,
+                                      [&](Result<PlayerInfo> r) { keep(r); });
+    fresh->UpdatePlayerName("Player", [&](Result<std::string> r) { keep(r); });
+    fresh->AddPlayerScore("Highscore", 3, {}, [&](Result<LeaderboardEntry> r) { keep(r); });
+    fresh->GetScores("Highscore", {}, [&](Result<ScoresPage> r) { keep(r); });
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (early.size() < 6 && std::chrono::steady_clock::now() < until) fresh->Poll();
+    ASSERT_EQ(early.size(), 6u);
+    for (const auto& e : early) EXPECT_EQ(e.code, ErrorCode::NotInitialized) << e.message;
 
     bool done = false;
     fresh->Initialize([&](Result<Done> r) { done = r.Ok(); });

@@ -1,8 +1,10 @@
 // What the service leaves on disk: read the database and the token file directly.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -122,13 +124,72 @@ TEST_F(CloudStorage, OnlyTheTokenHashIsStoredAndTheTokenFileIsPrivate) {
     svc = Make();
 }
 
-// A FIFO where the token file should be is no stored session: the sign-in does not wait for a
-// writer, makes a new account and stores its token as a file.
+// Stored hashes follow the service's cost: a sign-in under the same limits leaves the hash as
+// it is, one under raised limits rehashes the password, which still signs in.
+TEST_F(CloudStorage, PasswordRehashedAtSignInWhenTheLimitsRise) {
+    ASSERT_TRUE(SignUp("first_user").Ok());
+    auto storedHash = [&] {
+        Db db = OpenDb(DbPath());
+        auto st = Prepare(db.get(), "SELECT password_hash FROM accounts");
+        EXPECT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)));
+    };
+    const std::string first = storedHash();
+    ASSERT_TRUE(SignIn("first_user").Ok());
+    EXPECT_EQ(storedHash(), first);
+
+    svc.reset();
+    EmbeddedCloudOptions o;
+    o.folder = folder;
+    o.passwordOpsLimit = 3;
+    svc = std::make_unique<EmbeddedCloudServices>(std::move(o));
+    ASSERT_TRUE(Init(*svc).Ok());
+    ASSERT_TRUE(SignIn("first_user").Ok());
+    const std::string raised = storedHash();
+    EXPECT_NE(raised.find("t=3"), std::string::npos) << raised;
+    EXPECT_TRUE(SignIn("first_user").Ok());
+}
+
+// A FIFO where the token file should be is no stored session, even one a writer has filled
+// with a valid token: the start sees no token, the sign-in does not wait for a writer, makes a
+// new account and stores its token as a file.
 TEST_F(CloudStorage, AFifoInTheTokensPlaceIsNoToken) {
+    auto first = Anonymous();
+    ASSERT_TRUE(first.Ok());
+    svc->SignOut(false);
+    const std::string token = ReadAll(TokenPath());
+    fs::remove(TokenPath());
     ASSERT_EQ(::mkfifo(TokenPath().c_str(), 0600), 0);
-    ASSERT_TRUE(Anonymous().Ok());
-    EXPECT_TRUE(fs::is_regular_file(TokenPath()));
+    const int writer = ::open(TokenPath().c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, token.data(), token.size()), static_cast<ssize_t>(token.size()));
+    Restart();
+    EXPECT_FALSE(svc->SessionTokenExists());
+    auto next = Anonymous();
+    ::close(writer);
+    ASSERT_TRUE(next.Ok());
+    EXPECT_NE(next.Value().playerId, first.Value().playerId);
+    ASSERT_TRUE(fs::is_regular_file(TokenPath()));  // reading a FIFO would wait
     EXPECT_EQ(ReadAll(TokenPath()).size(), 64u);
+}
+
+// Reading, writing and removing the token file leaves no descriptor open, however often the
+// player signs in and out.
+TEST_F(CloudStorage, TokenFileLeavesNoDescriptorOpen) {
+    auto openFds = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
+    };
+    auto cycle = [&] {
+        ASSERT_TRUE(Anonymous().Ok());
+        svc->SignOut(false);
+        ASSERT_TRUE(Anonymous().Ok());  // resumed from the file
+        svc->SignOut(true);
+        Drain();
+    };
+    cycle();
+    const auto before = openFds();
+    for (int i = 0; i < 5; ++i) cycle();
+    EXPECT_EQ(openFds(), before);
 }
 
 TEST_F(CloudStorage, DatabaseUsesWriteAheadLog) {

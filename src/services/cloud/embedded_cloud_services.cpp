@@ -148,12 +148,12 @@ struct EmbeddedCloudServices::Impl {
                             SessionChange::Kind::Refreshed);
     }
 
-    // Makes a fresh session the device's one: replaces the stored token, drops the old session.
+    // Makes a fresh session the device's one: stores its token, then revokes the old session. A
+    // token that cannot be stored fails the call and leaves the old session as it was.
     Result<PlayerInfo> AdoptNew(Result<StoredSession> r, SessionChange& change) {
         if (!r) return r.Error();
-        if (session && session->token != r.Value().token) store->Revoke(session->token);
-        session.reset();
         file.Write(r.Value().token);
+        if (session && session->token != r.Value().token) store->Revoke(session->token);
         session = r.Value();
         change = {SessionChange::Kind::SignedIn, session->player, session->expiresAtMs};
         return session->player;
@@ -229,9 +229,12 @@ struct EmbeddedCloudServices::Impl {
                 }
                 break;
             case K::Expired:
-                EndLocalSession();
-                tokenStored = false;
-                Raise(AuthEvent::Expired);
+                // Once per expiry: Poll() may have found this session over already.
+                if (signedIn || tokenStored) {
+                    EndLocalSession();
+                    tokenStored = false;
+                    Raise(AuthEvent::Expired);
+                }
                 break;
             case K::TokenDropped:
                 EndLocalSession();
