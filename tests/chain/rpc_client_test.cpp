@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "chain/ws_test_server.h"
@@ -66,21 +67,43 @@ unsigned short UnusedPort() {
 }  // namespace
 
 TEST(UriParse, AcceptsWsAndWssAndRefusesTheRest) {
-    const Uri u = Uri::Parse("wss://rpc.example.net/dot");
-    EXPECT_EQ(u.scheme, "wss");
-    EXPECT_EQ(u.host, "rpc.example.net");
-    EXPECT_EQ(u.port, 443);
-    EXPECT_EQ(u.target, "/dot");
-    EXPECT_EQ(u.ToString(), "wss://rpc.example.net/dot");
-    const Uri v = Uri::Parse("WS://127.0.0.1:9944");
-    EXPECT_EQ(v.port, 9944);
-    EXPECT_EQ(v.target, "/");
-    EXPECT_EQ(Uri::Parse("ws://[::1]:9944/a?b=c").host, "::1");
-    EXPECT_EQ(Uri::Parse("ws://[::1]:9944/a?b=c").target, "/a?b=c");
+    struct Good {
+        std::string_view text;
+        const char* scheme;
+        const char* host;
+        std::uint16_t port;
+        const char* target;
+        const char* shown;  // ToString: the default port left out, the fragment dropped
+    };
+    const Good good[] = {
+        {"wss://rpc.example.net/dot", "wss", "rpc.example.net", 443, "/dot",
+         "wss://rpc.example.net/dot"},
+        {"WS://127.0.0.1:9944", "ws", "127.0.0.1", 9944, "/", "ws://127.0.0.1:9944/"},
+        {"ws://host/a?b=c#frag", "ws", "host", 80, "/a?b=c", "ws://host/a?b=c"},
+        {"ws://host?k=v", "ws", "host", 80, "/?k=v", "ws://host/?k=v"},
+        {"ws://host:443/", "ws", "host", 443, "/", "ws://host:443/"},
+        {"wss://host:80/", "wss", "host", 80, "/", "wss://host:80/"},
+        {"wss://host:8443/x", "wss", "host", 8443, "/x", "wss://host:8443/x"},
+        {"ws://host:65535", "ws", "host", 65535, "/", "ws://host:65535/"},
+        {"ws://[::1]:9944/a?b=c", "ws", "::1", 9944, "/a?b=c", "ws://[::1]:9944/a?b=c"},
+        {"wss://[::1]/", "wss", "::1", 443, "/", "wss://[::1]/"},
+        // A view that ends inside a longer text reads only what it shows.
+        {std::string_view("ws://host:99441", 14), "ws", "host", 9944, "/", "ws://host:9944/"},
+    };
+    for (const auto& g : good) {
+        SCOPED_TRACE(g.text);
+        const Uri u = Uri::Parse(g.text);
+        EXPECT_EQ(u.scheme, g.scheme);
+        EXPECT_EQ(u.host, g.host);
+        EXPECT_EQ(u.port, g.port);
+        EXPECT_EQ(u.target, g.target);
+        EXPECT_EQ(u.ToString(), g.shown);
+    }
     for (const char* bad :
          {"", "rpc.example.net/dot", "https://rpc.example.net", "wss://", "wss:///dot",
-          "wss://host:0", "wss://host:70000", "wss://host:", "wss://host:12a", "wss://us@host",
-          "wss://ho st/", "wss://[::1", "wss://host/a b"}) {
+          "wss://host:0", "wss://host:65536", "wss://host:70000", "wss://host:", "wss://host:12a",
+          "wss://us@host", "wss://ho st/", "wss://[::1", "wss://[::1]x",
+          "wss://[::1]:", "wss://host/a b", "wss://host/a\x7f", "wss://host/a\r\nX: y"}) {
         EXPECT_THROW((void)Uri::Parse(bad), UriError) << bad;
     }
 }
