@@ -1,7 +1,10 @@
 // A loopback WebSocket JSON-RPC node stand-in (plain or TLS) for the RPC client tests.
 // Runs on its own IO thread; methods: system_health, chain_getBlockHash, test_notify
-// (a notification, then true), test_close (drops the connection without answering);
-// anything else answers "Method not found".
+// (a notification, then true), test_close (drops the connection without answering),
+// test_raw (sends each text of its params as a frame of its own, with every "$ID" replaced by
+// the request's id, and nothing else); anything else answers "Method not found".
+// The server keeps the Host header and the TLS server name of the latest connection.
+// SilentServer accepts TCP connections and never sends a byte.
 #pragma once
 
 #include <openssl/pem.h>
@@ -10,11 +13,13 @@
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -80,11 +85,19 @@ inline PemPair MakeSelfSignedCertificate(const std::string& san) {
     return {toString(certBio.get()), toString(keyBio.get())};
 }
 
+// What the server saw of the latest connection's opening.
+struct SeenOpening {
+    std::mutex mutex;
+    std::string host;        // the upgrade request's Host header
+    std::string serverName;  // the TLS server name, empty when the client sent none
+};
+
 template <class WsStream>
 class ServerSession : public std::enable_shared_from_this<ServerSession<WsStream>> {
 public:
     template <class... Args>
-    explicit ServerSession(Args&&... args) : ws_(std::forward<Args>(args)...) {}
+    explicit ServerSession(SeenOpening& seen, Args&&... args)
+        : seen_(seen), ws_(std::forward<Args>(args)...) {}
 
     void Start() {
         if constexpr (std::is_same_v<WsStream, websocket::stream<beast::tcp_stream>>) {
@@ -93,16 +106,30 @@ public:
             ws_.next_layer().async_handshake(
                 asio::ssl::stream_base::server,
                 [self = this->shared_from_this()](beast::error_code ec) {
-                    if (!ec) self->Accept();
+                    if (ec) return;
+                    const char* name = SSL_get_servername(self->ws_.next_layer().native_handle(),
+                                                          TLSEXT_NAMETYPE_host_name);
+                    std::lock_guard lock(self->seen_.mutex);
+                    self->seen_.serverName = name ? name : "";
+                    self->Accept();
                 });
         }
     }
 
 private:
     void Accept() {
-        ws_.async_accept([self = this->shared_from_this()](beast::error_code ec) {
-            if (!ec) self->Read();
-        });
+        beast::http::async_read(
+            ws_.next_layer(), buffer_, upgrade_,
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec) return;
+                {
+                    std::lock_guard lock(self->seen_.mutex);
+                    self->seen_.host = std::string(self->upgrade_[beast::http::field::host]);
+                }
+                self->ws_.async_accept(self->upgrade_, [self](beast::error_code ec2) {
+                    if (!ec2) self->Read();
+                });
+            });
     }
 
     void Read() {
@@ -122,6 +149,15 @@ private:
         if (method == "test_close") {
             beast::get_lowest_layer(ws_).socket().close();
             return;
+        }
+        if (method == "test_raw") {
+            for (const auto& frame : request["params"]) {
+                std::string text = frame.get<std::string>();
+                for (auto at = text.find("$ID"); at != std::string::npos; at = text.find("$ID"))
+                    text.replace(at, 3, id.dump());
+                out_.push_back(std::move(text));
+            }
+            return Write();
         }
         nlohmann::json reply = {{"jsonrpc", "2.0"}, {"id", id}};
         if (method == "system_health") {
@@ -152,8 +188,10 @@ private:
                         });
     }
 
+    SeenOpening& seen_;
     WsStream ws_;
     beast::flat_buffer buffer_;
+    beast::http::request<beast::http::string_body> upgrade_;
     std::deque<std::string> out_;
 };
 
@@ -176,6 +214,14 @@ public:
     }
 
     unsigned short Port() const { return port_; }
+    std::string SeenHost() {
+        std::lock_guard lock(seen_.mutex);
+        return seen_.host;
+    }
+    std::string SeenServerName() {
+        std::lock_guard lock(seen_.mutex);
+        return seen_.serverName;
+    }
 
 private:
     void AcceptNext() {
@@ -184,21 +230,51 @@ private:
             if (tls_) {
                 std::make_shared<
                     ServerSession<websocket::stream<beast::ssl_stream<beast::tcp_stream>>>>(
-                    std::move(socket), *tls_)
+                    seen_, std::move(socket), *tls_)
                     ->Start();
             } else {
                 std::make_shared<ServerSession<websocket::stream<beast::tcp_stream>>>(
-                    std::move(socket))
+                    seen_, std::move(socket))
                     ->Start();
             }
             AcceptNext();
         });
     }
 
+    SeenOpening seen_;
     asio::io_context ioc_;
     std::optional<asio::ssl::context> tls_;
     tcp::acceptor acceptor_;
     unsigned short port_ = acceptor_.local_endpoint().port();
+    std::thread thread_;
+};
+
+class SilentServer {
+public:
+    SilentServer() : acceptor_(ioc_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+        AcceptNext();
+        thread_ = std::thread([this] { ioc_.run(); });
+    }
+    ~SilentServer() {
+        ioc_.stop();
+        thread_.join();
+    }
+
+    unsigned short Port() const { return port_; }
+
+private:
+    void AcceptNext() {
+        acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+            if (ec) return;
+            held_.push_back(std::move(socket));
+            AcceptNext();
+        });
+    }
+
+    asio::io_context ioc_;
+    tcp::acceptor acceptor_;
+    unsigned short port_ = acceptor_.local_endpoint().port();
+    std::deque<tcp::socket> held_;
     std::thread thread_;
 };
 

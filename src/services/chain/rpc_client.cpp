@@ -32,6 +32,10 @@ namespace {
 
 constexpr std::size_t kMaxQueuedTraces = 1024;
 constexpr std::size_t kMaxMessageBytes = 16 * 1024 * 1024;
+// Deepest nesting of arrays and objects kept from a node's message. Answers of a node stay a
+// few levels deep; copying or printing a value recurses once per level, so a deeper one is
+// cut off while it is read and its request fails.
+constexpr int kMaxMessageDepth = 64;
 
 // State shared by the IO thread (producer) and the polling thread (consumer).
 struct Mailbox {
@@ -215,7 +219,18 @@ private:
     }
 
     void HandleMessage(const std::string& text) {
-        nlohmann::json msg = nlohmann::json::parse(text, nullptr, false);
+        bool tooDeep = false;
+        const auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t event,
+                                           nlohmann::json&) {
+            using Event = nlohmann::json::parse_event_t;
+            if ((event == Event::object_start || event == Event::array_start) &&
+                depth >= kMaxMessageDepth) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        };
+        nlohmann::json msg = nlohmann::json::parse(text, limitDepth, false);
         if (msg.is_discarded() || !msg.is_object()) {
             mailbox_->Trace(TraceLevel::Warning, "Ignoring a message that is not a JSON object");
             return;
@@ -232,7 +247,9 @@ private:
         }
         RpcEvent e = MakeEvent(RpcEvent::Kind::Reply);
         e.id = value;
-        if (const auto result = msg.find("result"); result != msg.end()) {
+        if (tooDeep) {
+            e.error = "reply nested deeper than " + std::to_string(kMaxMessageDepth) + " levels";
+        } else if (const auto result = msg.find("result"); result != msg.end()) {
             e.ok = true;
             e.result = *result;
         } else if (const auto error = msg.find("error"); error != msg.end()) {
