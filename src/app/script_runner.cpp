@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -320,9 +321,12 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
          [](ScriptRunner& r, std::string_view rest) {
              float seconds = ParseNumber<float>(NextToken(rest), "seconds");
              RequireDone(rest, "wait");
-             if (seconds < 0) throw ScriptFailure("wait needs a duration of 0 or more seconds");
-             auto frames = static_cast<long long>(std::ceil(seconds / kFrameSeconds - 1e-4));
-             return r.RunFrames(frames);
+             if (!std::isfinite(seconds) || seconds < 0)
+                 throw ScriptFailure("wait needs a duration of 0 or more seconds");
+             // A count beyond the range of frames runs as long as there are frames.
+             const double frames = std::ceil(seconds / kFrameSeconds - 1e-4);
+             return r.RunFrames(frames >= 9e18 ? std::numeric_limits<long long>::max()
+                                               : static_cast<long long>(frames));
          }},
         {"frames", "N", "runs N frames",
          [](ScriptRunner& r, std::string_view rest) {
@@ -338,8 +342,10 @@ std::span<const ScriptCommand> ScriptRunner::Commands() {
          [](ScriptRunner& r, std::string_view rest) {
              float seconds = ParseNumber<float>(NextToken(rest), "seconds");
              RequireDone(rest, "realtime");
-             if (seconds < 0) throw ScriptFailure("realtime needs a duration of 0 or more seconds");
-             return r.RunRealtime(seconds, {});
+             if (!std::isfinite(seconds) || seconds < 0)
+                 throw ScriptFailure("realtime needs a duration of 0 or more seconds");
+             // Capped at about 30 years, so the clock's end time stays in its range.
+             return r.RunRealtime(std::min(static_cast<double>(seconds), 1e9), {});
          }},
         // The object may appear meanwhile (a scene still loading). Frames are paced to the
         // wall clock, so a text that another thread's work sets (a service's answer) gets its

@@ -405,6 +405,7 @@ TEST_F(AppTest, TheProgramEndsEveryCaseWithItsCodeAndSaysWhy) {
          "no display available",
          ""},
         {"frames in the window", {"--frames", "30"}, {}, true, 0, "", "[error]"},
+        {"the first frame alone in the window", {"--frames", "0"}, {}, true, 0, "", "[error]"},
         {"no OpenGL driver",
          {"--frames", "30"},
          {{"LIBGL_DRIVERS_PATH", noDrivers.string()}},

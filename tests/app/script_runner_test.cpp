@@ -85,6 +85,16 @@ TEST_F(ScriptRunnerTest, WaitAndFramesAdvanceTheClockInSixtiethsOfASecond) {
     EXPECT_EQ(engine.time().frameCount - start, 60 + 3 + 1);
 }
 
+TEST_F(ScriptRunnerTest, RealtimeRunsFramesPacedToTheWallClock) {
+    const auto start = engine.time().frameCount;
+    const auto began = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Run("realtime 0.1\n").ok);
+    EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100));
+    const auto ran = engine.time().frameCount - start;
+    EXPECT_GE(ran, 1);
+    EXPECT_LE(ran, 12) << "about one frame each 1/60 s, not as fast as they go";
+}
+
 TEST_F(ScriptRunnerTest, WaitLogRunsFramesUntilAnotherThreadsWorkIsLogged) {
     // A line written from another thread after a real-time delay, as a service's answer is.
     std::thread worker([this] {
@@ -151,9 +161,9 @@ TEST_F(ScriptRunnerTest, DumpShowsTheSubtreeWithKeyValuesAndMasksPasswords) {
     ASSERT_TRUE(Run("type Canvas/Password hunter2\nclick Canvas/Remember\ndump Canvas\n").ok);
     const std::string d = out.str();
     EXPECT_NE(d.find("Canvas: Canvas(order=0)"), std::string::npos) << d;
-    EXPECT_NE(d.find("  Ok: Button(usable)"), std::string::npos) << d;
-    EXPECT_NE(d.find("  Locked: Button(unusable)"), std::string::npos) << d;
-    EXPECT_NE(d.find("  Hidden [inactive]"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n  Ok: Button(usable)\n"), std::string::npos) << "a child is indented once";
+    EXPECT_NE(d.find("\n  Locked: Button(unusable)\n"), std::string::npos) << d;
+    EXPECT_NE(d.find("\n  Hidden [inactive]\n"), std::string::npos) << d;
     EXPECT_NE(d.find("Toggle(on usable)"), std::string::npos) << d;
     EXPECT_NE(d.find("InputField(\"*******\" password usable)"), std::string::npos) << d;
     EXPECT_EQ(d.find("hunter2"), std::string::npos) << "a password never appears in a dump";
@@ -169,6 +179,36 @@ TEST_F(ScriptRunnerTest, ExpectSceneAndExpectText) {
     auto text = Run("type Canvas/Password abc\nexpect-text Canvas/Password abc\n");
     EXPECT_EQ(text.line, 2);
     EXPECT_EQ(text.message, "text at 'Canvas/Password' is \"***\", expected \"abc\"");
+}
+
+// Only quit ends a script early: every other command that succeeds goes on to the next line.
+TEST_F(ScriptRunnerTest, EveryOtherCommandGoesOnToTheNextLine) {
+    const char* lines[] = {
+        "click Canvas/Remember",
+        "type Canvas/Name x",
+        "toggle Canvas/Remember on",
+        "select Canvas/Choice 1",
+        "slider Canvas/Volume 1",
+        "touch 1 2 ended",
+        "wait 0",
+        "frames 0",
+        "realtime 0",
+        "wait-text \"Canvas/Title Label\" Hello",
+        "wait-log careful",
+        "expect-log careful",
+        "expect-log-contains care",
+        "expect-scene Form",
+        "expect-text \"Canvas/Title Label\" Hello",
+        "dump Canvas/Ok",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const int before = clicks;
+        auto r = Run(std::string(line) + "\nclick Canvas/Ok\n");
+        EXPECT_TRUE(r.ok) << r.message;
+        EXPECT_FALSE(r.quit);
+        EXPECT_EQ(clicks, before + 1);
+    }
 }
 
 TEST_F(ScriptRunnerTest, QuitEndsTheScriptAndRequestsQuit) {
@@ -197,6 +237,12 @@ TEST_F(ScriptRunnerTest, FailuresStopAtTheFirstBadLineWithAClearMessage) {
         {"touch 1 2 pressed\n", 1,
          "unknown touch phase 'pressed' (began|moved|stationary|ended|canceled)"},
         {"wait -1\n", 1, "wait needs a duration of 0 or more seconds"},
+        {"wait 1 more\n", 1, "unexpected text after wait: 'more'"},
+        {"wait nan\n", 1, "wait needs a duration of 0 or more seconds"},
+        {"wait inf\n", 1, "wait needs a duration of 0 or more seconds"},
+        {"realtime inf\n", 1, "realtime needs a duration of 0 or more seconds"},
+        {"select Canvas/Choice 1x\n", 1, "expected an option index, got '1x'"},
+        {"type \"Canvas/Title Label words\n", 1, "unclosed quote in: \"Canvas/Title Label words"},
         {"dance\n", 1, "unknown command 'dance'"},
         {"expect-log nothing like this\n", 1,
          "expected a console line \"nothing like this\", none was written"},
@@ -215,6 +261,9 @@ TEST_F(ScriptRunnerTest, QuotedPathsHoldSpaces) {
     engine.FindPath("Canvas/Title Label")->AddComponent<Engine::InputField>();
     ASSERT_TRUE(Run("type \"Canvas/Title Label\" words here\n").ok);
     EXPECT_EQ(Get<Engine::InputField>("Canvas/Title Label").text(), "words here");
+    // Where the path is the rest of the line, quotes around it are optional.
+    auto r = Run("dump \"Canvas/Title Label\"\nexpect-scene \"Form\"\n");
+    EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST_F(ScriptRunnerTest, ControlsUnderANonInteractableGroupAreNotUsable) {

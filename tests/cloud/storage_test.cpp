@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cloud/cloud_fixture.h"
+#include "services/cloud/detail/sqlite.h"
 
 namespace CloudTest {
 namespace {
@@ -197,6 +198,21 @@ TEST_F(CloudStorage, DatabaseUsesWriteAheadLog) {
     auto st = Prepare(db.get(), "PRAGMA journal_mode");
     ASSERT_EQ(sqlite3_step(st.get()), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0)), "wal");
+}
+
+// A name taken meanwhile through another connection is told apart by the unique constraint's
+// own code, which the store's connections report.
+TEST_F(CloudStorage, AUniqueClashReportsItsOwnCode) {
+    using namespace Services::Cloud::Detail;
+    Connection db((fs::path(folder) / "clash.db").string());
+    db.Exec("CREATE TABLE t (name TEXT UNIQUE)");
+    db.Prepare("INSERT INTO t VALUES (?1)").Bind(1, "a").Run();
+    try {
+        db.Prepare("INSERT INTO t VALUES (?1)").Bind(1, "a").Run();
+        ADD_FAILURE() << "the second row went in";
+    } catch (const SqliteError& e) {
+        EXPECT_EQ(e.Code(), SQLITE_CONSTRAINT_UNIQUE) << e.what();
+    }
 }
 
 }  // namespace

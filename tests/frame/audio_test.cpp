@@ -113,6 +113,43 @@ TEST_F(AudioTest, UIAudioManagerPlaysItsTwoSoundsAndTurnsCopiesAway) {
     EXPECT_FALSE(ui.gameObject().IsKeptAcrossLoads());
 }
 
+// A source answers for its own plays only: stopping it, playing it without a clip or asking
+// whether it plays never reaches another source's sound; destroying it silences all of its own.
+TEST_F(AudioTest, ASourceStopsAndReportsOnlyItsOwnPlays) {
+    auto& other = engine.CreateObject("Other").AddComponent<AudioSource>();
+    other.clip = Clip("theme");
+    other.loop = true;
+    other.Play();  // the first play of the test
+    ASSERT_TRUE(other.isPlaying());
+
+    auto& source = engine.CreateObject("Source").AddComponent<AudioSource>();
+    EXPECT_FALSE(source.isPlaying()) << "nothing played yet";
+    source.clip = Clip("step");
+    source.Play();
+    EXPECT_TRUE(source.isPlaying());
+    device->Update(1.0);
+    EXPECT_FALSE(source.isPlaying()) << "its clip has run out";
+    source.Play();
+    source.Stop();
+    EXPECT_FALSE(source.isPlaying());
+    source.clip = nullptr;
+    source.Play();
+    EXPECT_FALSE(source.isPlaying());
+    source.Stop();
+    EXPECT_TRUE(other.isPlaying());
+
+    source.volume = 0.8f;
+    source.PlayOneShot(Engine::AudioClip::Silent("long", 2.0), 0.5f);
+    EXPECT_FLOAT_EQ(device->LastPlay()->volume, 0.4f) << "the source's volume times the scale";
+    source.PlayOneShot(Engine::AudioClip::Silent("short", 0.1));
+    device->Update(0.5);
+    EXPECT_TRUE(source.isPlaying()) << "the long one-shot still sounds";
+    engine.Destroy(source.gameObject());
+    engine.Tick(0.01f);
+    EXPECT_EQ(device->ActiveCount(), 1u) << "only the other source's sound is left";
+    EXPECT_TRUE(other.isPlaying());
+}
+
 TEST(UIAudioManagerAlone, DoesNothingWithoutAnAudioManager) {
     Engine::Engine engine;
     Game::Platform::InstallAudio(engine, nullptr);
