@@ -185,6 +185,7 @@ TEST(SdlAudioDevice, WritesTheMixedClipToTheOutput) {
     const std::string file = std::string(KV_ARTIFACTS_DIR) + "/disk_audio.raw";
     std::filesystem::create_directories(KV_ARTIFACTS_DIR);
     std::filesystem::remove(file);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     std::string error;
@@ -200,6 +201,9 @@ TEST(SdlAudioDevice, WritesTheMixedClipToTheOutput) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_FALSE(device->IsPlaying(id));
     device.reset();  // closes the file
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u) << "closing the device leaves the rest of SDL";
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
     std::ifstream in(file, std::ios::binary);
     std::vector<float> samples;
     for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) samples.push_back(x);
