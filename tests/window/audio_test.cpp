@@ -224,8 +224,10 @@ TEST(SdlAudioDevice, NoOutputReportsAndLeavesTheRestOfSdlAlone) {
     struct Case {
         const char* driver;
         const char* file;
+        const char* why;  // part of the error: SDL's own reason
     };
-    for (const Case& c : {Case{"no-such-driver", ""}, Case{"disk", "/nonexistent/dir/out.raw"}}) {
+    for (const Case& c : {Case{"no-such-driver", "", "no-such-driver"},
+                          Case{"disk", "/nonexistent/dir/out.raw", "/nonexistent/dir/out.raw"}}) {
         SCOPED_TRACE(c.driver);
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
         setenv("SDL_AUDIODRIVER", c.driver, 1);
@@ -236,6 +238,7 @@ TEST(SdlAudioDevice, NoOutputReportsAndLeavesTheRestOfSdlAlone) {
         unsetenv("SDL_DISKAUDIOFILE");
         EXPECT_FALSE(device);
         EXPECT_EQ(error.rfind("no audio output: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
         EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
         EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u);
         SDL_QuitSubSystem(SDL_INIT_TIMER);
