@@ -405,6 +405,14 @@ TEST_F(AppTest, TheProgramEndsEveryCaseWithItsCodeAndSaysWhy) {
          "no display available",
          ""},
         {"frames in the window", {"--frames", "30"}, {}, true, 0, "", "[error]"},
+        {"only the first frame in the window", {"--frames", "0"}, {}, true, 0, "", "[error]"},
+        {"no sound device",
+         {"--frames", "30"},
+         {{"SDL_AUDIODRIVER", "no-such-driver"}},
+         true,
+         0,
+         "(playing without sound)\n",
+         "[error]"},
         {"no OpenGL driver",
          {"--frames", "30"},
          {{"LIBGL_DRIVERS_PATH", noDrivers.string()}},
@@ -423,7 +431,7 @@ TEST_F(AppTest, TheProgramEndsEveryCaseWithItsCodeAndSaysWhy) {
         if (pid == 0) {
             for (const auto& [name, value] : c.env)
                 value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::setenv("SDL_AUDIODRIVER", "dummy", 0);  // unless the case names another
             const int null = ::open("/dev/null", O_WRONLY);
             const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(null, 1);
