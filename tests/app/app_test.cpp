@@ -405,7 +405,14 @@ TEST_F(AppTest, TheProgramEndsEveryCaseWithItsCodeAndSaysWhy) {
          "no display available",
          ""},
         {"frames in the window", {"--frames", "30"}, {}, true, 0, "", "[error]"},
-        {"the first frame alone in the window", {"--frames", "0"}, {}, true, 0, "", "[error]"},
+        {"only the first frame in the window", {"--frames", "0"}, {}, true, 0, "", "[error]"},
+        {"no sound device",
+         {"--frames", "30"},
+         {{"SDL_AUDIODRIVER", "no-such-driver"}},
+         true,
+         0,
+         "(playing without sound)\n",
+         "[error]"},
         {"no OpenGL driver",
          {"--frames", "30"},
          {{"LIBGL_DRIVERS_PATH", noDrivers.string()}},
@@ -422,9 +429,9 @@ TEST_F(AppTest, TheProgramEndsEveryCaseWithItsCodeAndSaysWhy) {
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            ::setenv("SDL_AUDIODRIVER", "dummy", 1);  // unless the case names another
             for (const auto& [name, value] : c.env)
                 value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
-            ::setenv("SDL_AUDIODRIVER", "dummy", 1);
             const int null = ::open("/dev/null", O_WRONLY);
             const int errFd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(null, 1);

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <thread>
 
@@ -175,6 +177,72 @@ TEST(SdlAudioDevice, PlaysOnTheDummyOutputUntilTheClipEnds) {
     device.reset();
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "the device gives SDL's audio back";
     unsetenv("SDL_AUDIODRIVER");
+}
+
+// On SDL's disk output the device writes what it mixes to a file: the clip comes out as
+// 32-bit float stereo at the device's rate, sample for sample.
+TEST(SdlAudioDevice, WritesTheMixedClipToTheOutput) {
+    const std::string file = std::string(KV_ARTIFACTS_DIR) + "/disk_audio.raw";
+    std::filesystem::create_directories(KV_ARTIFACTS_DIR);
+    std::filesystem::remove(file);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    std::string error;
+    auto device = Window::SdlAudioDevice::Open(error);
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(device) << error;
+    ASSERT_EQ(device->sampleRate(), kRate);
+    constexpr std::size_t kFrames = 4800;
+    auto id = device->Play({Constant(0.25f, kFrames), 1.0f, nullptr, false, true});
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (device->IsPlaying(id) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(device->IsPlaying(id));
+    device.reset();  // closes the file
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u) << "closing the device leaves the rest of SDL";
+    SDL_QuitSubSystem(SDL_INIT_TIMER);
+    std::ifstream in(file, std::ios::binary);
+    std::vector<float> samples;
+    for (float x; in.read(reinterpret_cast<char*>(&x), sizeof x);) samples.push_back(x);
+    std::size_t clip = 0, other = 0;
+    for (float x : samples) {
+        if (x == 0.25f)
+            ++clip;
+        else if (x != 0.0f)
+            ++other;
+    }
+    EXPECT_EQ(clip, kFrames * 2) << "every frame of the clip, on both channels";
+    EXPECT_EQ(other, 0u) << "silence around it";
+}
+
+// Without a usable output the device says why and gives SDL's audio back, leaving the rest of
+// SDL (here its timer) running: the game plays on, silent.
+TEST(SdlAudioDevice, NoOutputReportsAndLeavesTheRestOfSdlAlone) {
+    struct Case {
+        const char* driver;
+        const char* file;
+        const char* why;  // part of the error: SDL's own reason
+    };
+    for (const Case& c : {Case{"no-such-driver", "", "no-such-driver"},
+                          Case{"disk", "/nonexistent/dir/out.raw", "/nonexistent/dir/out.raw"}}) {
+        SCOPED_TRACE(c.driver);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_TIMER), 0) << SDL_GetError();
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        setenv("SDL_DISKAUDIOFILE", c.file, 1);
+        std::string error;
+        auto device = Window::SdlAudioDevice::Open(error);
+        unsetenv("SDL_AUDIODRIVER");
+        unsetenv("SDL_DISKAUDIOFILE");
+        EXPECT_FALSE(device);
+        EXPECT_EQ(error.rfind("no audio output: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_TIMER), 0u);
+        SDL_QuitSubSystem(SDL_INIT_TIMER);
+    }
 }
 
 }  // namespace
