@@ -83,3 +83,22 @@ TEST_F(PngFiles, RefusedPixelsAndUnwritablePlacesLeaveNothingBehind) {
     EXPECT_EQ(Names(dir), std::vector<std::string>{"taken"});
     EXPECT_EQ(Read(dir / "taken"), "x");
 }
+
+TEST(PixelsAt, ReadsRowsTopToBottomAndNothingOutside) {
+    // A third row stays in the buffer's spare room, so a read past the last row finds ink.
+    Window::Pixels px = Pattern(3, 3);
+    px.height = 2;
+    px.rgba.resize(3 * 2 * 4);
+    auto same = [](Window::Pixels::Rgba a, const std::uint8_t* b) {
+        return a.r == b[0] && a.g == b[1] && a.b == b[2] && a.a == b[3];
+    };
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            EXPECT_TRUE(same(px.At(x, y), &px.rgba[(y * 3 + x) * 4])) << x << "," << y;
+    // Just past each edge, the last row's included (reading past it would leave the buffer).
+    for (const auto& [x, y] : {std::pair{3, 0}, std::pair{3, 1}, std::pair{0, 2}, std::pair{-1, 0},
+                               std::pair{0, -1}}) {
+        const Window::Pixels::Rgba p = px.At(x, y);
+        EXPECT_EQ(p.r + p.g + p.b + p.a, 0) << x << "," << y;
+    }
+}

@@ -193,6 +193,95 @@ TEST_F(WindowTest, DrawsWorldAndControlsWhereTheModelPlacesThem) {
     EXPECT_GT(inked, 50);
 }
 
+// A filled image covers the share of its rectangle its amount says, from where its method
+// starts, and nothing beside the rectangle.
+TEST_F(WindowTest, FilledImagesCoverTheirShareOfTheirRectangle) {
+    for (int i = 0; i < 3; ++i) Frame();  // the canvas scale settles
+    const Rect r = events().CanvasToScreen({80, 280, 240, 240});
+    using Method = Image::FillMethod;
+    const struct {
+        Method method;
+        float amount;
+        std::vector<std::pair<float, float>> filled, empty;  // fractions of the rectangle
+    } cases[] = {
+        {Method::Radial360, 1, {{0.1f, 0.1f}, {0.9f, 0.1f}, {0.1f, 0.9f}, {0.9f, 0.9f}}, {}},
+        {Method::Radial360, 0.25f, {{0.75f, 0.25f}, {0.98f, 0.05f}},
+         {{0.6f, -0.05f}, {1.05f, 0.2f}, {0.25f, 0.25f}, {0.75f, 0.75f}}},
+        {Method::Horizontal, 0.25f, {{0.1f, 0.1f}, {0.2f, 0.9f}}, {{0.4f, 0.5f}, {0.9f, 0.5f}}},
+        {Method::Vertical, 0.25f, {{0.1f, 0.9f}, {0.9f, 0.8f}}, {{0.5f, 0.6f}, {0.5f, 0.1f}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.method) * 10 + c.amount);
+        scene->radial->fillMethod = c.method;
+        scene->radial->fillAmount = c.amount;
+        Frame();
+        const Pixels px = Drawn();
+        auto at = [&](std::pair<float, float> f) {
+            return px.At(static_cast<int>(r.x + r.width * f.first),
+                         static_cast<int>(r.y + r.height * f.second));
+        };
+        for (const auto& f : c.filled)
+            EXPECT_TRUE(SameColour(at(f), TestScene::kRadialColor)) << f.first << "," << f.second;
+        for (const auto& f : c.empty)
+            EXPECT_FALSE(SameColour(at(f), TestScene::kRadialColor, 20))
+                << f.first << "," << f.second;
+    }
+}
+
+// A label's lines sit where its alignment puts them inside its rectangle.
+TEST_F(WindowTest, LabelsAlignInsideTheirRectangle) {
+    for (int i = 0; i < 3; ++i) Frame();  // the canvas scale settles
+    const Rect l = events().CanvasToScreen({40, 60, 1000, 120});
+    for (const auto& [align, want] : {std::pair{TextAlignment::Left, l.x},
+                                      std::pair{TextAlignment::Center, l.x + l.width / 2},
+                                      std::pair{TextAlignment::Right, l.x + l.width}}) {
+        SCOPED_TRACE(static_cast<int>(align));
+        scene->label->alignment = align;
+        Frame();
+        const Pixels px = Drawn();
+        int left = px.width, right = -1;
+        for (int y = static_cast<int>(l.y); y < l.y + l.height; ++y)
+            for (int x = 0; x < px.width; ++x)
+                if (SameColour(px.At(x, y), scene->label->color, 8)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GT(right, left);
+        EXPECT_GE(left, l.x - 1);
+        EXPECT_LE(right, l.x + l.width + 1);
+        const float at = align == TextAlignment::Left     ? left
+                         : align == TextAlignment::Right ? right + 1
+                                                         : (left + right + 1) / 2.0f;
+        EXPECT_NEAR(at, want, 6);
+    }
+}
+
+// Text that outgrows its field shows its end, where the typing goes on, at a readable size.
+TEST_F(WindowTest, AFieldShowsTheEndOfTextThatOutgrowsIt) {
+    for (int i = 0; i < 3; ++i) Frame();  // the canvas scale settles
+    const Rect field = events().CanvasToScreen({190, 645, 700, 110});
+    auto drawnField = [&](const std::string& text) {
+        scene->input->SetText(text);
+        Frame();
+        const Pixels px = Drawn();
+        std::vector<std::uint32_t> inside;
+        for (int y = static_cast<int>(field.y); y < field.y + field.height; ++y)
+            for (int x = static_cast<int>(field.x); x < field.x + field.width; ++x) {
+                const Pixels::Rgba p = px.At(x, y);
+                inside.push_back(p.r << 16 | p.g << 8 | p.b);
+            }
+        for (const Window::DrawnText& t : presenter->DrawnTexts())
+            if (t.object == &scene->input->gameObject()) {
+                EXPECT_GE(t.size, 12 - 0.01f);
+            }
+        return inside;
+    };
+    std::string start;
+    for (int i = 0; i < 40; ++i) start += "wallet ";
+    EXPECT_NE(drawnField(start + "end"), drawnField(start + "WWW"))
+        << "the last words typed are not in sight";
+}
+
 TEST_F(WindowTest, CanvasGroupFadesItsControls) {
     auto& group = scene->button->gameObject().AddComponent<CanvasGroup>();
     group.alpha = 0;
@@ -754,3 +843,43 @@ INSTANTIATE_TEST_SUITE_P(Window, NoDisplay, ::testing::Values("", ":4077"), [](c
 });
 
 }  // namespace
+
+// Typed text and the caret stand out from the fill of the field they are typed into, whatever
+// its colour; on the fills fields are drawn in the placeholder is readable too, yet plainly
+// not typed text. None of them fades with a translucent fill.
+TEST(FieldInk, TypedTextAndCaretStandOutFromTheFill) {
+    // WCAG contrast ratio, 1 (the same) .. 21 (black on white).
+    auto Contrast = [](Color a, Color b) {
+        auto lum = [](Color c) {
+            auto lin = [](float v) {
+                return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+            };
+            return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+        };
+        const float la = lum(a), lb = lum(b);
+        return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+    };
+    const struct {
+        const char* name;
+        Color fill;
+        bool fieldFill;
+    } cases[] = {
+        {"light grey", {0.82f, 0.84f, 0.88f, 1}, true},
+        {"white", {1, 1, 1, 1}, true},
+        {"translucent white", {1, 1, 1, 0.5f}, true},
+        {"black", {0, 0, 0, 1}, true},
+        {"navy", {0.1f, 0.12f, 0.3f, 1}, true},
+        {"blue", {0.25f, 0.6f, 0.95f, 1}, false},
+        {"red", {0.8f, 0.2f, 0.2f, 1}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Window::FieldInk ink = Window::InkOn(c.fill);
+        EXPECT_GE(Contrast(ink.text, c.fill), 4.5f);
+        EXPECT_GE(Contrast(ink.caret, c.fill), 4.5f);
+        for (const Color& k : {ink.text, ink.placeholder, ink.caret}) EXPECT_GE(k.a, 0.99f);
+        if (!c.fieldFill) continue;
+        EXPECT_GE(Contrast(ink.placeholder, c.fill), 3.0f);
+        EXPECT_GE(Contrast(ink.placeholder, ink.text), 1.5f);
+    }
+}
