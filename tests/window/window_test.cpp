@@ -2,6 +2,7 @@
 // reach the touch list and the UI model.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <algorithm>
 #include <chrono>
@@ -790,6 +791,63 @@ TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     char sig[8] = {};
     png.read(sig, 8);
     EXPECT_EQ(std::string(sig, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    // The screenshot holds the drawn scene, not one flat colour.
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* shot = stbi_load(options.screenshotPath.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(shot, nullptr);
+    std::set<std::uint32_t> colours;
+    for (int i = 0; i < w * h; i += 97) {
+        const stbi_uc* q = shot + 4 * static_cast<std::size_t>(i);
+        colours.insert(std::uint32_t(q[0]) << 16 | std::uint32_t(q[1]) << 8 | q[2]);
+    }
+    stbi_image_free(shot);
+    EXPECT_GT(colours.size(), 2u);
+}
+
+TEST(RunWindowed, GameTimeFollowsTheClockAndOnlyWhatIsAskedRuns) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    Engine::Engine engine;
+    TestScene scene(engine);
+    Window::WindowOptions options;
+    options.vsync = false;
+    options.frameLimit = 30;
+    options.audio = false;
+    int audioCalls = 0;
+    options.installAudio = [&](std::shared_ptr<AudioDevice>) { ++audioCalls; };
+    // A screenshot asked for a frame the run never reaches is never written (here it could
+    // not be: its folder is a file).
+    const std::string notAFolder = Artifact("run_windowed_not_a_folder");
+    std::ofstream(notAFolder) << "a file\n";
+    options.screenshotPath = notAFolder + "/shot.png";
+    options.screenshotFrame = 31;
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitOk);
+    unsetenv("SDL_AUDIODRIVER");
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(engine.time().frameCount, 30);
+    // Each frame advances by the time since the previous one, so the game never runs ahead
+    // of the clock (however slow the machine, the sum of the steps cannot pass the run).
+    EXPECT_GT(engine.time().time, 0.0);
+    EXPECT_LE(engine.time().time, wall);
+    EXPECT_EQ(audioCalls, 0);
+}
+
+TEST(RunWindowed, AnUnwritableScreenshotEndsWithItsCode) {
+    if (!HasDisplay()) GTEST_SKIP() << "no X display";
+    Engine::Engine engine;
+    TestScene scene(engine);
+    Window::WindowOptions options;
+    options.vsync = false;
+    options.frameLimit = 3;
+    options.screenshotFrame = 2;
+    // The folder the screenshot should go into is a file.
+    const std::string notAFolder = Artifact("run_windowed_not_a_folder");
+    std::ofstream(notAFolder) << "a file\n";
+    options.screenshotPath = notAFolder + "/shot.png";
+    EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitScreenshotFailed);
+    EXPECT_EQ(engine.time().frameCount, 3);
 }
 
 TEST(RunWindowed, StopsAtTheFrameLimit) {
