@@ -38,12 +38,27 @@ std::string AddressOf(const std::string& phrase) {
     return w ? w->GetAccount().GetAddress() : std::string();
 }
 
+constexpr const char* kImport = "Canvas/ImportScreen/";
+
 class CorvanelTest : public ::testing::Test {
 protected:
     void Open() {
         world.engine.RegisterScene("Corvanel", Scenes::BuildCorvanel);
         world.engine.LoadScene("Corvanel");
         world.Frames(2);
+    }
+    // The hub, then its import screen.
+    void OpenImport() {
+        Open();
+        world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    }
+    // The import screen's first panel typed in as "Imported1" (no e-mail typed when empty).
+    void FillImportPanel(const std::string& phrase,
+                         const std::string& email = "player@example.org") {
+        const std::string p = std::string(kImport) + "ImportWalletPanel/";
+        world.Type(p + "WalletNameField", "Imported1");
+        world.Type(p + "MnemonicField", phrase);
+        if (!email.empty()) world.Type(p + "EmailField", email);
     }
     // A stored wallet made before the hub opens (the storage hooks of a first CachingManager).
     std::string StoreWallet(const std::string& name, const std::string& phrase = kPhrase) {
@@ -70,15 +85,10 @@ protected:
 
 // ---- import ---------------------------------------------------------------------------------
 
-constexpr const char* kImport = "Canvas/ImportScreen/";
-
 TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
-    Open();
-    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    OpenImport();
     const std::string p = kImport;
-    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
-    world.Type(p + "ImportWalletPanel/MnemonicField", std::string("\n ") + kPhrase + " \n");
-    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    FillImportPanel(std::string("\n ") + kPhrase + " \n");
     // The answer's notice shows itself, even where the scene left it hidden.
     world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice").gameObject().SetActive(false);
     world.Click(p + "ImportWalletPanel/SetupButton");
@@ -143,8 +153,7 @@ TEST_F(CorvanelTest, ImportsATypedPhraseAndLoadsTheMenu) {
 }
 
 TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
-    Open();
-    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    OpenImport();
     const std::string p = kImport;
     auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
     EXPECT_FALSE(world.Get<Engine::Button>(p + "ImportVerificationPanel/ImportButton").interactable)
@@ -252,12 +261,9 @@ TEST_F(CorvanelTest, ImportPhraseAndPasswordRules) {
 
 // Unlike the create screen, a red answer leaves the set-up button as it was.
 TEST_F(CorvanelTest, ARefusedValidationKeepsTheFirstPanelAndItsButton) {
-    Open();
-    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    OpenImport();
     const std::string p = kImport;
-    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
-    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
-    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    FillImportPanel(kPhrase);
     auto& notice = world.Get<Engine::Text>(p + "ImportWalletPanel/EmailNotice");
     EXPECT_EQ(notice.text, "") << "typing leaves the notice alone";
     Game::Platform::SetBackendUrls(
@@ -273,13 +279,9 @@ TEST_F(CorvanelTest, ARefusedValidationKeepsTheFirstPanelAndItsButton) {
 }
 
 TEST_F(CorvanelTest, AnInvalidPhraseIsRefusedBeforeAnythingIsWritten) {
-    Open();
-    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    OpenImport();
     const std::string p = kImport;
-    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
-    world.Type(p + "ImportWalletPanel/MnemonicField",
-               "legal winner thank year wave sausage worth useful legal winner thank thank");
-    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    FillImportPanel("legal winner thank year wave sausage worth useful legal winner thank thank");
     auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
     iw.ShowPasswordSetupScreen();
     world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
@@ -309,11 +311,9 @@ TEST_F(CorvanelTest, AnInvalidPhraseIsRefusedBeforeAnythingIsWritten) {
 // An e-mail text emptied after the validation: the temporary wallet is made, but no mail goes
 // out and the password panel stays.
 TEST_F(CorvanelTest, ACompletionWithoutAnEmailMailsNothing) {
-    Open();
-    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    OpenImport();
     const std::string p = kImport;
-    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
-    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
+    FillImportPanel(kPhrase, "");
     world.engine.FindObjectOfType<ImportWallet>()->ShowPasswordSetupScreen();
     world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);
     world.Type(p + "ImportPasswordPanel/ConfirmPasswordField", kPassword);
@@ -330,12 +330,9 @@ TEST_F(CorvanelTest, ACompletionWithoutAnEmailMailsNothing) {
 // A completion the library refuses ends there, also when an earlier one derived a wallet: no
 // code goes out for that earlier wallet.
 TEST_F(CorvanelTest, ARefusedCompletionMailsNothingForAnEarlierWallet) {
-    Open();
-    world.Click("Canvas/Hub/MainButtons/ImportWalletButton");
+    OpenImport();
     const std::string p = kImport;
-    world.Type(p + "ImportWalletPanel/WalletNameField", "Imported1");
-    world.Type(p + "ImportWalletPanel/MnemonicField", kPhrase);
-    world.Type(p + "ImportWalletPanel/EmailField", "player@example.org");
+    FillImportPanel(kPhrase);
     auto& iw = *world.engine.FindObjectOfType<ImportWallet>();
     iw.ShowPasswordSetupScreen();
     world.Type(p + "ImportPasswordPanel/PasswordField", kPassword);

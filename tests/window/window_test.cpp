@@ -775,6 +775,13 @@ int RunWindowedRetrying(Engine::Engine& engine, const Window::WindowOptions& opt
     return rc;
 }
 
+// A screenshot path that cannot be written: its folder is a file.
+std::string UnwritableScreenshotPath() {
+    const std::string notAFolder = Artifact("run_windowed_not_a_folder");
+    std::ofstream(notAFolder) << "a file\n";
+    return notAFolder + "/shot.png";
+}
+
 TEST(RunWindowed, RunsUntilQuitAndWritesTheScreenshot) {
     if (!HasDisplay()) GTEST_SKIP() << "no X display";
     Engine::Engine engine;
@@ -815,10 +822,8 @@ TEST(RunWindowed, GameTimeFollowsTheClockAndOnlyWhatIsAskedRuns) {
     int audioCalls = 0;
     options.installAudio = [&](std::shared_ptr<AudioDevice>) { ++audioCalls; };
     // A screenshot asked for a frame the run never reaches is never written (here it could
-    // not be: its folder is a file).
-    const std::string notAFolder = Artifact("run_windowed_not_a_folder");
-    std::ofstream(notAFolder) << "a file\n";
-    options.screenshotPath = notAFolder + "/shot.png";
+    // not be).
+    options.screenshotPath = UnwritableScreenshotPath();
     options.screenshotFrame = 31;
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     const auto start = std::chrono::steady_clock::now();
@@ -842,10 +847,7 @@ TEST(RunWindowed, AnUnwritableScreenshotEndsWithItsCode) {
     options.vsync = false;
     options.frameLimit = 3;
     options.screenshotFrame = 2;
-    // The folder the screenshot should go into is a file.
-    const std::string notAFolder = Artifact("run_windowed_not_a_folder");
-    std::ofstream(notAFolder) << "a file\n";
-    options.screenshotPath = notAFolder + "/shot.png";
+    options.screenshotPath = UnwritableScreenshotPath();
     EXPECT_EQ(RunWindowedRetrying(engine, options), Window::kExitScreenshotFailed);
     EXPECT_EQ(engine.time().frameCount, 3);
 }
